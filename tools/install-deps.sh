@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and is missing; fast when everything is there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  build-essential cmake pkg-config git
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libspdlog-dev
+  libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
+  nodejs npm
+  xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick
+  ca-certificates openssl dpkg-dev fakeroot file
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# npm ci only when the lock changed since the last install.
+stamp=frontend/node_modules/.ci-stamp
+if [ ! -f "$stamp" ] || [ frontend/package-lock.json -nt "$stamp" ]; then
+  (cd frontend && npm ci --no-audit --no-fund)
+  touch "$stamp"
+fi

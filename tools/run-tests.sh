@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs every test suite and prints one summary line. Suites start their own Xvfb and D-Bus where they need them.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+BUILD=$(realpath "${1:-build}")
+export QP_BUILD_DIR="$BUILD"
+OUT=test-output
+mkdir -p "$OUT"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+
+passed=0; failed=0; broken=()
+add() { passed=$((passed + $1)); failed=$((failed + $2)); }
+
+suite_unit() {
+  (cd "$BUILD" && ctest --output-on-failure -j "$(nproc)" --timeout 120) > "$OUT/unit.log" 2>&1
+  local line; line=$(grep -E 'tests passed, [0-9]+ tests failed out of' "$OUT/unit.log" | tail -n1)
+  local total fail
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"$line"); fail=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$line")
+  [ -n "$total" ] || { broken+=(unit); return; }
+  add $((total - fail)) "$fail"
+}
+
+suite_vitest() {
+  (cd frontend && npx vitest run --reporter=default --reporter=json --outputFile="../$OUT/vitest.json") > "$OUT/vitest.log" 2>&1
+  [ -f "$OUT/vitest.json" ] || { broken+=(vitest); return; }
+  read -r p f < <(node -e 'const r=require(process.argv[1]);console.log(r.numPassedTests, r.numFailedTests)' "$(realpath "$OUT/vitest.json")")
+  add "$p" "$f"
+}
+
+# node:test suites (desktop program under Xvfb, browser edition in Chromium).
+suite_node() {
+  local name=$1 dir=$2
+  compgen -G "$dir/*.test.mjs" > /dev/null || return 0
+  node --test --test-concurrency="${QP_TEST_CONCURRENCY:-4}" --test-timeout=300000 \
+    --test-reporter=spec --test-reporter-destination="$OUT/$name.log" \
+    --test-reporter=tap --test-reporter-destination="$OUT/$name.tap" "$dir"/*.test.mjs
+  local p f
+  p=$(grep -E '^# pass [0-9]+' "$OUT/$name.tap" | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$OUT/$name.tap" | awk '{print $3}')
+  [ -n "$p" ] || { broken+=("$name"); return; }
+  add "$p" "$f"
+}
+
+rm -f "$OUT"/*.json "$OUT"/*.tap
+suite_unit
+suite_vitest
+suite_node desktop tests/desktop
+suite_node browser tests/browser
+
+for log in "$OUT"/*.log; do
+  if grep -qE '(^not ok|✖|FAIL|\*\*\*Failed|Failed  )' "$log" 2>/dev/null; then echo "--- failures in $log"; grep -E -B2 -A12 '(^not ok|✖|FAIL|\*\*\*Failed)' "$log" | head -n 80; fi
+done
+if ((${#broken[@]})); then
+  echo "suites that did not report: ${broken[*]}"
+  failed=$((failed + ${#broken[@]}))
+fi
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
