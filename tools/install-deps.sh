@@ -8,8 +8,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libspdlog-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
   nodejs npm
-  xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick
-  ca-certificates openssl dpkg-dev fakeroot file
+  xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick python3-gi gir1.2-gtk-3.0 librsvg2-bin
+  ca-certificates openssl dpkg-dev fakeroot file minisign python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,14 @@
+import './editor/bootMonaco'
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'
 import './index.css'
+import { loadPreferences, uiThemeOf } from './store'
+import { setUiThemeAttribute, systemColorScheme } from './theme'
 import App from './app/App'
 
-document.documentElement.setAttribute('data-ui-theme', 'dark')
+const preferences = loadPreferences()
+setUiThemeAttribute(preferences.uiFollowSystem ? systemColorScheme() : uiThemeOf(preferences.editorTheme))
+
 createRoot(document.getElementById('root')!).render(
   <StrictMode>
     <App />

@@ -89,6 +89,8 @@ class Reply {
 public:
     virtual ~Reply() = default;
     virtual void resolve(const Json& value) = 0;
+    // For replies whose object keys must keep their order on the page; the default loses the order.
+    virtual void resolve_ordered(const OrderedJson& value) { resolve(Json(value)); }
     virtual void reject(const std::string& error) = 0;
 };
 

@@ -1,3 +1,109 @@
+import { useCallback, useEffect, useMemo, useState } from 'react'
+import { useShallow } from 'zustand/react/shallow'
+import { AboutDialog } from '../about/AboutDialog'
+import { displayFileName } from '../files/recentFiles'
+import { Workspace } from '../layout'
+import { useAppStore } from '../store'
+import { useUiTheme } from '../theme'
+import { requestFormat } from '../toolbar/formatRequest'
+import { createGlobalKeyHandler } from '../toolbar/handleGlobalKey'
+import { Toolbar } from '../toolbar/Toolbar'
+import { ColorTool } from '../tools/ColorTool'
+import { CssGenerator } from '../tools/CssGenerator'
+import { FontTool } from '../tools/FontTool'
+import { ToolGroup } from '../tools/ToolGroup'
+import { toolTips } from '../tools/toolTips'
+import { useCloseFlow } from './closeFlow'
+import { exportDocument, openDocument, saveDocument, saveDocumentAs } from './documentActions'
+import { useRestoreOnStart } from './restore'
+import { SaveChangesDialog } from './SaveChangesDialog'
+import { useAutosave } from './useAutosave'
+import { useDesktopBridge } from './useDesktopBridge'
+import { useWindowTitle } from './useWindowTitle'
+
+function ToolSeparator() {
+  return <div className="w-px h-4 shrink-0" style={{ background: 'var(--ui-border)' }} />
+}
+
 export default function App() {
-  return <div className="h-full">Tovrin Quillpane</div>
+  useUiTheme()
+
+  const previewFullscreen = useAppStore((s) => s.previewFullscreen)
+  const keyActions = useAppStore(
+    useShallow((s) => ({
+      toggleLayout: s.toggleLayout,
+      setActivePane: s.setActivePane,
+      forceRefreshPreview: s.forceRefreshPreview,
+      togglePreviewFullscreen: s.togglePreviewFullscreen,
+      increaseFontSize: s.increaseFontSize,
+      decreaseFontSize: s.decreaseFontSize,
+      toggleConsole: s.toggleConsole,
+    })),
+  )
+
+  const [aboutOpen, setAboutOpen] = useState(false)
+  const [aboutAutoCheck, setAboutAutoCheck] = useState(false)
+
+  // Document lifecycle: restore once, then autosave; the window title follows the open file.
+  useRestoreOnStart()
+  useAutosave()
+  const currentFilePath = useAppStore((s) => s.currentFilePath)
+  useWindowTitle()
+  // Holds `saveDialogOpen` and the `closePending` flag of the close prompt.
+  const { saveDialogOpen, startCloseFlow, cancelClose, saveAndClose, discardAndClose } = useCloseFlow(saveDocument)
+
+  const handleGlobalKey = useMemo(
+    () => createGlobalKeyHandler({ saveDialogOpen, previewFullscreen }, { ...keyActions, requestFormat }),
+    [saveDialogOpen, previewFullscreen, keyActions],
+  )
+  useEffect(() => {
+    window.addEventListener('keydown', handleGlobalKey)
+    return () => window.removeEventListener('keydown', handleGlobalKey)
+  }, [handleGlobalKey])
+
+  useDesktopBridge({
+    openDocument,
+    saveDocument,
+    saveDocumentAs,
+    exportDocument,
+    startCloseFlow,
+    setAboutOpen,
+    setAboutAutoCheck,
+  })
+
+  const closeAbout = useCallback(() => {
+    setAboutOpen(false)
+    setAboutAutoCheck(false)
+  }, [])
+
+  return (
+    <div className="flex flex-col h-screen ui-bg-base ui-text">
+      <Toolbar />
+      <Workspace />
+      {previewFullscreen ? null : (
+        <div className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">
+          <ToolGroup label="Color Picker" hint={toolTips.colors}>
+            <ColorTool />
+          </ToolGroup>
+          <ToolSeparator />
+          <ToolGroup label="CSS Generator" hint={toolTips.cssGen}>
+            <CssGenerator />
+          </ToolGroup>
+          <ToolSeparator />
+          <ToolGroup label="Font Pairings" hint={toolTips.fonts}>
+            <FontTool />
+          </ToolGroup>
+        </div>
+      )}
+      {aboutOpen ? <AboutDialog autoCheckUpdates={aboutAutoCheck} onClose={closeAbout} /> : null}
+      {saveDialogOpen ? (
+        <SaveChangesDialog
+          fileName={displayFileName(currentFilePath)}
+          onSave={() => void saveAndClose()}
+          onDiscard={() => void discardAndClose()}
+          onCancel={cancelClose}
+        />
+      ) : null}
+    </div>
+  )
 }

@@ -1,0 +1,55 @@
+# The Debian package of the program (CPack DEB).
+#
+# The package users install is built without WebDriver automation and without test switches:
+#   cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQP_AUTOMATION=OFF -DQP_TEST_HOOKS=OFF
+#   cmake --build build-release -j4 && (cd build-release && cpack -G DEB)
+# which writes build-release/tovrin-quillpane_<version>_<arch>.deb. The same package is the one the
+# updater installs with `dpkg -i`; the release manifest's "linux-x86_64-deb" (or "linux-x86_64") entry points
+# at it, with the Base64 of its minisign signature (tools/sign-update.sh).
+if(NOT TARGET quillpane)
+  return()
+endif()
+
+# The release's version text is the front end's package manifest's, the same text the program carries.
+file(READ ${CMAKE_SOURCE_DIR}/frontend/package.json QP_FRONTEND_MANIFEST)
+string(JSON QP_RELEASE_VERSION_DEFAULT GET "${QP_FRONTEND_MANIFEST}" version)
+set(QP_RELEASE_VERSION "${QP_RELEASE_VERSION_DEFAULT}" CACHE STRING "Version text of the packaged release")
+set(QP_PROGRAM_NAME tovrin-quillpane)
+# cpack packs what the build made; it does not rebuild the whole tree (unit tests included) first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
+install(PROGRAMS $<TARGET_FILE:quillpane> DESTINATION bin RENAME ${QP_PROGRAM_NAME} COMPONENT program)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/tovrin-quillpane.desktop.in
+  ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop DESTINATION share/applications COMPONENT program)
+# The packaging icon list's PNGs, at their hicolor sizes.
+foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
+  list(GET pair 0 file)
+  list(GET pair 1 size)
+  install(FILES ${CMAKE_SOURCE_DIR}/icons/${file} DESTINATION share/icons/hicolor/${size}/apps
+    RENAME tovrin-quillpane.png COMPONENT program)
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tovrin-quillpane)
+set(CPACK_PACKAGE_VENDOR "Tovrin Studio")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tovrin Quillpane — live HTML/CSS/JS editor")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY tovrin-quillpane)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Debian sorts "~" before anything, so 0.1.0~beta.6 < 0.1.0~beta.7 < 0.1.0, as SemVer does.
+string(REPLACE "-" "~" QP_DEBIAN_VERSION "${QP_RELEASE_VERSION}")
+set(CPACK_PACKAGE_VERSION "${QP_DEBIAN_VERSION}")
+set(CPACK_DEBIAN_PACKAGE_NAME tovrin-quillpane)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION editors)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tovrin Studio")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/${QP_GITHUB_OWNER}/tovrin-quillpane")
+set(CPACK_PACKAGE_DESCRIPTION "Edit small web pages with an instant preview, in one native window.")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The updater verifies downloads against the compiled-in roots, and needs the package tool (always there).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+set(CPACK_STRIP_FILES ON)
+if(QP_AUTOMATION OR QP_TEST_HOOKS)
+  message(STATUS "packaging: QP_AUTOMATION/QP_TEST_HOOKS are on; `cpack` here makes a test package, not a release")
+endif()
+include(CPack)

@@ -1,0 +1,178 @@
+import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react'
+import { TipButton, uiTips } from '../ui'
+import {
+  FEEDBACK_EMAIL,
+  PRODUCT_TITLE,
+  PUBLISHER_NAME,
+  PUBLISHER_URL,
+  RELEASE_LABEL,
+  VERSION_LABEL,
+} from './constants'
+import { buildBugReportMailto, openExternalUrl } from './links'
+import { describeUpdateResult, invokeCheckForUpdates, invokeInstallUpdate } from './updates'
+
+interface AboutDialogProps {
+  onClose: () => void
+  autoCheckUpdates?: boolean
+}
+
+// Host failures arrive as plain sentences, not Error objects, so they show the dialog's fixed texts.
+function failureText(error: unknown, fallback: string): string {
+  return error instanceof Error ? error.message : fallback
+}
+
+export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogProps) {
+  const [statusText, setStatusText] = useState<string | null>(null)
+  const [busy, setBusy] = useState(false)
+  const mounted = useRef(false)
+  const autoCheckSeen = useRef(false)
+
+  useEffect(() => {
+    mounted.current = true
+    return () => {
+      mounted.current = false
+    }
+  }, [])
+
+  // Results that arrive after the dialog has closed are dropped.
+  const show = useCallback((text: string | null, stillBusy: boolean) => {
+    if (!mounted.current) return
+    setStatusText(text)
+    setBusy(stillBusy)
+  }, [])
+
+  const runUpdateCheck = useCallback(async () => {
+    show('Checking for updates…', true)
+    try {
+      show(describeUpdateResult(await invokeCheckForUpdates('beta')), false)
+    } catch (error) {
+      show(failureText(error, 'Update check failed.'), false)
+    }
+  }, [show])
+
+  const runUpdateInstall = useCallback(async () => {
+    show('Downloading update…', true)
+    try {
+      // Success never comes back: the host restarts the program, and the dialog keeps its installing look.
+      await invokeInstallUpdate('beta')
+    } catch (error) {
+      show(failureText(error, 'Update install failed.'), false)
+    }
+  }, [show])
+
+  // Checks on mount and on each turn of the prop from false to true; a prop that stays true starts nothing.
+  // The ref also keeps a development double mount from checking twice.
+  useEffect(() => {
+    if (autoCheckUpdates && !autoCheckSeen.current) void runUpdateCheck()
+    autoCheckSeen.current = autoCheckUpdates
+  }, [autoCheckUpdates, runUpdateCheck])
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onClose()
+    }
+    window.addEventListener('keydown', onKeyDown)
+    return () => window.removeEventListener('keydown', onKeyDown)
+  }, [onClose])
+
+  const openPublisher = (event: MouseEvent<HTMLAnchorElement>) => {
+    event.preventDefault()
+    void openExternalUrl(PUBLISHER_URL)
+  }
+
+  const updateOffered = statusText?.startsWith('Update available') === true
+
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center">
+      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" onClick={onClose} />
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="about-dialog-title"
+        className="relative w-full max-w-sm mx-4 overflow-hidden rounded-xl border ui-border ui-bg-panel shadow-2xl"
+      >
+        <div className="flex flex-col items-center text-center px-6 pt-8 pb-6">
+          <div
+            aria-hidden="true"
+            className="w-16 h-16 mb-4 flex items-center justify-center rounded-2xl bg-linear-to-br from-indigo-500 to-purple-600 text-xl font-bold text-white shadow-lg shadow-indigo-500/30"
+          >
+            QP
+          </div>
+          <h2 id="about-dialog-title" className="text-base font-semibold ui-text">
+            {PRODUCT_TITLE}
+          </h2>
+          <p className="mt-1 text-xs ui-text-muted">{VERSION_LABEL}</p>
+          <span className="mt-2 px-2 py-0.5 rounded-full border border-amber-500/25 bg-amber-500/15 text-[10px] font-medium text-amber-400">
+            {RELEASE_LABEL}
+          </span>
+          <p className="mt-5 text-sm ui-text-muted">
+            <a
+              href={PUBLISHER_URL}
+              target="_blank"
+              rel="noopener noreferrer"
+              onClick={openPublisher}
+              className="hover:text-indigo-300 transition-colors"
+            >
+              Built with{' '}
+              <span role="img" aria-label="love">
+                ❤️
+              </span>{' '}
+              by {PUBLISHER_NAME}{' '}
+              <span role="img" aria-label="llama">
+                🦙
+              </span>
+            </a>
+          </p>
+        </div>
+
+        <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
+          <TipButton
+            tip={uiTips.aboutCheckUpdates}
+            onClick={() => void runUpdateCheck()}
+            disabled={busy}
+            className="w-full py-2 rounded-lg bg-indigo-600 hover:bg-indigo-500 text-sm font-medium text-white transition-colors disabled:opacity-50"
+          >
+            {busy ? 'Please wait…' : 'Check for Updates'}
+          </TipButton>
+          {updateOffered ? (
+            <TipButton
+              tip={uiTips.aboutInstallUpdate}
+              onClick={() => void runUpdateInstall()}
+              disabled={busy}
+              className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
+            >
+              Download &amp; Install
+            </TipButton>
+          ) : null}
+          {statusText ? (
+            <p role="status" className="text-[10px] text-center ui-text-faint">
+              {statusText}
+            </p>
+          ) : null}
+        </div>
+
+        <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
+          <p className="text-xs text-center ui-text-muted">Found a bug or have feedback?</p>
+          <a
+            href={buildBugReportMailto()}
+            title={uiTips.aboutBugReport}
+            className="block w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium text-center transition-colors"
+          >
+            Report a Bug
+          </a>
+          <p className="text-[10px] text-center ui-text-faint">{FEEDBACK_EMAIL}</p>
+        </div>
+
+        <div className="flex justify-end px-6 py-3 border-t ui-border">
+          <TipButton
+            tip={uiTips.modalClose}
+            onClick={onClose}
+            className="px-3 py-1.5 rounded-md ui-bg-elevated ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] text-xs transition-colors"
+          >
+            Close
+          </TipButton>
+        </div>
+      </div>
+    </div>
+  )
+}

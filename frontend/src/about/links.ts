@@ -1,0 +1,36 @@
+import { APP_VERSION, FEEDBACK_EMAIL, PRODUCT_TITLE } from './constants'
+
+// Tests the injected global directly, not the cached desktop answer: the opener is the shell's own.
+export async function openExternalUrl(url: string): Promise<void> {
+  if (typeof window !== 'undefined' && window.__QUILLPANE__ !== undefined) {
+    const { openUrl } = await import('../host/opener')
+    await openUrl(url)
+    return
+  }
+  window.open(url, '_blank', 'noopener,noreferrer')
+}
+
+export function buildBugReportMailto(): string {
+  const subject = `${PRODUCT_TITLE} Bug Report (v${APP_VERSION})`
+  const body = [
+    'Describe the bug:',
+    '',
+    '',
+    'Steps to reproduce:',
+    '1.',
+    '2.',
+    '3.',
+    '',
+    'Expected behavior:',
+    '',
+    '',
+    'Actual behavior:',
+    '',
+    '',
+    '---',
+    `App: ${PRODUCT_TITLE} v${APP_VERSION}`,
+    `URL: ${typeof window === 'undefined' ? '' : window.location.href}`,
+    `Platform: ${typeof navigator === 'undefined' ? '' : navigator.userAgent}`,
+  ].join('\n')
+  return `mailto:${FEEDBACK_EMAIL}?subject=${encodeURIComponent(subject)}&body=${encodeURIComponent(body)}`
+}

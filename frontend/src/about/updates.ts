@@ -1,0 +1,29 @@
+import { invoke } from '../host/core'
+
+// The reply of the host's update check; the dialog reads available, version, currentVersion and warning.
+export interface UpdateCheckResult {
+  available: boolean
+  currentVersion: string
+  version: string | null
+  notes: string | null
+  date: string | null
+  channel: string
+  warning: string | null
+}
+
+export function invokeCheckForUpdates(channel = 'beta'): Promise<UpdateCheckResult> {
+  return invoke<UpdateCheckResult>('check_for_updates', { channel })
+}
+
+// A successful install restarts the program, so in practice this only ever settles by rejecting.
+export async function invokeInstallUpdate(channel = 'beta'): Promise<void> {
+  await invoke('install_update', { channel })
+}
+
+export function describeUpdateResult(result: UpdateCheckResult): string {
+  if (result.available && typeof result.version === 'string' && result.version !== '') {
+    return `Update available: v${result.version}`
+  }
+  const latest = `You're on the latest version (${result.currentVersion}).`
+  return typeof result.warning === 'string' && result.warning !== '' ? `${latest} ${result.warning}` : latest
+}

@@ -1,0 +1,50 @@
+interface SaveChangesDialogProps {
+  fileName: string
+  onSave: () => void
+  onDiscard: () => void
+  onCancel: () => void
+}
+
+const buttonBase = 'px-3 py-1.5 text-xs rounded-md transition-colors'
+
+// Takes no focus and no keys of its own: focus stays where it was, and Escape does not dismiss it.
+export function SaveChangesDialog({ fileName, onSave, onDiscard, onCancel }: SaveChangesDialogProps) {
+  return (
+    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm">
+      <div
+        role="dialog"
+        aria-labelledby="save-changes-title"
+        className="w-full max-w-md mx-4 ui-bg-panel border ui-border rounded-xl shadow-2xl overflow-hidden"
+        onClick={(event) => event.stopPropagation()}
+      >
+        <div className="px-5 py-4 border-b ui-border">
+          <h2 id="save-changes-title" className="text-sm font-semibold ui-text">
+            Save changes?
+          </h2>
+          <p className="text-xs ui-text-muted leading-relaxed mt-1">
+            {fileName} has unsaved changes. Save before closing?
+          </p>
+        </div>
+        <div className="px-5 py-4 flex justify-end gap-2">
+          <button
+            type="button"
+            onClick={onCancel}
+            className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)]`}
+          >
+            Cancel
+          </button>
+          <button
+            type="button"
+            onClick={onDiscard}
+            className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)] hover:text-red-400`}
+          >
+            Don&apos;t Save
+          </button>
+          <button type="button" onClick={onSave} className={`${buttonBase} bg-indigo-600 hover:bg-indigo-500 text-white`}>
+            Save
+          </button>
+        </div>
+      </div>
+    </div>
+  )
+}

@@ -1,0 +1,70 @@
+import { useCallback, useRef, useState } from 'react'
+import { isDesktopShell } from '../files/desktop'
+import { useAppStore } from '../store'
+
+// Lets the host close the window; until then it holds every close back.
+export async function invokeFinishClose(): Promise<void> {
+  const { invoke } = await import('../host/core')
+  await invoke('finish_close')
+}
+
+export interface CloseFlow {
+  saveDialogOpen: boolean
+  startCloseFlow: () => Promise<void>
+  cancelClose: () => void
+  saveAndClose: () => Promise<void>
+  discardAndClose: () => Promise<void>
+}
+
+// The root's close prompt state: `saveDialogOpen` renders the prompt, `closePending` says a close waits.
+export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose = invokeFinishClose): CloseFlow {
+  const [saveDialogOpen, setSaveDialogOpen] = useState(false)
+  const closePending = useRef(false)
+  const save = useRef(saveDocument)
+  save.current = saveDocument
+  const finish = useRef(finishClose)
+  finish.current = finishClose
+
+  const startCloseFlow = useCallback(async () => {
+    if (!isDesktopShell()) return
+    if (!useAppStore.getState().isDirty) {
+      await finish.current()
+      return
+    }
+    closePending.current = true
+    setSaveDialogOpen(true)
+  }, [])
+
+  const cancelClose = useCallback(() => {
+    closePending.current = false
+    setSaveDialogOpen(false)
+  }, [])
+
+  const discardAndClose = useCallback(async () => {
+    closePending.current = false
+    setSaveDialogOpen(false)
+    // A failed finish leaves the window open and the flow idle; the next close request starts again.
+    await finish.current().catch(() => undefined)
+  }, [])
+
+  const saveAndClose = useCallback(async () => {
+    let saved: boolean
+    try {
+      saved = await save.current()
+    } catch {
+      // A failed save leaves the prompt open and the close pending; the user can choose again.
+      return
+    }
+    if (!saved) return
+    if (!closePending.current) {
+      // Cancel was chosen while the save ran.
+      setSaveDialogOpen(false)
+      return
+    }
+    closePending.current = false
+    setSaveDialogOpen(false)
+    await finish.current().catch(() => undefined)
+  }, [])
+
+  return { saveDialogOpen, startCloseFlow, cancelClose, saveAndClose, discardAndClose }
+}

@@ -1,0 +1,193 @@
+import { act, cleanup, renderHook } from '@testing-library/react'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { installFakeShell, removeFakeShell, type FakeShell } from '../files/fakeShell'
+import { buildSavedHtml } from '../files/savedDocument'
+
+// Rendering and module loads can take seconds on a busy machine; these tests assert no timing.
+vi.setConfig({ testTimeout: 60_000 })
+
+vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
+
+// Fresh modules per test: the file service and the desktop answer are cached for a page's life.
+async function loadPage() {
+  vi.resetModules()
+  const { useAppStore } = await import('../store')
+  const actions = await import('./documentActions')
+  const { useWindowTitle } = await import('./useWindowTitle')
+  const { saveAs } = await import('file-saver')
+  return { useAppStore, ...actions, useWindowTitle, saveAs: vi.mocked(saveAs), state: () => useAppStore.getState() }
+}
+
+const recent = () => JSON.parse(localStorage.getItem('quillpane_recent_files') ?? '[]') as string[]
+const lib = { id: 'gsap', name: 'GSAP', category: 'js' as const, version: '3', tag: '<script></script>' }
+let shell: FakeShell
+
+// The first load of these modules transforms them, which can take long on a busy machine; later
+// fresh loads after resetModules reuse that work.
+beforeAll(async () => {
+  await Promise.all([import('../store'), import('./documentActions'), import('./useWindowTitle')])
+}, 120_000)
+
+beforeEach(() => {
+  localStorage.clear()
+  document.title = 'Page'
+  shell = installFakeShell()
+})
+afterEach(() => {
+  cleanup()
+  removeFakeShell()
+})
+
+describe('Open', () => {
+  it('replaces the texts, clears the libraries and dirty flag, keeps the fonts, remembers the file', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ activeLibraries: [lib], fontPairingId: 'classic', isDirty: true })
+    const version = page.state().projectVersion
+    shell.files.set('/home/u/site/a.html', '<style>p{}</style><p>file</p><script>go()</script>')
+    shell.dialogAnswers.push('/home/u/site/a.html')
+    await page.openDocument()
+    const s = page.state()
+    expect([s.htmlCode, s.cssCode, s.jsCode, s.activeLibraries, s.fontPairingId, s.isDirty]).toEqual(['<p>file</p>', 'p{}', 'go()', [], 'classic', false])
+    expect(s.currentFilePath).toBe('/home/u/site/a.html')
+    expect(s.projectVersion).toBeGreaterThan(version)
+    expect(recent()).toEqual(['/home/u/site/a.html'])
+  })
+
+  it.each([
+    ['a cancelled dialog', undefined],
+    ['an empty handed-over path', ''],
+  ])('%s changes nothing', async (_case, path) => {
+    const page = await loadPage()
+    const before = page.state()
+    await page.openDocument(path)
+    expect(page.state()).toBe(before)
+    expect(recent()).toEqual([])
+  })
+
+  it('opens a handed-over path through the guarded read', async () => {
+    const page = await loadPage()
+    shell.files.set('/home/u/notes.md', '# hi')
+    await page.openDocument('/home/u/notes.md')
+    expect(page.state().htmlCode).toBe('<pre class="text-file"># hi</pre>')
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['read_text_file_path'])
+  })
+
+  it('leaves everything as it was when the read fails', async () => {
+    const page = await loadPage()
+    const before = page.state()
+    await expect(page.openDocument('/home/u/missing.html')).rejects.toBe('No such file or directory (os error 2)')
+    expect(page.state()).toBe(before)
+  })
+})
+
+describe('Save and Save As in the desktop shell', () => {
+  it('Save without a file asks; a cancel gives false and changes nothing', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ isDirty: true })
+    expect(await page.saveDocument()).toBe(false)
+    expect([page.state().isDirty, page.state().currentFilePath]).toEqual([true, null])
+  })
+
+  it('Save writes the saved document, then keeps writing to that file without asking', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ htmlCode: '<p>x</p>', cssCode: 'c', jsCode: 'j', isDirty: true })
+    shell.dialogAnswers.push('/home/u/out.html')
+    expect(await page.saveDocument()).toBe(true)
+    expect(shell.files.get('/home/u/out.html')).toBe(buildSavedHtml('<p>x</p>', 'c', 'j'))
+    expect([page.state().isDirty, page.state().currentFilePath, recent()]).toEqual([false, '/home/u/out.html', ['/home/u/out.html']])
+    shell.calls.length = 0
+    page.useAppStore.setState({ htmlCode: '<p>y</p>' })
+    expect(await page.saveDocument()).toBe(true)
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|write_text_file'])
+  })
+
+  it('a failed write rejects and leaves the path, recent files and dirty flag', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ isDirty: true })
+    shell.dialogAnswers.push('/home/u/out.html')
+    const invoke = shell.invoke.getMockImplementation() as (cmd: string, args?: Record<string, unknown>) => Promise<unknown>
+    shell.invoke.mockImplementation(async (cmd: string, args?: Record<string, unknown>) => {
+      if (cmd === 'plugin:fs|write_text_file') throw 'No space left on device (os error 28)'
+      return invoke(cmd, args)
+    })
+    await expect(page.saveDocument()).rejects.toBe('No space left on device (os error 28)')
+    expect([page.state().isDirty, page.state().currentFilePath, recent()]).toEqual([true, null, []])
+  })
+
+  it('Save of a handed-over stylesheet never replaces it without a new name', async () => {
+    const page = await loadPage()
+    shell.files.set('/home/u/style.css', 'body{}')
+    await page.openDocument('/home/u/style.css')
+    page.useAppStore.setState({ isDirty: true })
+    expect(await page.saveDocument()).toBe(false)
+    expect(shell.files.get('/home/u/style.css')).toBe('body{}')
+    expect(page.state().currentFilePath).toBe('/home/u/style.css')
+  })
+
+  it('Save As always asks and then names the new file', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ currentFilePath: '/home/u/a.html', isDirty: true })
+    shell.dialogAnswers.push('/home/u/b.html')
+    expect(await page.saveDocumentAs()).toBe(true)
+    expect([page.state().currentFilePath, page.state().isDirty]).toEqual(['/home/u/b.html', false])
+    expect(await page.saveDocumentAs()).toBe(false)
+    expect(page.state().currentFilePath).toBe('/home/u/b.html')
+  })
+})
+
+describe('the browser branches (shell global present, shell says no)', () => {
+  beforeEach(() => {
+    shell = installFakeShell({ desktop: false })
+  })
+
+  it('Save stores the full record of the open project and clears the dirty flag', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ currentProjectId: 'p1', htmlCode: 'h', customBodyFont: 'Lora', isDirty: true })
+    expect(await page.saveDocument()).toBe(true)
+    expect(JSON.parse(localStorage.getItem('quorvell_project_p1')!)).toMatchObject({ htmlCode: 'h', fontPairingId: null, customBodyFont: 'Lora' })
+    expect(page.state().isDirty).toBe(false)
+  })
+
+  it('Save rejects and stays dirty when storage is full', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ isDirty: true })
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError')
+    })
+    await expect(page.saveDocument()).rejects.toThrow('full')
+    expect(page.state().isDirty).toBe(true)
+    setItem.mockRestore()
+  })
+
+  it('Save As starts a ZIP download and leaves the dirty flag; Open does nothing', async () => {
+    const page = await loadPage()
+    page.useAppStore.setState({ isDirty: true })
+    expect(await page.saveDocumentAs()).toBe(true)
+    await vi.waitFor(() => expect(page.saveAs).toHaveBeenCalledWith(expect.any(Blob), 'quillpane-project.zip'))
+    expect(page.state().isDirty).toBe(true)
+    await page.openDocument()
+    expect(shell.calls).toEqual([])
+  })
+})
+
+describe('useWindowTitle', () => {
+  it('names the file and marks unsaved changes in the desktop shell', async () => {
+    const page = await loadPage()
+    renderHook(() => page.useWindowTitle())
+    expect(document.title).toBe('Tovrin Quillpane \u2014 Untitled')
+    act(() => page.useAppStore.setState({ currentFilePath: '/home/u/site/index.html' }))
+    expect(document.title).toBe('Tovrin Quillpane \u2014 index.html')
+    act(() => page.useAppStore.setState({ isDirty: true }))
+    expect(document.title).toBe('Tovrin Quillpane \u2014 index.html *')
+    act(() => page.useAppStore.setState({ isDirty: false }))
+    expect(document.title).toBe('Tovrin Quillpane \u2014 index.html')
+  })
+
+  it('never touches a browser tab\u2019s title', async () => {
+    removeFakeShell()
+    const page = await loadPage()
+    renderHook(() => page.useWindowTitle())
+    act(() => page.useAppStore.setState({ isDirty: true }))
+    expect(document.title).toBe('Page')
+  })
+})

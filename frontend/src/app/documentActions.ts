@@ -1,0 +1,59 @@
+// The document actions that host events start: Open, Save, Save As and Export.
+import { exportProjectZip } from '../files/exportArchive'
+import { getFileService } from '../files/fileService'
+import { addRecentFile, displayFileName } from '../files/recentFiles'
+import { PRODUCT_TITLE } from '../files/savedDocument'
+import { fileOpenedIntoEditors, storeOpenProject } from '../projects/session'
+import { useAppStore } from '../store'
+
+export async function openDocument(path?: string): Promise<void> {
+  const service = await getFileService()
+  if (!service.isDesktop) return
+  const opened = await service.openProject(path)
+  if (!opened) return
+  const store = useAppStore.getState()
+  store.initializeStore({ htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js, activeLibraries: [] })
+  fileOpenedIntoEditors()
+  store.setCurrentFilePath(opened.filePath)
+  addRecentFile(opened.filePath)
+}
+
+function documentWritten(path: string): true {
+  const store = useAppStore.getState()
+  store.setCurrentFilePath(path)
+  addRecentFile(path)
+  store.setDirty(false)
+  return true
+}
+
+export async function saveDocument(): Promise<boolean> {
+  const service = await getFileService()
+  const state = useAppStore.getState()
+  if (!service.isDesktop) {
+    storeOpenProject(state)
+    state.setDirty(false)
+    return true
+  }
+  const path = await service.saveProject(state.htmlCode, state.cssCode, state.jsCode, state.currentFilePath)
+  return path ? documentWritten(path) : false
+}
+
+export async function saveDocumentAs(): Promise<boolean> {
+  const service = await getFileService()
+  const { htmlCode, cssCode, jsCode, activeLibraries } = useAppStore.getState()
+  if (!service.isDesktop) {
+    void exportProjectZip(htmlCode, cssCode, jsCode, activeLibraries).catch(() => undefined)
+    return true
+  }
+  const path = await service.saveProjectAs(htmlCode, cssCode, jsCode)
+  return path ? documentWritten(path) : false
+}
+
+export async function exportDocument(): Promise<void> {
+  const { htmlCode, cssCode, jsCode, activeLibraries } = useAppStore.getState()
+  await exportProjectZip(htmlCode, cssCode, jsCode, activeLibraries)
+}
+
+export function windowTitle(path: string | null, dirty: boolean): string {
+  return `${PRODUCT_TITLE} \u2014 ${displayFileName(path)}${dirty ? ' *' : ''}`
+}

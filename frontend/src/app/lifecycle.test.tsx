@@ -1,0 +1,225 @@
+import { act, cleanup, renderHook } from '@testing-library/react'
+import { compressToEncodedURIComponent } from 'lz-string'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { installFakeShell, removeFakeShell } from '../files/fakeShell'
+
+// Rendering and module loads can take seconds on a busy machine; these tests assert no timing.
+vi.setConfig({ testTimeout: 60_000 })
+
+// Every module holds page-lifetime state (store, share session, caches), so each test loads afresh.
+async function loadPage() {
+  vi.resetModules()
+  const store = await import('../store')
+  const storage = await import('../projects/storage')
+  const restore = await import('./restore')
+  const { useAutosave } = await import('./useAutosave')
+  const { libraryCatalog } = await import('../catalog/libraries')
+  const mount = () =>
+    renderHook(() => {
+      restore.useRestoreOnStart()
+      useAutosave()
+    })
+  return { ...store, ...storage, libraryCatalog, mount }
+}
+
+const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown
+const record = (htmlCode: string, extra: object = {}) => ({ htmlCode, cssCode: 'c', jsCode: 'j', activeLibraries: [], ...extra })
+const share = (payload: unknown) => `#${compressToEncodedURIComponent(JSON.stringify(payload))}`
+
+// The first load of these modules transforms them, which can take long on a busy machine; later
+// fresh loads after resetModules reuse that work.
+beforeAll(async () => {
+  await Promise.all([import('../store'), import('../projects/storage'), import('./restore'), import('./useAutosave'), import('../catalog/libraries')])
+}, 120_000)
+
+beforeEach(() => {
+  localStorage.clear()
+  window.history.replaceState(null, '', '/')
+  vi.useFakeTimers()
+})
+afterEach(() => {
+  cleanup()
+  vi.useRealTimers()
+  removeFakeShell()
+})
+
+describe('start-up restore', () => {
+  it('first start: one "My Project" entry, the welcome content, and its full record a second later', async () => {
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect(stored('quorvell_projects_index')).toEqual([{ id: 'default', name: 'My Project', updatedAt: expect.any(Number) }])
+    expect([state.currentProjectId, state.htmlCode, state.isDirty]).toEqual(['default', page.WELCOME_HTML, false])
+    expect(localStorage.getItem('quorvell_project_default')).toBeNull()
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored('quorvell_project_default')).toEqual({
+      htmlCode: page.WELCOME_HTML, cssCode: page.WELCOME_CSS, jsCode: page.WELCOME_JS, activeLibraries: [],
+      fontPairingId: null, customHeadingFont: null, customBodyFont: null,
+    })
+  })
+
+  it('moves a legacy record into "default" and shows its texts and libraries but not its fonts', async () => {
+    const lib = { id: 'gsap', name: 'GSAP', category: 'js', version: '3', tag: '<script></script>' }
+    localStorage.setItem('quorvell_project_cache', JSON.stringify(record('old', { activeLibraries: [lib], fontPairingId: 'classic' })))
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect([state.htmlCode, state.activeLibraries, state.fontPairingId]).toEqual(['old', [lib], null])
+    expect(localStorage.getItem('quorvell_project_cache')).toBeNull()
+    expect(stored('quorvell_project_default')).toMatchObject({ htmlCode: 'old', fontPairingId: 'classic' })
+  })
+
+  it.each([
+    ['not JSON', '[{'],
+    ['JSON but not an array', '{"id":"a"}'],
+  ])('an index that is %s starts as a first start', async (_case, raw) => {
+    localStorage.setItem('quorvell_projects_index', raw)
+    const page = await loadPage()
+    page.mount()
+    expect(page.useAppStore.getState().projects.map((p) => p.id)).toEqual(['default'])
+  })
+
+  it('loads the first stored project with its fonts', async () => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify([{ id: 'a', name: 'A', updatedAt: 1 }, { id: 'b', name: 'B', updatedAt: 2 }]))
+    localStorage.setItem('quorvell_project_a', JSON.stringify(record('first', { customHeadingFont: 'Inter' })))
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect([state.currentProjectId, state.htmlCode, state.customHeadingFont, state.fontPairingId]).toEqual(['a', 'first', 'Inter', null])
+    expect(state.projects.map((p) => p.name)).toEqual(['A', 'B'])
+  })
+
+  it('selects the first project without a record and keeps the welcome content, not dirty', async () => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify([{ id: 'a', name: 'A', updatedAt: 1 }]))
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect([state.currentProjectId, state.htmlCode, state.isDirty]).toEqual(['a', page.WELCOME_HTML, false])
+  })
+
+  it('goes on with the welcome content when the storage refuses the migration', async () => {
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError')
+    })
+    const page = await loadPage()
+    page.mount()
+    expect(page.useAppStore.getState().htmlCode).toBe(page.WELCOME_HTML)
+    act(() => vi.advanceTimersByTime(1000))
+    vi.restoreAllMocks()
+  })
+
+  it.each(['#', '#not-a-share', share([1, 2]), share('text')])('a fragment %j that is no project starts as without one', async (hash) => {
+    window.history.replaceState(null, '', `/${hash}`)
+    const page = await loadPage()
+    page.mount()
+    expect(page.useAppStore.getState().currentProjectId).toBe('default')
+  })
+})
+
+describe('a share-link start', () => {
+  const payload = { html: '<h1>shared</h1>', css: 's', js: 'x()', libs: ['three', 'unknown', 'tailwind'], hf: 'Inter' }
+
+  it('shows the shared texts, the catalogue libraries in catalogue order and its fonts', async () => {
+    window.history.replaceState(null, '', `/app/${share(payload)}`)
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect([state.htmlCode, state.cssCode, state.jsCode, state.customHeadingFont, state.fontPairingId]).toEqual(['<h1>shared</h1>', 's', 'x()', 'Inter', null])
+    expect(state.activeLibraries.map((l) => l.id)).toEqual(['tailwind', 'three'])
+    expect(state.activeLibraries[0]).toEqual(page.libraryCatalog[0])
+    expect(window.location.hash).toBe(share(payload))
+  })
+
+  it('leaves every stored project intact, even after autosave and an edit', async () => {
+    const index = [{ id: 'default', name: 'My Project', updatedAt: 1 }]
+    localStorage.setItem('quorvell_projects_index', JSON.stringify(index))
+    localStorage.setItem('quorvell_project_default', JSON.stringify(record('mine')))
+    window.history.replaceState(null, '', `/${share(payload)}`)
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect(state.projects.map((p) => p.name)).toEqual(['My Project', 'Shared Project'])
+    expect(state.currentProjectId).not.toBe('default')
+
+    act(() => vi.advanceTimersByTime(5000))
+    // Unchanged, the shared project is not stored at all.
+    expect(stored('quorvell_projects_index')).toEqual(index)
+    expect(Object.keys(localStorage).sort()).toEqual(['quorvell_project_default', 'quorvell_projects_index'])
+
+    act(() => page.useAppStore.getState().setCode('html', '<h1>edited</h1>'))
+    act(() => vi.advanceTimersByTime(1000))
+    const sharedId = page.useAppStore.getState().currentProjectId
+    expect(stored('quorvell_projects_index')).toEqual([...index, { id: sharedId, name: 'Shared Project', updatedAt: expect.any(Number) }])
+    expect(stored(`quorvell_project_${sharedId}`)).toMatchObject({ htmlCode: '<h1>edited</h1>', customHeadingFont: 'Inter' })
+    expect(stored('quorvell_project_default')).toEqual(record('mine'))
+  })
+
+  it('keeps the legacy record safe by migrating it when no index exists yet', async () => {
+    localStorage.setItem('quorvell_project_cache', JSON.stringify(record('legacy')))
+    window.history.replaceState(null, '', `/${share(payload)}`)
+    const page = await loadPage()
+    page.mount()
+    act(() => page.useAppStore.getState().setCode('html', 'edited'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored('quorvell_project_default')).toEqual(record('legacy'))
+    expect(page.useAppStore.getState().htmlCode).toBe('edited')
+  })
+})
+
+describe('autosave', () => {
+  it('writes once, a second after the last of a burst of changes, without touching the index or isDirty', async () => {
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    const index = localStorage.getItem('quorvell_projects_index')
+    const setItem = vi.spyOn(Storage.prototype, 'setItem')
+    for (const text of ['a', 'ab', 'abc']) {
+      act(() => page.useAppStore.getState().setCode('css', text))
+      act(() => vi.advanceTimersByTime(400))
+    }
+    expect(setItem).not.toHaveBeenCalled()
+    act(() => vi.advanceTimersByTime(600))
+    expect(setItem).toHaveBeenCalledTimes(1)
+    expect(stored('quorvell_project_default')).toMatchObject({ cssCode: 'abc' })
+    expect(localStorage.getItem('quorvell_projects_index')).toBe(index)
+    expect(page.useAppStore.getState().isDirty).toBe(true)
+    vi.restoreAllMocks()
+  })
+
+  it('counts a new library array and a font change as changes', async () => {
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    act(() => page.useAppStore.getState().setFontPairing('classic'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored('quorvell_project_default')).toMatchObject({ fontPairingId: 'classic' })
+  })
+
+  it('writes nothing while the desktop shell has a file open', async () => {
+    installFakeShell()
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    const before = localStorage.getItem('quorvell_project_default')
+    act(() => {
+      page.useAppStore.getState().setCurrentFilePath('/home/u/a.html')
+      page.useAppStore.getState().setCode('html', 'file text')
+    })
+    act(() => vi.advanceTimersByTime(3000))
+    expect(localStorage.getItem('quorvell_project_default')).toBe(before)
+  })
+
+  it('ignores a full storage and tries again at the next change', async () => {
+    const page = await loadPage()
+    page.mount()
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementationOnce(() => {
+      throw new DOMException('full', 'QuotaExceededError')
+    })
+    act(() => vi.advanceTimersByTime(1000))
+    act(() => page.useAppStore.getState().setCode('js', 'retry'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(setItem).toHaveBeenCalledTimes(2)
+    expect(stored('quorvell_project_default')).toMatchObject({ jsCode: 'retry' })
+    vi.restoreAllMocks()
+  })
+})

@@ -1,0 +1,108 @@
+import { useEffect, useRef } from 'react'
+import { isDesktopShell } from '../files/desktop'
+
+export interface BridgeHandlers {
+  openDocument: (path?: string) => Promise<void>
+  saveDocument: () => Promise<boolean>
+  saveDocumentAs: () => Promise<boolean>
+  exportDocument: () => Promise<void>
+  startCloseFlow: () => Promise<void>
+  setAboutOpen: (open: boolean) => void
+  setAboutAutoCheck: (check: boolean) => void
+}
+
+// Actions that host events start are not awaited; their failures show nothing.
+function start(action: () => Promise<unknown>): void {
+  void action().catch(() => undefined)
+}
+
+function firstPath(payload: unknown): string | undefined {
+  if (!Array.isArray(payload)) return undefined
+  const first: unknown = payload[0]
+  return typeof first === 'string' ? first : undefined
+}
+
+export function bridgeTable(h: BridgeHandlers): ReadonlyArray<readonly [string, (payload: unknown) => void]> {
+  return [
+    ['quillpane:show-about', () => {
+      h.setAboutAutoCheck(false)
+      h.setAboutOpen(true)
+    }],
+    ['quillpane:check-updates', () => {
+      h.setAboutAutoCheck(true)
+      h.setAboutOpen(true)
+    }],
+    ['quillpane:file-open', () => start(() => h.openDocument())],
+    ['quillpane:file-save', () => start(h.saveDocument)],
+    ['quillpane:file-save-as', () => start(h.saveDocumentAs)],
+    ['quillpane:file-export', () => start(h.exportDocument)],
+    ['quillpane:file-close', () => start(h.startCloseFlow)],
+    ['window-close-requested', () => start(h.startCloseFlow)],
+    ['quillpane:pending-files', (payload) => {
+      const path = firstPath(payload)
+      if (path !== undefined) start(() => h.openDocument(path))
+    }],
+    ['quillpane:open-file', (payload) => {
+      if (typeof payload === 'string') start(() => h.openDocument(payload))
+    }],
+  ]
+}
+
+// Turns the host's menu, hand-over and close events into actions, then opens a file waiting since launch.
+export function useDesktopBridge(handlers: BridgeHandlers): void {
+  const latest = useRef(handlers)
+  latest.current = handlers
+
+  useEffect(() => {
+    if (!isDesktopShell()) return
+    let cancelled = false
+    const unlisteners: Array<() => Promise<void>> = []
+    const forward: BridgeHandlers = {
+      openDocument: (path) => latest.current.openDocument(path),
+      saveDocument: () => latest.current.saveDocument(),
+      saveDocumentAs: () => latest.current.saveDocumentAs(),
+      exportDocument: () => latest.current.exportDocument(),
+      startCloseFlow: () => latest.current.startCloseFlow(),
+      setAboutOpen: (open) => latest.current.setAboutOpen(open),
+      setAboutAutoCheck: (check) => latest.current.setAboutAutoCheck(check),
+    }
+
+    void (async () => {
+      let events: typeof import('../host/event')
+      let core: typeof import('../host/core')
+      try {
+        ;[events, core] = await Promise.all([import('../host/event'), import('../host/core')])
+      } catch {
+        return
+      }
+      if (cancelled) return
+      for (const [name, action] of bridgeTable(forward)) {
+        let unlisten: () => Promise<void>
+        try {
+          unlisten = await events.listen<unknown>(name, (event) => action(event.payload))
+        } catch {
+          // A refused subscription ends the set-up; the earlier ones stay until teardown.
+          return
+        }
+        if (cancelled) {
+          void unlisten().catch(() => undefined)
+          return
+        }
+        unlisteners.push(unlisten)
+      }
+      let waiting: unknown
+      try {
+        waiting = await core.invoke('take_pending_open_files')
+      } catch {
+        return
+      }
+      const path = firstPath(waiting)
+      if (!cancelled && path !== undefined) start(() => forward.openDocument(path))
+    })()
+
+    return () => {
+      cancelled = true
+      for (const unlisten of unlisteners) void unlisten().catch(() => undefined)
+    }
+  }, [])
+}

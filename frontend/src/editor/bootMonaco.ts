@@ -1,0 +1,6 @@
+// Evaluated first by the entry module, so the editor never looks for workers or a CDN before this runs.
+import { configureLoader, installWorkerRouting, startLoader } from './monacoSetup'
+
+installWorkerRouting()
+configureLoader()
+startLoader()

@@ -1,0 +1,2 @@
+export { EditorPane, PUBLISH_DELAY_MS } from './EditorPane'
+export * from './panes'

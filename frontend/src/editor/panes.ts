@@ -1,0 +1,46 @@
+import type { editor } from 'monaco-editor'
+import type { AppFields, PaneId } from '../store'
+import type { UiTipKey } from '../ui'
+
+export const paneOrder: readonly PaneId[] = ['html', 'css', 'js']
+
+export const paneLanguages: Readonly<Record<PaneId, string>> = { html: 'html', css: 'css', js: 'javascript' }
+export const paneLabels: Readonly<Record<PaneId, string>> = { html: 'HTML', css: 'CSS', js: 'JS' }
+export const paneColors: Readonly<Record<PaneId, string>> = { html: '#e34c26', css: '#264de4', js: '#f7df1e' }
+export const paneTips: Readonly<Record<PaneId, UiTipKey>> = { html: 'paneHtml', css: 'paneCss', js: 'paneJs' }
+export const paneFields = { html: 'htmlCode', css: 'cssCode', js: 'jsCode' } as const satisfies Record<
+  PaneId,
+  keyof AppFields
+>
+
+export const editorOptions: editor.IStandaloneEditorConstructionOptions = {
+  minimap: { enabled: false },
+  fontSize: 15,
+  fontFamily: 'JetBrains Mono, Fira Code, monospace',
+  wordWrap: 'on',
+  automaticLayout: true,
+  formatOnPaste: true,
+  formatOnType: true,
+  scrollBeyondLastLine: false,
+  smoothScrolling: true,
+  tabSize: 2,
+  bracketPairColorization: { enabled: true },
+  guides: { bracketPairs: true, indentation: true },
+  padding: { top: 12 },
+  lineNumbers: 'on',
+  renderLineHighlight: 'line',
+  cursorBlinking: 'smooth',
+  cursorSmoothCaretAnimation: 'on',
+}
+
+export interface InsertDetail {
+  pane: PaneId
+  text: string
+}
+
+export interface FormatDetail {
+  pane: PaneId
+}
+
+export const INSERT_EVENT = 'quorvell-insert'
+export const FORMAT_EVENT = 'quorvell-format'

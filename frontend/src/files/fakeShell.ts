@@ -1,0 +1,53 @@
+// A stand-in for the desktop shell's page global: dialogs answer from a queue, and the file system
+// admits only paths that a dialog gave out, as the real service does.
+import { vi } from 'vitest'
+
+export interface FakeShell {
+  files: Map<string, string>
+  dialogAnswers: Array<string | null>
+  calls: Array<{ cmd: string; args: Record<string, unknown> }>
+  invoke: ReturnType<typeof vi.fn>
+}
+
+export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell {
+  const admitted = new Set<string>()
+  const shell: FakeShell = { files: new Map(), dialogAnswers: [], calls: [], invoke: vi.fn() }
+  const guard = (path: string) => {
+    if (!admitted.has(path)) throw `forbidden path: ${path}`
+  }
+  shell.invoke.mockImplementation(async (cmd: string, args: Record<string, unknown> = {}) => {
+    shell.calls.push({ cmd, args })
+    const path = args.path as string
+    switch (cmd) {
+      case 'plugin:dialog|open':
+      case 'plugin:dialog|save': {
+        const answer = shell.dialogAnswers.shift() ?? null
+        if (answer) admitted.add(answer)
+        return answer
+      }
+      case 'plugin:fs|read_text_file':
+        guard(path)
+        if (!shell.files.has(path)) throw 'No such file or directory (os error 2)'
+        return shell.files.get(path)
+      case 'plugin:fs|write_text_file':
+        guard(path)
+        shell.files.set(path, args.contents as string)
+        return null
+      case 'plugin:fs|write_file':
+        guard(path)
+        shell.files.set(path, atob(args.data as string))
+        return null
+      case 'read_text_file_path':
+        if (!shell.files.has(path)) throw 'No such file or directory (os error 2)'
+        return shell.files.get(path)
+      default:
+        throw `unknown command ${cmd}`
+    }
+  })
+  window.__QUILLPANE__ = { desktop: options.desktop ?? true, invoke: shell.invoke as never }
+  return shell
+}
+
+export function removeFakeShell(): void {
+  delete window.__QUILLPANE__
+}

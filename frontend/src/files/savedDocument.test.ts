@@ -1,0 +1,126 @@
+import { describe, expect, it } from 'vitest'
+import {
+  CSS_PLACEHOLDER_HTML,
+  JS_PLACEHOLDER_HTML,
+  TEXT_FILE_CSS,
+  buildSavedHtml,
+  escapeHtml,
+  parseOpenedFile,
+  splitHtmlDocument,
+} from './savedDocument'
+
+describe('buildSavedHtml', () => {
+  it('writes the fixed frame with the texts unchanged, LF only and no final line feed', () => {
+    expect(buildSavedHtml('<p>a & b</p>', 'p {\n  color: red;\n}', 'let x = "<b>"')).toBe(
+      [
+        '<!DOCTYPE html>',
+        '<html lang="en">',
+        '<head>',
+        '    <meta charset="UTF-8">',
+        '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
+        '    <title>Tovrin Quillpane Project</title>',
+        '    <style>',
+        'p {',
+        '  color: red;',
+        '}',
+        '    </style>',
+        '</head>',
+        '<body>',
+        '<p>a & b</p>',
+        '    <script>',
+        'let x = "<b>"',
+        '    </script>',
+        '</body>',
+        '</html>',
+      ].join('\n'),
+    )
+  })
+
+  it('leaves one empty line for an empty stylesheet', () => {
+    expect(buildSavedHtml('', '', '')).toContain('    <style>\n\n    </style>')
+  })
+})
+
+describe('saved document read back', () => {
+  // [case, html, css, js, expected html, expected css, expected js]; the frame's indented closing lines
+  // leave their white space inside a joined text.
+  it.each([
+    ['plain single-line texts come back exactly', '<p>Hi</p>', 'p{color:red}', 'console.log(1)', '<p>Hi</p>', 'p{color:red}', 'console.log(1)'],
+    ['trailing empty lines are trimmed', '<p>Hi</p>\n', 'p{color:red}\n', 'console.log(1)\n', '<p>Hi</p>', 'p{color:red}', 'console.log(1)'],
+    ['markup comes back in the parser\u2019s serialised form', '<P CLASS=a>x<br/></P>', 'a{}', 'b()', '<p class="a">x<br></p>', 'a{}', 'b()'],
+    ['a style element in the markup joins the css and stays in the markup', '<style>h1{}</style><h1>t</h1>', 'p{}', '', '<style>h1{}</style><h1>t</h1>', 'p{}\n    \n\nh1{}', ''],
+    ['an inline script in the markup moves into js, before the saved script', '<p>x</p><script>first()</script>', '', 'second()', '<p>x</p>', '', 'first()\n\n\nsecond()'],
+    ['an external script in the markup is lost', '<script src="a.js"></script><p>x</p>', '', 'run()', '<p>x</p>', '', 'run()'],
+  ])('%s', (_case, html, css, js, outHtml, outCss, outJs) => {
+    expect(parseOpenedFile(buildSavedHtml(html, css, js), '/home/u/page.html')).toEqual({ html: outHtml, css: outCss, js: outJs })
+  })
+
+  it('an end tag inside the css closes the style early and the rest lands in the body', () => {
+    const back = parseOpenedFile(buildSavedHtml('<p>x</p>', 'a{}</STYLE><i>leak</i>', ''), 'x.html')
+    expect(back.css).toBe('a{}')
+    expect(back.html).toContain('<i>leak</i>')
+  })
+})
+
+describe('parseOpenedFile by extension', () => {
+  const text = 'a < b & c > "d"\nline 2'
+  const asText = { html: `<pre class="text-file">a &lt; b &amp; c &gt; "d"\nline 2</pre>`, css: TEXT_FILE_CSS, js: '' }
+  it.each([
+    ['/p/style.css', { html: CSS_PLACEHOLDER_HTML, css: text, js: '' }],
+    ['/p/STYLE.CSS', { html: CSS_PLACEHOLDER_HTML, css: text, js: '' }],
+    ['/p/app.js', { html: JS_PLACEHOLDER_HTML, css: '', js: text }],
+    ['/p/App.Js', { html: JS_PLACEHOLDER_HTML, css: '', js: text }],
+    ['/p/notes.txt', asText],
+    ['/p/NOTES.TXT', asText],
+    ['/p/readme.md', asText],
+    ['/p/README.MD', asText],
+  ])('%s', (path, expected) => {
+    expect(parseOpenedFile(text, path)).toEqual(expected)
+  })
+
+  it.each(['/p/page.html', '/p/page.HTM', '/p/noextension', '/p/archive.zip', '/p/my.css.folder/file'])(
+    '%s is read as an HTML document',
+    (path) => {
+      expect(parseOpenedFile('<style>s{}</style><b>x</b><script>y()</script>', path)).toEqual({ html: '<b>x</b>', css: 's{}', js: 'y()' })
+    },
+  )
+
+  it('uses an em dash in the stylesheet placeholder', () => {
+    expect(CSS_PLACEHOLDER_HTML).toBe('<p>Edit your stylesheet \u2014 preview updates live.</p>')
+  })
+})
+
+describe('splitHtmlDocument', () => {
+  // Only the joined whole is trimmed, so white space inside each element's text stays.
+  it('joins two style elements from head and body with one empty line', () => {
+    const doc = '<html><head><style>\n a{} \n</style></head><body><p>x</p><style>b{}</style></body></html>'
+    expect(splitHtmlDocument(doc)).toEqual({ html: '<p>x</p><style>b{}</style>', css: 'a{} \n\n\nb{}', js: '' })
+  })
+
+  it('drops external scripts and keeps inline scripts of any type, in document order', () => {
+    const doc = [
+      '<head><script src="https://cdn.example/lib.js"></script><script type="module">import "./m.js"</script></head>',
+      '<body><div>x</div><script type="application/json">{"a":1}</script><script src="local.js"></script></body>',
+    ].join('')
+    expect(splitHtmlDocument(doc)).toEqual({ html: '<div>x</div>', css: '', js: 'import "./m.js"\n\n{"a":1}' })
+  })
+
+  it('drops everything outside the body but styles and scripts', () => {
+    const doc = '<head><title>T</title><meta name="x"><link rel="stylesheet" href="s.css"></head><body> <h1>Y</h1> </body>'
+    expect(splitHtmlDocument(doc)).toEqual({ html: '<h1>Y</h1>', css: '', js: '' })
+  })
+
+  it('gives empty panes for an empty text', () => {
+    expect(splitHtmlDocument('')).toEqual({ html: '', css: '', js: '' })
+  })
+})
+
+describe('escapeHtml', () => {
+  it.each([
+    ['a & b', 'a &amp; b'],
+    ['<a href="x">\'q\'</a>', '&lt;a href="x"&gt;\'q\'&lt;/a&gt;'],
+    ['&lt;', '&amp;lt;'],
+  ])('%j', (input, output) => {
+    expect(escapeHtml(input)).toBe(output)
+  })
+})

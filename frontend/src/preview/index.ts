@@ -1,0 +1,6 @@
+export { PreviewPane } from './PreviewPane'
+export { PreviewToolbar } from './PreviewToolbar'
+export { ConsolePanel } from './ConsolePanel'
+export * from './document'
+export * from './constants'
+export { asConsoleMessage, type ConsoleMessage } from './consoleMessage'

@@ -1,0 +1,289 @@
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
+import { compressToEncodedURIComponent } from 'lz-string'
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { installFakeShell, removeFakeShell } from '../files/fakeShell'
+
+// Rendering and module loads can take seconds on a busy machine; these tests assert no timing.
+vi.setConfig({ testTimeout: 60_000 })
+
+const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown
+const rec = (htmlCode: string, fonts: object = {}) => ({ htmlCode, cssCode: `${htmlCode}-css`, jsCode: '', activeLibraries: [], ...fonts })
+
+function seed(projects: Array<[string, string, object | null]>) {
+  localStorage.setItem('quorvell_projects_index', JSON.stringify(projects.map(([id, name], i) => ({ id, name, updatedAt: i }))))
+  for (const [id, , record] of projects) if (record) localStorage.setItem(`quorvell_project_${id}`, JSON.stringify(record))
+}
+
+// A fresh page: store, share session and menu, restored from the seeded storage.
+async function openPage() {
+  vi.resetModules()
+  const { useAppStore } = await import('../store')
+  const { restoreOnStart } = await import('../app/restore')
+  const session = await import('./session')
+  const { ProjectMenu } = await import('./ProjectMenu')
+  restoreOnStart()
+  render(<ProjectMenu />)
+  const state = () => useAppStore.getState()
+  const openMenu = () => fireEvent.click(screen.getByTitle(/Open a saved workspace/))
+  const row = (name: string) => screen.getByText(name, { selector: 'button' }).parentElement as HTMLElement
+  const menu = () => screen.queryByRole('menu')
+  return { state, session, openMenu, row, menu }
+}
+
+// The first load of these modules transforms them, which can take long on a busy machine; later
+// fresh loads after resetModules reuse that work.
+beforeAll(async () => {
+  await Promise.all([import('../store'), import('../app/restore'), import('./session'), import('./ProjectMenu'), import('../app/documentActions')])
+}, 120_000)
+
+beforeEach(() => {
+  localStorage.clear()
+  window.history.replaceState(null, '', '/')
+})
+afterEach(() => {
+  cleanup()
+  vi.restoreAllMocks()
+  removeFakeShell()
+})
+
+describe('the menu button and list', () => {
+  it('shows the open project, the dirty dot and the count', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    expect(screen.getByTitle(/Open a saved workspace/).textContent).toContain('Alpha')
+    expect(screen.getByTitle('Saved')).toBeTruthy()
+    act(() => page.state().setCode('html', 'x'))
+    expect(screen.getByTitle('Unsaved changes')).toBeTruthy()
+    page.openMenu()
+    expect(screen.getByText('Projects (2/10)')).toBeTruthy()
+    expect(within(page.menu()!).getAllByTitle('Load this project into the editor.').map((b) => b.textContent)).toEqual(['Alpha', 'Beta'])
+  })
+
+  it('has no delete button with a single project', async () => {
+    const page = await openPage()
+    page.openMenu()
+    expect(screen.queryByTitle('Remove this project from your saved list.')).toBeNull()
+  })
+
+  it('disables "+ New Project" at ten projects', async () => {
+    seed(Array.from({ length: 10 }, (_, i) => [`p${i}`, `P${i}`, null] as [string, string, null]))
+    const page = await openPage()
+    page.openMenu()
+    expect(screen.getByText('Projects (10/10)')).toBeTruthy()
+    expect((screen.getByText('+ New Project') as HTMLButtonElement).disabled).toBe(true)
+  })
+})
+
+describe('switching', () => {
+  it('stores the project left in full, loads the chosen one and closes the menu', async () => {
+    seed([['a', 'Alpha', rec('a', { fontPairingId: 'classic' })], ['b', 'Beta', rec('b', { customBodyFont: 'Lora' })]])
+    const page = await openPage()
+    act(() => page.state().setCode('html', 'a edited'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect(page.menu()).toBeNull()
+    expect([page.state().currentProjectId, page.state().htmlCode, page.state().customBodyFont, page.state().fontPairingId]).toEqual(['b', 'b', 'Lora', null])
+    expect(stored('quorvell_project_a')).toEqual({
+      htmlCode: 'a edited', cssCode: 'a-css', jsCode: '', activeLibraries: [], fontPairingId: 'classic', customHeadingFont: null, customBodyFont: null,
+    })
+    page.openMenu()
+    fireEvent.click(screen.getByText('Alpha'))
+    expect([page.state().htmlCode, page.state().fontPairingId]).toEqual(['a edited', 'classic'])
+  })
+
+  it('does nothing for the open project', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    const setItem = vi.spyOn(Storage.prototype, 'setItem')
+    page.openMenu()
+    fireEvent.click(within(page.row('Alpha')).getByText('Alpha'))
+    expect(setItem).not.toHaveBeenCalled()
+    expect(page.menu()).not.toBeNull()
+  })
+
+  it('shows empty panes and keeps the fonts for a project without a record', async () => {
+    seed([['a', 'Alpha', rec('a', { fontPairingId: 'classic' })], ['b', 'Beta', null]])
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect([page.state().htmlCode, page.state().cssCode, page.state().activeLibraries, page.state().fontPairingId]).toEqual(['', '', [], 'classic'])
+  })
+
+  it('does not happen when the project left cannot be stored', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError')
+    })
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect([page.state().currentProjectId, page.state().htmlCode]).toEqual(['a', 'a'])
+    expect(page.menu()).not.toBeNull()
+  })
+})
+
+describe('with a desktop file', () => {
+  it('never writes an opened file\u2019s text over the project being left', async () => {
+    installFakeShell()
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    const { openDocument } = await import('../app/documentActions')
+    const shell = window.__QUILLPANE__!
+    vi.mocked(shell.invoke).mockImplementation(async (cmd: string) => (cmd === 'read_text_file_path' ? '<body>file text</body>' : null))
+    await act(() => openDocument('/home/u/page.html'))
+    expect(page.state().htmlCode).toBe('file text')
+    page.openMenu()
+    fireEvent.click(screen.getByText('+ New Project'))
+    expect(stored('quorvell_project_a')).toEqual(rec('a'))
+    expect(page.state().currentFilePath).toBe('/home/u/page.html')
+    // Back in a project, its later edits are stored when it is left.
+    act(() => page.state().setCode('html', 'untitled work'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    const untitled = page.state().projects.find((p) => p.name === 'Untitled')!
+    expect(stored(`quorvell_project_${untitled.id}`)).toMatchObject({ htmlCode: 'untitled work' })
+  })
+
+  it('stores the edits of a project that was saved as a file', async () => {
+    installFakeShell()
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    act(() => {
+      page.state().setCurrentFilePath('/home/u/saved.html')
+      page.state().setCode('html', 'a after save')
+    })
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'a after save' })
+  })
+})
+
+describe('new project', () => {
+  it('appends "Untitled" with empty panes and the fonts of the project left, which keeps its own', async () => {
+    seed([['a', 'Alpha', rec('a', { fontPairingId: 'classic' })]])
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByText('+ New Project'))
+    expect(page.menu()).toBeNull()
+    const state = page.state()
+    expect(state.projects.map((p) => p.name)).toEqual(['Alpha', 'Untitled'])
+    expect(state.currentProjectId).toBe(state.projects[1].id)
+    expect([state.htmlCode, state.jsCode, state.activeLibraries, state.fontPairingId]).toEqual(['', '', [], 'classic'])
+    expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'a', fontPairingId: 'classic' })
+  })
+
+  it('stops after storing the project left when the stored index is full though the list is not', async () => {
+    seed([['a', 'Alpha', rec('a')]])
+    const page = await openPage()
+    const full = Array.from({ length: 10 }, (_, i) => ({ id: `p${i}`, name: `P${i}`, updatedAt: i }))
+    localStorage.setItem('quorvell_projects_index', JSON.stringify(full))
+    act(() => page.state().setCode('html', 'kept'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('+ New Project'))
+    expect(page.menu()).not.toBeNull()
+    expect(page.state().currentProjectId).toBe('a')
+    expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'kept' })
+  })
+})
+
+describe('rename', () => {
+  it.each([
+    ['Enter commits a trimmed name', (input: HTMLElement) => fireEvent.keyDown(input, { key: 'Enter' }), '  Renamed  ', 'Renamed'],
+    ['losing focus commits', (input: HTMLElement) => fireEvent.blur(input), 'Blurred', 'Blurred'],
+    ['Escape keeps the old name', (input: HTMLElement) => fireEvent.keyDown(input, { key: 'Escape' }), 'Ignored', 'Alpha'],
+  ])('%s', async (_case, finish, typed, name) => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(within(page.row('Alpha')).getByTitle('Rename this project.'))
+    const input = screen.getByLabelText('Project name')
+    expect((input as HTMLInputElement).value).toBe('Alpha')
+    fireEvent.change(input, { target: { value: typed } })
+    finish(input)
+    if (screen.queryByLabelText('Project name')) fireEvent.blur(screen.getByLabelText('Project name'))
+    expect(screen.queryByLabelText('Project name')).toBeNull()
+    expect(page.state().projects[0].name).toBe(name)
+    expect((stored('quorvell_projects_index') as Array<{ name: string }>)[0].name).toBe(name)
+  })
+
+  it('keeps the field open for a blank name', async () => {
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByTitle('Rename this project.'))
+    const input = screen.getByLabelText('Project name')
+    fireEvent.change(input, { target: { value: '   ' } })
+    fireEvent.keyDown(input, { key: 'Enter' })
+    fireEvent.blur(input)
+    expect(screen.getByLabelText('Project name')).toBeTruthy()
+    expect(page.state().projects[0].name).toBe('My Project')
+  })
+})
+
+describe('delete', () => {
+  it('deleting the open project loads the first remaining and leaves no record', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')], ['c', 'Gamma', rec('c')]])
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(within(page.row('Alpha')).getByTitle('Remove this project from your saved list.'))
+    expect([page.state().currentProjectId, page.state().htmlCode]).toEqual(['b', 'b'])
+    expect(localStorage.getItem('quorvell_project_a')).toBeNull()
+    expect(page.menu()).toBeNull()
+  })
+
+  it('deleting another project leaves the editors and the open menu as they were', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(within(page.row('Beta')).getByTitle('Remove this project from your saved list.'))
+    expect([page.state().currentProjectId, page.state().projects.length]).toEqual(['a', 1])
+    expect(page.menu()).not.toBeNull()
+  })
+})
+
+describe('after a share-link start', () => {
+  const link = `#${compressToEncodedURIComponent(JSON.stringify({ html: 'shared', css: '', js: '' }))}`
+
+  it('keeps the shared project as a new one when it is left, and lists the stored ones', async () => {
+    seed([['default', 'My Project', rec('mine')]])
+    window.history.replaceState(null, '', `/${link}`)
+    const page = await openPage()
+    page.openMenu()
+    expect(screen.getByText('Projects (2/10)')).toBeTruthy()
+    fireEvent.click(screen.getByText('My Project'))
+    expect(page.state().htmlCode).toBe('mine')
+    const names = (stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)
+    expect(names).toEqual(['My Project', 'Shared Project'])
+    page.openMenu()
+    fireEvent.click(screen.getByText('Shared Project'))
+    expect(page.state().htmlCode).toBe('shared')
+    expect(stored('quorvell_project_default')).toMatchObject(rec('mine'))
+  })
+
+  it('keeps the shared entry in the list when another project is renamed or deleted', async () => {
+    seed([['default', 'My Project', rec('mine')], ['b', 'Beta', rec('b')]])
+    window.history.replaceState(null, '', `/${link}`)
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(within(page.row('Beta')).getByTitle('Remove this project from your saved list.'))
+    expect(page.state().projects.map((p) => p.name)).toEqual(['My Project', 'Shared Project'])
+    fireEvent.click(within(page.row('Shared Project')).getByTitle('Rename this project.'))
+    fireEvent.change(screen.getByLabelText('Project name'), { target: { value: 'Demo' } })
+    fireEvent.keyDown(screen.getByLabelText('Project name'), { key: 'Enter' })
+    expect((stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)).toEqual(['My Project', 'Demo'])
+    expect(page.session.isUnkeptShare(page.state().currentProjectId)).toBe(false)
+  })
+
+  it('drops an unchanged shared project that finds no room, and refuses to lose an edited one', async () => {
+    seed(Array.from({ length: 10 }, (_, i) => [`p${i}`, `P${i}`, rec(`p${i}`)] as [string, string, object]))
+    window.history.replaceState(null, '', `/${link}`)
+    const page = await openPage()
+    act(() => page.state().setCode('html', 'edited share'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('P3'))
+    expect(page.state().htmlCode).toBe('edited share')
+    act(() => page.state().setCode('html', 'shared'))
+    fireEvent.click(screen.getByText('P3'))
+    expect(page.state().htmlCode).toBe('p3')
+    expect(page.state().projects).toHaveLength(10)
+  })
+})

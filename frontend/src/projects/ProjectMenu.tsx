@@ -1,0 +1,215 @@
+import { useRef, useState } from 'react'
+import { DEFAULT_PROJECT_NAME, useAppStore } from '../store'
+import { MenuHeader, Tooltip, uiTips } from '../ui'
+import {
+  endSharedSession,
+  keepBeforeRename,
+  listWithUnkeptShare,
+  projectLoaded,
+  storeProjectBeingLeft,
+} from './session'
+import {
+  MAX_PROJECTS,
+  NEW_PROJECT_NAME,
+  createProject,
+  deleteProject,
+  loadProjectData,
+  recordContent,
+  renameProject,
+  touchProject,
+} from './storage'
+
+const EMPTY_CONTENT = { htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [] }
+
+// Loads a stored project into the editors; without a record the panes are empty and the fonts stay.
+function loadProject(id: string): void {
+  const store = useAppStore.getState()
+  const record = loadProjectData(id)
+  store.initializeStore(record ? recordContent(record) : EMPTY_CONTENT)
+  store.setCurrentProject(id)
+  store.bumpProjectVersion()
+  projectLoaded()
+}
+
+export function ProjectMenu() {
+  const projects = useAppStore((s) => s.projects)
+  const currentProjectId = useAppStore((s) => s.currentProjectId)
+  const isDirty = useAppStore((s) => s.isDirty)
+  const [menuOpen, setMenuOpen] = useState(false)
+  const [renamingId, setRenamingId] = useState<string | null>(null)
+  const [renameText, setRenameText] = useState('')
+  // Escape ends renaming; the field's blur that follows must not commit.
+  const skipBlurCommit = useRef(false)
+
+  const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
+
+  const handleSwitchProject = (id: string) => {
+    const state = useAppStore.getState()
+    if (id === state.currentProjectId) return
+    try {
+      storeProjectBeingLeft(state)
+      touchProject(state.currentProjectId)
+    } catch {
+      return
+    }
+    loadProject(id)
+    setMenuOpen(false)
+  }
+
+  const handleNewProject = () => {
+    try {
+      const state = useAppStore.getState()
+      storeProjectBeingLeft(state)
+      const { meta, projects: list } = createProject(NEW_PROJECT_NAME)
+      state.updateProjectsMeta(list)
+      state.initializeStore(EMPTY_CONTENT)
+      state.setCurrentProject(meta.id)
+      state.bumpProjectVersion()
+      projectLoaded()
+      setMenuOpen(false)
+    } catch {
+      // The limit or a full storage: the steps done stay done and the menu stays open.
+    }
+  }
+
+  const handleDeleteProject = (id: string) => {
+    const state = useAppStore.getState()
+    if (state.projects.length <= 1) return
+    let list
+    try {
+      list = deleteProject(id)
+    } catch {
+      return
+    }
+    endSharedSession(id)
+    state.updateProjectsMeta(listWithUnkeptShare(list))
+    const first = list[0]
+    if (id === state.currentProjectId && first) {
+      loadProject(first.id)
+      setMenuOpen(false)
+    }
+  }
+
+  const handleRenameCommit = (id: string) => {
+    const name = renameText.trim()
+    if (!name) return
+    try {
+      keepBeforeRename(id)
+      useAppStore.getState().updateProjectsMeta(listWithUnkeptShare(renameProject(id, name)))
+      setRenamingId(null)
+    } catch {
+      // The field stays open with the typed name.
+    }
+  }
+
+  const closeMenu = () => {
+    setMenuOpen(false)
+    setRenamingId(null)
+  }
+
+  const atLimit = projects.length >= MAX_PROJECTS
+  return (
+    <div className="relative shrink-0">
+      <Tooltip tip={uiTips.project}>
+        <button
+          type="button"
+          title={uiTips.project}
+          onClick={() => setMenuOpen(true)}
+          className="flex items-center gap-1.5 max-w-[160px] px-2 py-1 text-[11px] rounded-md ui-bg-elevated ui-text hover:bg-[var(--ui-border)] transition-colors"
+        >
+          <span className="truncate">{currentName}</span>
+          <span
+            className={`w-1.5 h-1.5 rounded-full shrink-0 ${isDirty ? 'bg-amber-400' : 'bg-emerald-500'}`}
+            title={isDirty ? 'Unsaved changes' : 'Saved'}
+          />
+          <span className="text-[8px] ui-text-faint shrink-0">▼</span>
+        </button>
+      </Tooltip>
+      {menuOpen ? (
+        <>
+          <div className="fixed inset-0 z-40" aria-hidden="true" onClick={closeMenu} />
+          <div
+            role="menu"
+            className="absolute left-0 top-full mt-1 w-64 z-50 ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
+          >
+            <MenuHeader title={`Projects (${projects.length}/${MAX_PROJECTS})`} hint={uiTips.project} />
+            <div className="max-h-[13rem] overflow-y-auto py-1">
+              {projects.map((entry) => {
+                const open = entry.id === currentProjectId
+                return (
+                  <div
+                    key={entry.id}
+                    className={`flex items-center gap-1 px-2 py-1 text-xs ${open ? 'text-indigo-300 bg-indigo-500/10' : 'ui-text-muted'}`}
+                  >
+                    {renamingId === entry.id ? (
+                      <input
+                        autoFocus
+                        aria-label="Project name"
+                        value={renameText}
+                        onChange={(event) => setRenameText(event.target.value)}
+                        onKeyDown={(event) => {
+                          if (event.key === 'Enter') handleRenameCommit(entry.id)
+                          if (event.key === 'Escape') {
+                            skipBlurCommit.current = true
+                            setRenamingId(null)
+                          }
+                        }}
+                        onBlur={() => {
+                          if (skipBlurCommit.current) skipBlurCommit.current = false
+                          else handleRenameCommit(entry.id)
+                        }}
+                        className="flex-1 min-w-0 px-1.5 py-0.5 text-xs rounded ui-bg-elevated ui-text border ui-border outline-none"
+                      />
+                    ) : (
+                      <button
+                        type="button"
+                        title={uiTips.projectSwitch}
+                        onClick={() => handleSwitchProject(entry.id)}
+                        className="flex-1 min-w-0 truncate text-left hover:ui-text"
+                      >
+                        {entry.name}
+                      </button>
+                    )}
+                    <button
+                      type="button"
+                      title={uiTips.projectRename}
+                      onClick={() => {
+                        skipBlurCommit.current = false
+                        setRenamingId(entry.id)
+                        setRenameText(entry.name)
+                      }}
+                      className="px-1 ui-text-faint hover:ui-text"
+                    >
+                      ✎
+                    </button>
+                    {projects.length > 1 ? (
+                      <button
+                        type="button"
+                        title={uiTips.projectDelete}
+                        onClick={() => handleDeleteProject(entry.id)}
+                        className="px-1 ui-text-faint hover:text-red-400"
+                      >
+                        ✕
+                      </button>
+                    ) : null}
+                  </div>
+                )
+              })}
+            </div>
+            <div className="border-t ui-border p-1">
+              <button
+                type="button"
+                title={uiTips.projectNew}
+                disabled={atLimit}
+                onClick={handleNewProject}
+                className="w-full px-2 py-1 text-xs text-left rounded ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] disabled:opacity-30"
+              >
+                + New Project
+              </button>
+            </div>
+          </div>
+        </>
+      ) : null}
+    </div>
+  )
+}

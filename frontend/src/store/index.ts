@@ -1,0 +1,4 @@
+export * from './types'
+export * from './welcome'
+export * from './preferences'
+export * from './useAppStore'

@@ -1,0 +1,95 @@
+export type EditorTheme = 'vs-dark' | 'vs-light' | 'hc-black'
+export type UiTheme = 'dark' | 'light' | 'hc'
+
+export type PaneId = 'html' | 'css' | 'js'
+export type LayoutOrientation = 'vertical' | 'horizontal'
+export type PreviewBackground = 'white' | 'dark' | 'checkerboard'
+export type PreviewSandbox = 'strict' | 'relaxed'
+
+export interface LibraryRecord {
+  id: string
+  name: string
+  category: 'css' | 'js'
+  version: string
+  tag: string
+}
+
+export interface ConsoleEntry {
+  id: number
+  method: string
+  args: string[]
+  timestamp: number
+}
+
+export interface ProjectMeta {
+  id: string
+  name: string
+  updatedAt: number
+}
+
+export interface PreferencesRecord {
+  editorTheme: EditorTheme
+  uiFollowSystem: boolean
+}
+
+export interface AppFields {
+  htmlCode: string
+  cssCode: string
+  jsCode: string
+  activeLibraries: LibraryRecord[]
+  layoutOrientation: LayoutOrientation
+  maximizedPane: PaneId | null
+  activePane: PaneId
+  previewPaused: boolean
+  previewKey: number
+  editorTheme: EditorTheme
+  fontSize: number
+  previewViewport: number | null
+  previewFullscreen: boolean
+  previewBackground: PreviewBackground
+  previewSandbox: PreviewSandbox
+  uiFollowSystem: boolean
+  consoleOpen: boolean
+  consoleEntries: ConsoleEntry[]
+  consoleIdCounter: number
+  currentProjectId: string
+  projects: ProjectMeta[]
+  projectVersion: number
+  fontPairingId: string | null
+  customHeadingFont: string | null
+  customBodyFont: string | null
+  currentFilePath: string | null
+  isDirty: boolean
+}
+
+export interface AppActions {
+  setCode: (pane: PaneId, text: string) => void
+  toggleLayout: () => void
+  setMaximizedPane: (pane: PaneId | null) => void
+  setActivePane: (pane: PaneId) => void
+  toggleLibrary: (library: LibraryRecord) => void
+  resetProject: () => void
+  initializeStore: (fields: Partial<AppFields>) => void
+  togglePreviewPaused: () => void
+  forceRefreshPreview: () => void
+  setEditorTheme: (theme: EditorTheme) => void
+  increaseFontSize: () => void
+  decreaseFontSize: () => void
+  setPreviewViewport: (width: number | null) => void
+  togglePreviewFullscreen: () => void
+  cyclePreviewBackground: () => void
+  setPreviewSandbox: (mode: PreviewSandbox) => void
+  toggleConsole: () => void
+  addConsoleEntry: (method: string, args: string[]) => void
+  clearConsole: () => void
+  setCurrentProject: (id: string) => void
+  updateProjectsMeta: (projects: ProjectMeta[]) => void
+  bumpProjectVersion: () => void
+  setFontPairing: (pairingId: string) => void
+  setCustomFonts: (heading: string | null, body: string | null) => void
+  clearFontPairing: () => void
+  setCurrentFilePath: (path: string | null) => void
+  setDirty: (dirty: boolean) => void
+}
+
+export type AppState = AppFields & AppActions

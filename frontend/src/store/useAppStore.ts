@@ -1,0 +1,130 @@
+import { create } from 'zustand'
+import { loadPreferences, savePreferences } from './preferences'
+import type { AppFields, AppState, PreviewBackground } from './types'
+import { WELCOME_CSS, WELCOME_HTML, WELCOME_JS } from './welcome'
+
+export const MAX_CONSOLE_ENTRIES = 200
+export const MIN_FONT_SIZE = 10
+export const MAX_FONT_SIZE = 24
+export const INITIAL_FONT_SIZE = 15
+export const DEFAULT_PROJECT_ID = 'default'
+export const DEFAULT_PROJECT_NAME = 'My Project'
+
+const backgroundCycle: readonly PreviewBackground[] = ['white', 'dark', 'checkerboard']
+
+function initialFields(): AppFields {
+  const preferences = loadPreferences()
+  return {
+    htmlCode: WELCOME_HTML,
+    cssCode: WELCOME_CSS,
+    jsCode: WELCOME_JS,
+    activeLibraries: [],
+    layoutOrientation: 'vertical',
+    maximizedPane: null,
+    activePane: 'html',
+    previewPaused: false,
+    previewKey: 0,
+    editorTheme: preferences.editorTheme,
+    fontSize: INITIAL_FONT_SIZE,
+    previewViewport: null,
+    previewFullscreen: false,
+    previewBackground: 'white',
+    previewSandbox: 'strict',
+    uiFollowSystem: preferences.uiFollowSystem,
+    consoleOpen: false,
+    consoleEntries: [],
+    consoleIdCounter: 0,
+    currentProjectId: DEFAULT_PROJECT_ID,
+    projects: [{ id: DEFAULT_PROJECT_ID, name: DEFAULT_PROJECT_NAME, updatedAt: Date.now() }],
+    projectVersion: 0,
+    fontPairingId: null,
+    customHeadingFont: null,
+    customBodyFont: null,
+    currentFilePath: null,
+    isDirty: false,
+  }
+}
+
+export const useAppStore = create<AppState>()((set) => ({
+  ...initialFields(),
+
+  setCode: (pane, text) => {
+    if (pane === 'html') set({ htmlCode: text, isDirty: true })
+    else if (pane === 'css') set({ cssCode: text, isDirty: true })
+    else set({ jsCode: text, isDirty: true })
+  },
+  toggleLayout: () =>
+    set((s) => ({ layoutOrientation: s.layoutOrientation === 'vertical' ? 'horizontal' : 'vertical' })),
+  setMaximizedPane: (pane) => set({ maximizedPane: pane }),
+  setActivePane: (pane) => set({ activePane: pane }),
+  toggleLibrary: (library) =>
+    set((s) => {
+      const active = s.activeLibraries.some((l) => l.id === library.id)
+      return {
+        activeLibraries: active
+          ? s.activeLibraries.filter((l) => l.id !== library.id)
+          : [...s.activeLibraries, library],
+        isDirty: true,
+        previewKey: s.previewKey + 1,
+      }
+    }),
+  resetProject: () =>
+    set({
+      htmlCode: WELCOME_HTML,
+      cssCode: WELCOME_CSS,
+      jsCode: WELCOME_JS,
+      activeLibraries: [],
+      maximizedPane: null,
+      previewKey: 0,
+      fontPairingId: null,
+      customHeadingFont: null,
+      customBodyFont: null,
+      consoleEntries: [],
+      consoleIdCounter: 0,
+      isDirty: true,
+    }),
+  initializeStore: (fields) =>
+    set((s) => ({
+      ...fields,
+      isDirty: false,
+      previewKey: s.previewKey + 1,
+      projectVersion: s.projectVersion + 1,
+    })),
+  togglePreviewPaused: () => set((s) => ({ previewPaused: !s.previewPaused })),
+  forceRefreshPreview: () =>
+    set((s) => ({ previewKey: s.previewKey + 1, consoleEntries: [], consoleIdCounter: 0 })),
+  setEditorTheme: (theme) => {
+    savePreferences({ editorTheme: theme })
+    set({ editorTheme: theme })
+  },
+  increaseFontSize: () => set((s) => ({ fontSize: Math.min(MAX_FONT_SIZE, s.fontSize + 1) })),
+  decreaseFontSize: () => set((s) => ({ fontSize: Math.max(MIN_FONT_SIZE, s.fontSize - 1) })),
+  setPreviewViewport: (width) => set({ previewViewport: width }),
+  togglePreviewFullscreen: () => set((s) => ({ previewFullscreen: !s.previewFullscreen })),
+  cyclePreviewBackground: () =>
+    set((s) => {
+      const index = backgroundCycle.indexOf(s.previewBackground)
+      return { previewBackground: backgroundCycle[(index + 1) % backgroundCycle.length] }
+    }),
+  setPreviewSandbox: (mode) => set({ previewSandbox: mode }),
+  toggleConsole: () => set((s) => ({ consoleOpen: !s.consoleOpen })),
+  addConsoleEntry: (method, args) =>
+    set((s) => {
+      const id = s.consoleIdCounter + 1
+      const entries = [...s.consoleEntries, { id, method, args, timestamp: Date.now() }]
+      return {
+        consoleEntries: entries.length > MAX_CONSOLE_ENTRIES ? entries.slice(-MAX_CONSOLE_ENTRIES) : entries,
+        consoleIdCounter: id,
+      }
+    }),
+  clearConsole: () => set({ consoleEntries: [], consoleIdCounter: 0 }),
+  setCurrentProject: (id) => set({ currentProjectId: id }),
+  updateProjectsMeta: (projects) => set({ projects }),
+  bumpProjectVersion: () => set((s) => ({ projectVersion: s.projectVersion + 1 })),
+  setFontPairing: (pairingId) => set({ fontPairingId: pairingId, customHeadingFont: null, customBodyFont: null }),
+  setCustomFonts: (heading, body) => set({ fontPairingId: null, customHeadingFont: heading, customBodyFont: body }),
+  clearFontPairing: () => set({ fontPairingId: null, customHeadingFont: null, customBodyFont: null }),
+  setCurrentFilePath: (path) => set({ currentFilePath: path }),
+  setDirty: (dirty) => set({ isDirty: dirty }),
+}))
+

@@ -1,0 +1,1 @@
+export { systemColorScheme, setUiThemeAttribute, useUiTheme } from './useUiTheme'

@@ -1,0 +1,63 @@
+import { useLayoutEffect, useState, type ReactNode, type RefObject } from 'react'
+import { createPortal } from 'react-dom'
+
+interface PopoverMenuProps {
+  open: boolean
+  onClose: () => void
+  anchorRef: RefObject<HTMLElement | null>
+  width: number
+  children?: ReactNode
+}
+
+export function PopoverMenu({ open, onClose, anchorRef, width, children }: PopoverMenuProps) {
+  const [position, setPosition] = useState({ top: 0, left: 0 })
+
+  useLayoutEffect(() => {
+    if (!open) return
+    const place = () => {
+      const anchor = anchorRef.current
+      if (!anchor) return
+      const rect = anchor.getBoundingClientRect()
+      setPosition({ top: rect.bottom + 4, left: Math.max(8, rect.right - width) })
+    }
+    place()
+    window.addEventListener('resize', place)
+    // Capture phase, so scrolling inside any container moves the menu too.
+    window.addEventListener('scroll', place, true)
+    return () => {
+      window.removeEventListener('resize', place)
+      window.removeEventListener('scroll', place, true)
+    }
+  }, [open, anchorRef, width])
+
+  if (!open) return null
+  return createPortal(
+    <>
+      <div
+        className="fixed inset-0 z-[9998]"
+        aria-hidden="true"
+        onMouseDown={(event) => {
+          event.preventDefault()
+          onClose()
+        }}
+      />
+      <div
+        className="fixed z-[9999] ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
+        style={{ top: position.top, left: position.left, width }}
+        onMouseDown={(event) => event.stopPropagation()}
+      >
+        {children}
+      </div>
+    </>,
+    document.body,
+  )
+}
+
+export function MenuHeader({ title, hint }: { title: string; hint: string }) {
+  return (
+    <div className="px-3 py-2 border-b ui-border">
+      <div className="text-xs font-medium ui-text-muted">{title}</div>
+      <div className="text-[10px] ui-text-faint mt-0.5 leading-relaxed">{hint}</div>
+    </div>
+  )
+}

@@ -1,0 +1,22 @@
+import { Separator } from 'react-resizable-panels'
+
+export function ResizeHandle({ direction }: { direction: 'horizontal' | 'vertical' }) {
+  const horizontal = direction === 'horizontal'
+  return (
+    <Separator
+      className={
+        horizontal
+          ? 'group/handle relative flex items-center justify-center w-1.5 cursor-col-resize bg-[#1b1f27] hover:bg-indigo-500/30 active:bg-indigo-500/50 transition-colors duration-150'
+          : 'group/handle relative flex items-center justify-center h-1.5 cursor-row-resize bg-[#1b1f27] hover:bg-indigo-500/30 active:bg-indigo-500/50 transition-colors duration-150'
+      }
+    >
+      <div
+        className={
+          horizontal
+            ? 'w-0.5 h-8 rounded-full bg-[#30363d] group-hover/handle:bg-indigo-400 group-active/handle:bg-indigo-300 transition-colors duration-150'
+            : 'h-0.5 w-8 rounded-full bg-[#30363d] group-hover/handle:bg-indigo-400 group-active/handle:bg-indigo-300 transition-colors duration-150'
+        }
+      />
+    </Separator>
+  )
+}

@@ -1,0 +1,7 @@
+export { uiTips, type UiTipKey } from './uiTips'
+export { isMacPlatform, modifierLabel, macifyShortcut, shortcutComboLabel } from './shortcuts'
+export { Tooltip, TipButton, titleWithShortcut } from './Tooltip'
+export { PopoverMenu, MenuHeader } from './PopoverMenu'
+export { useDebouncedCallback, useDebouncedValue } from './debounce'
+export { ResizeHandle } from './ResizeHandle'
+export { PaneErrorBoundary } from './PaneErrorBoundary'

@@ -1,0 +1,79 @@
+#include "lib/commands.hpp"
+
+#include <optional>
+
+#include "lib/close.hpp"
+#include "lib/intake.hpp"
+#include "lib/state.hpp"
+#include "path_guard/path_guard.hpp"
+#include "shell/args.hpp"
+#include "updater/commands.hpp"
+
+namespace lib {
+namespace {
+
+using shell::Json;
+using shell::invalid_args;
+using shell::optional_string;
+using shell::required_string;
+
+void answer_finish_close(shell::App& app, shell::CommandCall& call) {
+    shell::Window* window = app.get_window(call.window_label);
+    if (!window) {
+        call.reply->reject(invalid_args("window", call.name, "no window labelled `" + call.window_label + "`"));
+        return;
+    }
+    if (auto done = finish_close(*window, app, app.state<CloseGate>()); !done) {
+        call.reply->reject(done.error());
+        return;
+    }
+    call.reply->resolve(nullptr);
+}
+
+void answer_read_text_file_path(shell::CommandCall& call) {
+    auto path = required_string(call.args, "path", call.name);
+    if (!path) return call.reply->reject(path.error());
+    auto text = path_guard::read_text_file_path(*path);
+    if (!text) return call.reply->reject(text.error());
+    call.reply->resolve(*text);
+}
+
+void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
+    auto paths = take_pending_open_files(app.state<PendingFiles>());
+    if (!paths) return call.reply->reject(paths.error());
+    call.reply->resolve(*paths);
+}
+
+// Runs on a runtime worker; the reply travels back through the event loop.
+void run_update_task(shell::App& app, const std::string& name, const Json& args, shell::Reply& reply) {
+    auto channel = optional_string(args, "channel", name);
+    if (!channel) return reply.reject(channel.error());
+    if (name == "check_for_updates") {
+        auto result = updater::check_for_updates(app, *channel);
+        if (!result) return reply.reject(result.error());
+        return reply.resolve_ordered(*result);
+    }
+    // A successful install restarts the program, so the page's call gets no answer.
+    if (auto installed = updater::install_update(app, *channel); !installed) reply.reject(installed.error());
+}
+
+}  // namespace
+
+bool dispatch_command(shell::App& app, shell::CommandCall& call) {
+    if (call.name == "finish_close") {
+        answer_finish_close(app, call);
+    } else if (call.name == "read_text_file_path") {
+        answer_read_text_file_path(call);
+    } else if (call.name == "take_pending_open_files") {
+        answer_take_pending_open_files(app, call);
+    } else if (call.name == "check_for_updates" || call.name == "install_update") {
+        app.spawn([&app, name = call.name, args = call.args, reply = call.reply] {
+            run_update_task(app, name, args, *reply);
+        });
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lib

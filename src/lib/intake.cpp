@@ -1,0 +1,138 @@
+#include "lib/intake.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "util/url.hpp"
+#include "util/utf8.hpp"
+
+namespace lib {
+namespace {
+
+bool is_existing_regular_file(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file URL's path is taken untested; anything else must name an existing regular file.
+std::optional<std::string> candidate_from_arg(const std::string& arg, std::optional<std::string_view> working_dir) {
+    if (auto url = util::Url::parse(arg)) {
+        if (auto path = url->to_file_path()) return path;
+    }
+    std::string path = arg;
+    if (working_dir && !working_dir->empty() && !arg.starts_with('/')) {
+        path = std::string(*working_dir);
+        if (!path.ends_with('/')) path += '/';
+        path += arg;
+    }
+    if (!is_existing_regular_file(path)) return std::nullopt;
+    return path;
+}
+
+std::vector<std::string> collect(std::span<const std::string> args, std::optional<std::string_view> working_dir) {
+    std::vector<std::string> paths;
+    for (const auto& arg : args) {
+        if (arg.starts_with('-')) continue;
+        if (auto path = candidate_from_arg(arg, working_dir)) paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+void append_pending(PendingFiles& pending, std::vector<std::string>& paths) {
+    std::lock_guard lock(pending.mutex);
+    if (pending.poisoned) {
+        std::fputs("pending files lock\n", stderr);
+        std::abort();
+    }
+    try {
+        pending.paths.insert(pending.paths.end(), std::make_move_iterator(paths.begin()),
+                             std::make_move_iterator(paths.end()));
+    } catch (...) {
+        pending.poisoned = true;
+        throw;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> collect_paths_from_args(std::span<const std::string> args) {
+    return collect(args, std::nullopt);
+}
+
+std::vector<std::string> collect_paths_from_args(std::span<const std::string> argv, std::string_view working_dir) {
+    if (argv.empty()) return {};
+    return collect(argv.subspan(1), working_dir);
+}
+
+bool is_supported_file(std::string_view path) {
+    // The final component: empty and "." components do not count; ".." means there is none.
+    std::string_view name;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        auto part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+        if (!part.empty() && part != ".") name = part;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (name.empty() || name == "..") return false;
+    auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    auto extension = name.substr(dot + 1);
+    if (!util::is_valid_utf8(extension)) return false;
+    std::string folded(extension);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static constexpr std::array<std::string_view, 6> supported = {"html", "htm", "css", "js", "md", "txt"};
+    for (auto ext : supported)
+        if (folded == ext) return true;
+    return false;
+}
+
+void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, PendingFiles& pending, Launch launch) {
+    std::vector<std::string> kept;
+    for (const auto& path : paths)
+        if (is_supported_file(path)) kept.push_back(util::lossy_utf8(path));
+    if (kept.empty()) return;
+    if (launch == Launch::First || app.webview_count() == 0) {
+        append_pending(pending, kept);
+        return;
+    }
+    if (kept.size() == 1) {
+        (void)app.emit("quillpane:open-file", kept.front());
+        focus_main_window(app);
+    } else {
+        (void)app.emit("quillpane:pending-files", kept);
+    }
+}
+
+void focus_main_window(shell::App& app) {
+    shell::Window* window = app.get_window("main");
+    if (!window) return;
+    window->show();
+    window->unminimize();
+    window->set_focus();
+}
+
+void handle_second_instance(shell::App& app, const std::vector<std::string>& argv, const std::string& working_dir) {
+    auto paths = collect_paths_from_args(argv, working_dir);
+    if (paths.empty()) {
+        focus_main_window(app);
+        return;
+    }
+    queue_or_emit_files(app, paths, app.state<PendingFiles>(), Launch::Second);
+}
+
+shell::Result<std::vector<std::string>> take_pending_open_files(PendingFiles& pending) {
+    std::lock_guard lock(pending.mutex);
+    if (pending.poisoned) return shell::fail("poisoned lock: another task failed inside");
+    std::vector<std::string> taken;
+    taken.swap(pending.paths);
+    return taken;
+}
+
+}  // namespace lib

@@ -1,0 +1,852 @@
+// The GTK 3 / WebKitGTK 4.1 shell: application and event loop, windows by label, the page protocol serving the
+// asset table, the command channel, broadcast events, run and window events, single instance and restart.
+//
+// The preview runs in its own origin, quillpane-preview://frame, under a permissive policy of its own, so
+// the app page keeps its strict one and a preview's scripts never share the app's origin or its channel.
+// The page side: create <iframe src="quillpane-preview://frame/">, wait for the frame's message
+// {type: "quillpane-preview-ready"}, then post {type: "quillpane-preview-document", html} to the frame's window
+// (target origin "*": the frame may be sandboxed into an opaque origin). The frame accepts that message only
+// from its parent and writes the document into itself; one document per frame load.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/builder.hpp"
+#include "shell/channel.hpp"
+#include "shell/csp.hpp"
+#include "shell/gtk/menu_bar.hpp"
+#include "shell/log.hpp"
+#include "shell/task_runtime.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* log_target = "app_lib::shell";
+constexpr const char* channel_name = "quillpane";
+constexpr const char* bridge_world = "quillpane-bridge";
+constexpr const char* request_event = "quillpane-invoke";
+constexpr const char* reply_event = "quillpane-reply";
+
+template <class T>
+struct Unref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, Unref<T>>;
+
+struct GFree {
+    void operator()(void* p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+// The page world's global. invoke() hands the call to the isolated bridge through a DOM event and waits for
+// the bridge's answering event; the page sets __deliver to receive broadcasts.
+std::string page_world_script() {
+    return std::string(R"JS((function () {
+  if (window.__QUILLPANE__) return;
+  var pending = new Map();
+  var next = 1;
+  window.addEventListener(')JS") + reply_event + R"JS(', function (e) {
+    var reply;
+    try { reply = JSON.parse(e.detail); } catch (err) { return; }
+    var waiting = pending.get(reply.id);
+    if (!waiting) return;
+    pending.delete(reply.id);
+    if (reply.ok) waiting.resolve(reply.value); else waiting.reject(reply.error);
+  });
+  var shell = {};
+  Object.defineProperty(shell, 'desktop', { value: true, enumerable: true });
+  Object.defineProperty(shell, 'invoke', { enumerable: true, value: function (cmd, args) {
+    return new Promise(function (resolve, reject) {
+      var id = next++;
+      var detail;
+      try { detail = JSON.stringify({ id: id, cmd: String(cmd), args: args === undefined ? {} : args }); }
+      catch (err) { reject(String(err && err.message || err)); return; }
+      pending.set(id, { resolve: resolve, reject: reject });
+      window.dispatchEvent(new CustomEvent(')JS" + request_event + R"JS(', { detail: detail }));
+    });
+  } });
+  Object.defineProperty(window, '__QUILLPANE__', { value: shell, enumerable: false, configurable: false, writable: false });
+})();)JS";
+}
+
+// Runs in an isolated world of the top frame only: the one place that can post to the message handler.
+std::string bridge_world_script() {
+    return std::string(R"JS((function () {
+  if (window.top !== window || location.protocol + '//' + location.host !== ')JS") +
+           std::string(config::app_origin) + R"JS(') return;
+  function answer(id, ok, value) {
+    var reply = ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value };
+    window.dispatchEvent(new CustomEvent(')JS" + reply_event + R"JS(', { detail: JSON.stringify(reply) }));
+  }
+  window.addEventListener(')JS" + request_event + R"JS(', function (e) {
+    var call;
+    try { call = JSON.parse(e.detail); } catch (err) { return; }
+    if (typeof call.id !== 'number' || typeof call.cmd !== 'string') return;
+    window.webkit.messageHandlers.)JS" + channel_name + R"JS(.postMessage(JSON.stringify({ cmd: call.cmd, args: call.args }))
+      .then(function (text) {
+        var reply = JSON.parse(text);
+        answer(call.id, reply.ok, reply.ok ? reply.value : reply.error);
+      }, function (err) { answer(call.id, false, String(err && err.message || err)); });
+  });
+})();)JS";
+}
+
+std::string preview_bootstrap() {
+    return std::string(R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body><script>
+addEventListener('message', function (e) {
+  if (e.source !== window.parent || !e.data || e.data.type !== 'quillpane-preview-document') return;
+  if (typeof e.data.html !== 'string') return;
+  document.open(); document.write(e.data.html); document.close();
+});
+window.parent.postMessage({ type: 'quillpane-preview-ready' }, ')HTML") + std::string(config::app_origin) + R"HTML(');
+</script></body></html>)HTML";
+}
+
+// The preview's own policy: the user's inline scripts, libraries and fonts from https, no reach into the app.
+constexpr const char* preview_policy =
+    "default-src 'self' https: data: blob:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https: blob: data:; "
+    "style-src 'self' 'unsafe-inline' https: data:; font-src 'self' https: data:; img-src 'self' https: data: blob:; "
+    "connect-src 'self' https:; frame-src https: data: blob:; worker-src 'self' blob:;";
+
+std::vector<std::string> read_process_args() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i] == '\0') {
+            args.emplace_back(all.substr(start, i - start));
+            start = i + 1;
+        }
+    if (start < all.size()) args.emplace_back(all.substr(start));
+    return args;
+}
+
+bool session_bus_configured() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::string bus = std::string(runtime) + "/bus";
+        return g_file_test(bus.c_str(), G_FILE_TEST_EXISTS);
+    }
+    return false;
+}
+
+std::string data_home() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
+    return g_get_user_data_dir();
+}
+
+std::string cache_home() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return xdg;
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache";
+    return g_get_user_cache_dir();
+}
+
+class ShellApp;
+
+class ShellWindow final : public Window {
+public:
+    ShellWindow(ShellApp& app, std::string label, std::uint64_t id) : app_(app), label_(std::move(label)), id_(id) {}
+    std::string label() const override { return label_; }
+    void show() override { gtk_widget_show(window); }
+    void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
+    void set_focus() override { gtk_window_present(GTK_WINDOW(window)); }
+    void center() override;
+    Status close() override;
+
+    std::uint64_t id() const { return id_; }
+
+    GtkWidget* window = nullptr;
+    GtkWidget* box = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkAccelGroup* accel_group = nullptr;
+    GtkWidget* menu_bar = nullptr;
+
+private:
+    ShellApp& app_;
+    std::string label_;
+    std::uint64_t id_;
+};
+
+class ShellReply;
+
+class ShellApp final : public App {
+public:
+    ShellApp(std::unique_ptr<StateRegistry> states, config::Context context, std::vector<std::string> args)
+        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4) {}
+
+    // --- App
+    Window* get_window(std::string_view label) override {
+        auto it = windows_.find(label);
+        return it == windows_.end() ? nullptr : it->second.get();
+    }
+    std::size_t webview_count() const override { return windows_.size(); }
+    Status emit(std::string_view event, const Json& payload) override;
+    void exit(int code) override {
+        post([this, code] { request_exit(code, false); });
+    }
+    void restart() override {
+        post([this] { request_exit(std::nullopt, true); });
+    }
+    void post(std::function<void()> job) override;
+    void spawn(std::function<void()> job) override { runtime_.spawn(std::move(job)); }
+    std::vector<std::string> args() const override { return args_; }
+    StateRegistry& states() override { return *states_; }
+    Status set_menu(const Menu& menu) override;
+    void on_menu_event(std::function<void(App&, const std::string& id)> listener) override {
+        menu_listener_ = std::move(listener);
+    }
+
+    bool accepting() const { return accepting_.load(); }
+    const config::Context& context() const { return context_; }
+
+    // --- wiring from the builder
+    SecondInstanceCallback second_instance;
+    AppWindowEventHandler window_event_handler;
+    SetupHook setup_hook;
+    CommandRouter router;
+
+    int run(RunEventHandler on_run_event);
+
+private:
+    friend class ShellWindow;
+
+    static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static void on_destroy(GtkWidget* widget, gpointer self);
+    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+    static void serve_app(WebKitURISchemeRequest* request, gpointer self);
+    static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
+
+    void start();
+    void create_web_context();
+    ShellWindow& create_window(const config::WindowConfig& config);
+    void raise_window_event(ShellWindow& window, WindowEvent& event) {
+        if (window_event_handler) window_event_handler(*this, window, event);
+    }
+    void request_exit(std::optional<int> code, bool restart);
+    void finish(int code, bool restart);
+    ShellWindow* window_of_view(WebKitWebView* view);
+    void attach_menu(ShellWindow& window);
+
+    std::unique_ptr<StateRegistry> states_;
+    config::Context context_;
+    std::vector<std::string> args_;
+    TaskRuntime runtime_;
+    GtkApplication* gapp_ = nullptr;
+    GDBusConnection* bus_ = nullptr;
+    WebKitWebContext* web_context_ = nullptr;
+    WebKitWebView* automation_view_ = nullptr;
+    bool automation_ = false;
+    RunEventHandler run_handler_;
+    std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
+    std::uint64_t next_window_id_ = 1;
+    std::optional<Menu> menu_;
+    std::function<void(App&, const std::string&)> menu_listener_;
+    std::atomic<bool> accepting_{true};
+    bool started_ = false;
+    bool finishing_ = false;
+    bool restart_ = false;
+    int exit_code_ = 0;
+};
+
+// One page call's reply: resolves or rejects the page's promise on the event loop, once.
+class ShellReply final : public Reply {
+public:
+    ShellReply(ShellApp& app, WebKitScriptMessageReply* reply, JSCContext* context)
+        : app_(app), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+    ~ShellReply() override {
+        // Unanswered (a task dropped its reply): the promise is left pending, as for a restart.
+        auto* reply = reply_;
+        auto* context = context_;
+        if (app_.accepting()) app_.post([reply, context] {
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+    void resolve(const Json& value) override { send(reply_envelope_ok(value.dump(-1, ' ', false, Json::error_handler_t::replace))); }
+    void resolve_ordered(const OrderedJson& value) override {
+        send(reply_envelope_ok(value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace)));
+    }
+    void reject(const std::string& error) override { send(reply_envelope_error(error)); }
+
+private:
+    void send(std::string envelope) {
+        if (answered_.exchange(true)) return;
+        auto* reply = webkit_script_message_reply_ref(reply_);
+        auto* context = JSC_CONTEXT(g_object_ref(context_));
+        app_.post([reply, context, envelope = std::move(envelope)] {
+            GPtr<JSCValue> value(jsc_value_new_string(context, envelope.c_str()));
+            webkit_script_message_reply_return_value(reply, value.get());
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+    ShellApp& app_;
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+    std::atomic<bool> answered_{false};
+};
+
+void ShellWindow::center() {
+    GdkDisplay* display = gtk_widget_get_display(window);
+    GdkWindow* gdk_window = gtk_widget_get_window(window);
+    GdkMonitor* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : nullptr;
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(GTK_WINDOW(window), &width, &height);
+    gtk_window_move(GTK_WINDOW(window), area.x + std::max(0, (area.width - width) / 2),
+                    area.y + std::max(0, (area.height - height) / 2));
+}
+
+Status ShellWindow::close() {
+    if (!app_.accepting()) return fail("failed to send message to the webview");
+    std::string label = label_;
+    ShellApp& app = app_;
+    app_.post([&app, label] {
+        if (auto* w = static_cast<ShellWindow*>(app.get_window(label))) gtk_window_close(GTK_WINDOW(w->window));
+    });
+    return {};
+}
+
+struct PostedJob {
+    ShellApp* app;
+    std::function<void()> job;
+};
+
+void ShellApp::post(std::function<void()> job) {
+    if (!accepting_.load()) return;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* posted = static_cast<PostedJob*>(data);
+            if (posted->app->accepting()) posted->job();
+            return G_SOURCE_REMOVE;
+        },
+        new PostedJob{this, std::move(job)}, [](gpointer data) { delete static_cast<PostedJob*>(data); });
+}
+
+Status ShellApp::emit(std::string_view event, const Json& payload) {
+    if (!valid_event_name(event)) return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
+    if (!accepting_.load()) return fail("failed to send message to the webview");
+    std::string name(event);
+    Json copy = payload;
+    // Broadcasts may come from any thread; the web views live on the loop.
+    post([this, name, copy] {
+        for (auto& [label, window] : windows_) {
+            auto ids = router.listeners.ids(window->id(), name);
+            if (ids.empty()) continue;  // nothing is kept for a later listener
+            auto script = delivery_script(ids, name, copy);
+            webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+        }
+    });
+    return {};
+}
+
+Status ShellApp::set_menu(const Menu& menu) {
+    menu_ = menu;
+    for (auto& [label, window] : windows_) {
+        if (window->menu_bar) {
+            gtk_widget_destroy(window->menu_bar);
+            window->menu_bar = nullptr;
+        }
+        auto bar = install_menu_bar(GTK_WINDOW(window->window), GTK_BOX(window->box), window->accel_group, menu,
+                                    [this](const std::string& id) {
+                                        if (menu_listener_) menu_listener_(*this, id);
+                                    });
+        if (!bar) return fail(bar.error());
+        window->menu_bar = *bar;
+    }
+    return {};
+}
+
+void ShellApp::attach_menu(ShellWindow& window) {
+    if (!menu_) return;
+    auto bar = install_menu_bar(GTK_WINDOW(window.window), GTK_BOX(window.box), window.accel_group, *menu_,
+                                [this](const std::string& id) {
+                                    if (menu_listener_) menu_listener_(*this, id);
+                                });
+    if (bar) window.menu_bar = *bar;
+}
+
+ShellWindow* ShellApp::window_of_view(WebKitWebView* view) {
+    for (auto& [label, window] : windows_)
+        if (window->view == view) return window.get();
+    return nullptr;
+}
+
+void ShellApp::create_web_context() {
+    std::string base = data_home() + "/" + context_.config.identifier + "/webkit";
+    std::string cache = cache_home() + "/" + context_.config.identifier + "/webkit";
+    GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new("base-data-directory", base.c_str(),
+                                                                        "base-cache-directory", cache.c_str(), nullptr));
+    web_context_ = webkit_web_context_new_with_website_data_manager(data.get());
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+    for (auto scheme : {config::app_scheme, config::preview_scheme}) {
+        std::string s(scheme);
+        webkit_security_manager_register_uri_scheme_as_secure(security, s.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, s.c_str());
+    }
+    webkit_web_context_register_uri_scheme(web_context_, std::string(config::app_scheme).c_str(), &ShellApp::serve_app, this,
+                                           nullptr);
+    webkit_web_context_register_uri_scheme(web_context_, std::string(config::preview_scheme).c_str(),
+                                           &ShellApp::serve_preview, this, nullptr);
+
+#ifdef QP_AUTOMATION
+    if (automation_) {
+        webkit_web_context_set_automation_allowed(web_context_, TRUE);
+        g_signal_connect(web_context_, "automation-started",
+                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                             auto* app = static_cast<ShellApp*>(self);
+                             WebKitApplicationInfo* info = webkit_application_info_new();
+                             webkit_application_info_set_name(info, app->context_.config.product_name.c_str());
+                             webkit_application_info_set_version(info, app->context_.package.version.major,
+                                                                 app->context_.package.version.minor,
+                                                                 app->context_.package.version.patch);
+                             webkit_automation_session_set_application_info(session, info);
+                             webkit_application_info_unref(info);
+                             g_signal_connect(session, "create-web-view",
+                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
+                                                  return static_cast<ShellApp*>(self)->automation_view_;
+                                              }),
+                                              self);
+                         }),
+                         this);
+    }
+#endif
+}
+
+ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
+    auto owned = std::make_unique<ShellWindow>(*this, wc.label, next_window_id_++);
+    ShellWindow& w = *owned;
+    windows_[wc.label] = std::move(owned);
+
+    w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_application_add_window(gapp_, GTK_WINDOW(w.window));
+    gtk_window_set_title(GTK_WINDOW(w.window), wc.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(w.window), wc.width, wc.height);
+    gtk_window_set_resizable(GTK_WINDOW(w.window), wc.resizable);
+    if (wc.min_width || wc.min_height) {
+        GdkGeometry hints{};
+        hints.min_width = wc.min_width.value_or(0);
+        hints.min_height = wc.min_height.value_or(0);
+        gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (context_.default_window_icon.size() == 32 * 32 * 4) {
+        // Refers to the constant pixels in place.
+        GPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(context_.default_window_icon.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32,
+                                                      32 * 4, nullptr, nullptr));
+        gtk_window_set_icon(GTK_WINDOW(w.window), icon.get());
+    }
+    w.accel_group = gtk_accel_group_new();
+    gtk_window_add_accel_group(GTK_WINDOW(w.window), w.accel_group);
+    g_object_unref(w.accel_group);  // the window holds it
+    w.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(w.window), w.box);
+
+    GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    auto page = page_world_script(), bridge = bridge_world_script();
+    WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* bridge_script =
+        webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), page_script);
+    webkit_user_content_manager_add_script(content.get(), bridge_script);
+    webkit_user_script_unref(page_script);
+    webkit_user_script_unref(bridge_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
+    g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
+                     G_CALLBACK(&ShellApp::on_message), this);
+
+    bool automated = automation_ && !automation_view_;
+    w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
+                                          content.get(), "is-controlled-by-automation", automated, nullptr));
+    if (automated) automation_view_ = w.view;
+    WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    gtk_widget_set_vexpand(GTK_WIDGET(w.view), TRUE);
+    gtk_box_pack_end(GTK_BOX(w.box), GTK_WIDGET(w.view), TRUE, TRUE, 0);
+
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+    if (automated)  // a WebDriver session that ends closes its browsing context
+        g_signal_connect(w.view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
+                             gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
+                         }),
+                         nullptr);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(&ShellApp::on_delete), this);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(&ShellApp::on_destroy), this);
+
+    attach_menu(w);
+    std::string url = std::string(config::app_origin) + "/" + wc.url;
+    webkit_web_view_load_uri(w.view, url.c_str());
+    if (wc.visible) gtk_widget_show_all(w.window);
+    return w;
+}
+
+gboolean ShellApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    for (auto& [label, window] : app->windows_)
+        if (window->window == widget) {
+            WindowEvent event{WindowEvent::Kind::CloseRequested};
+            app->raise_window_event(*window, event);
+            return event.close_prevented ? TRUE : FALSE;
+        }
+    return FALSE;
+}
+
+void ShellApp::on_destroy(GtkWidget* widget, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    for (auto it = app->windows_.begin(); it != app->windows_.end(); ++it) {
+        if (it->second->window != widget) continue;
+        WindowEvent event{WindowEvent::Kind::Destroyed};
+        app->raise_window_event(*it->second, event);
+        app->router.listeners.forget(it->second->id());
+        if (app->automation_view_ == it->second->view) app->automation_view_ = nullptr;
+        app->windows_.erase(it);
+        break;
+    }
+    if (app->windows_.empty() && !app->finishing_) app->request_exit(std::nullopt, false);
+}
+
+void ShellApp::request_exit(std::optional<int> code, bool restart) {
+    if (finishing_) return;
+    RunEvent event{RunEvent::Kind::ExitRequested, code, restart};
+    if (run_handler_) run_handler_(*this, event);
+    if (event.exit_prevented && !restart) return;
+    finish(code.value_or(0), restart);
+}
+
+void ShellApp::finish(int code, bool restart) {
+    if (finishing_) return;
+    finishing_ = true;
+    exit_code_ = code;
+    restart_ = restart;
+    RunEvent event{RunEvent::Kind::Exit, code, restart};
+    if (run_handler_) run_handler_(*this, event);
+    accepting_.store(false);
+    // Destroy the views before the loop ends, so that the web engine writes local storage out.
+    while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
+    g_application_release(G_APPLICATION(gapp_));
+    g_application_quit(G_APPLICATION(gapp_));
+}
+
+gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
+                              gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    auto call = std::make_unique<CommandCall>();
+    call->reply = std::make_shared<ShellReply>(*app, reply, jsc_value_get_context(value));
+
+    // Only the app's own top-level page: the sending view must still show the app origin.
+    ShellWindow* window = nullptr;
+    std::string prefix = std::string(config::app_origin) + "/";
+    for (auto& [label, w] : app->windows_) {
+        if (webkit_web_view_get_user_content_manager(w->view) != manager) continue;
+        const char* uri = webkit_web_view_get_uri(w->view);
+        if (uri && std::string_view(uri).starts_with(prefix)) window = w.get();
+    }
+    if (!window || !jsc_value_is_string(value)) {
+        call->reply->reject("The command channel is open only to the application's own page.");
+        return TRUE;
+    }
+    GString_ text(jsc_value_to_string(value));
+    auto parsed = Json::parse(text.get(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+        call->reply->reject("invalid command message");
+        return TRUE;
+    }
+    call->name = parsed["cmd"].get<std::string>();
+    if (parsed.contains("args") && !parsed["args"].is_null()) call->args = parsed["args"];
+    call->window_label = window->label();
+    app->router.route(*app, *call, window->id());
+    return TRUE;
+}
+
+gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string uri = webkit_uri_request_get_uri(request);
+    bool app_page = uri.starts_with(std::string(config::app_origin) + "/");
+    bool preview_page = uri.starts_with(std::string(config::preview_origin) + "/");
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (app_page || preview_page || uri.starts_with("about:") ||
+                                                                  uri.starts_with("data:") || uri.starts_with("blob:"))) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    // Links out of the app go to the system's handler; nothing else leaves the app.
+    static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
+    bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                    type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (followed && std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); })) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+            log::target(log_target)->warn("cannot open {}: {}", uri, error ? error->message : "unknown error");
+            g_clear_error(&error);
+        }
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void ShellApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    auto* app = static_cast<ShellApp*>(self);
+    // A new document has none of the old one's listeners.
+    if (auto* window = app->window_of_view(view)) app->router.listeners.forget(window->id());
+}
+
+namespace {
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+             const std::string* policy) {
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+    gsize length = g_bytes_get_size(bytes);
+    g_bytes_unref(bytes);
+    GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
+    std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(config::app_origin).c_str());
+    if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+}  // namespace
+
+void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string prefix = std::string(config::app_origin) + "/";
+    if (!uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
+    auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
+    auto plain = app->context_.assets.read(key);
+    if (!plain) return respond(request, 404, "text/plain", "", nullptr);
+    auto type = content_type_for(key);
+    if (type == "text/html") {
+        auto page = csp::serve_html(std::move(*plain), app->context_.config.security.csp,
+                                    app->context_.assets.script_hashes_for(key));
+        return respond(request, 200, "text/html; charset=utf-8", std::move(page.body), &page.policy);
+    }
+    respond(request, 200, type, std::move(*plain), nullptr);
+}
+
+void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::string root = std::string(config::preview_origin) + "/";
+    if (!uri || std::string_view(uri) != root) return respond(request, 404, "text/plain", "", nullptr);
+    std::string policy = preview_policy;
+    respond(request, 200, "text/html; charset=utf-8", preview_bootstrap(), &policy);
+}
+
+gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    if (!g_application_command_line_get_is_remote(line)) {
+        if (!app->started_) app->start();
+        return 0;
+    }
+    gint argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(line, &argc);
+    std::vector<std::string> args(argv, argv + argc);
+    g_strfreev(argv);
+    const gchar* cwd = g_application_command_line_get_cwd(line);
+    std::string dir = cwd ? cwd : "";
+    if (app->second_instance) app->second_instance(*app, std::move(args), std::move(dir));
+    return 0;
+}
+
+void ShellApp::start() {
+    started_ = true;
+    // One hold for the life of the loop: the program ends through finish(), not when GTK sees no window.
+    g_application_hold(G_APPLICATION(gapp_));
+    bus_ = g_application_get_dbus_connection(G_APPLICATION(gapp_));
+    if (bus_) g_object_ref(bus_);
+    else log::target(log_target)->info("No D-Bus session bus: running as a lone instance");
+    create_web_context();
+    for (const auto& wc : context_.config.windows)
+        if (wc.create) create_window(wc);
+    if (setup_hook) {
+        auto done = setup_hook(*this);
+        setup_hook = nullptr;
+        if (!done) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", done.error().c_str());
+            std::fflush(stderr);
+            std::_Exit(101);
+        }
+    }
+    RunEvent ready{RunEvent::Kind::Ready};
+    if (run_handler_) run_handler_(*this, ready);
+}
+
+int ShellApp::run(RunEventHandler on_run_event) {
+    run_handler_ = std::move(on_run_event);
+#ifdef QP_AUTOMATION
+    automation_ = std::find(args_.begin() + (args_.empty() ? 0 : 1), args_.end(), "--automation") != args_.end();
+#endif
+    GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!session_bus_configured()) {
+        // Without a session bus GLib would try to start one through X11 autolaunch; point it at nothing instead.
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillpane-no-session-bus", TRUE);
+        flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+    }
+    gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
+    g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
+    auto quit = +[](gpointer self) -> gboolean {
+        // A termination signal from the session is an orderly exit that nothing holds back.
+        static_cast<ShellApp*>(self)->finish(0, false);
+        return G_SOURCE_REMOVE;
+    };
+    g_unix_signal_add(SIGTERM, quit, this);
+    g_unix_signal_add(SIGINT, quit, this);
+
+    std::vector<char*> argv;
+    for (auto& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int status = g_application_run(G_APPLICATION(gapp_), static_cast<int>(args_.size()), argv.data());
+    bool primary = started_;
+    if (bus_) {
+        if (restart_) g_dbus_connection_close_sync(bus_, nullptr, nullptr);  // give the bus name up for the new process
+        g_object_unref(bus_);
+    }
+    if (web_context_) g_object_unref(web_context_);
+    g_object_unref(gapp_);
+    if (!primary) return status;  // a second launch: handed over, done
+    if (restart_) {
+        // The program file as it is now: after an update replaced it, /proc/self/exe still runs the old one
+        // (and an AppImage's points into its mount, which goes away with this process).
+        std::string file;
+        if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
+            file = appimage;
+        } else if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+            file = exe;
+            g_free(exe);
+            if (file.ends_with(" (deleted)")) file.resize(file.size() - std::string_view(" (deleted)").size());
+        }
+        if (file.empty()) file = "/proc/self/exe";
+        std::vector<char*> child{file.data()};
+        for (auto& a : args_) child.push_back(a.data());
+        child.push_back(nullptr);
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, child.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &error)) {
+            std::fprintf(stderr, "restart failed: %s\n", error->message);
+            g_error_free(error);
+            return 1;
+        }
+        return 0;
+    }
+    return exit_code_;
+}
+
+class ShellBuilder final : public Builder {
+public:
+    StateRegistry& states() override { return *states_; }
+    Builder& single_instance(SecondInstanceCallback callback) override {
+        second_instance_ = std::move(callback);
+        return *this;
+    }
+    Builder& service(ServiceFactory factory) override {
+        services_.push_back(std::move(factory));
+        return *this;
+    }
+    Builder& command_handler(CommandHandler handler) override {
+        handler_ = std::move(handler);
+        return *this;
+    }
+    Builder& setup(SetupHook hook) override {
+        setup_ = std::move(hook);
+        return *this;
+    }
+    Builder& window_event_handler(AppWindowEventHandler handler) override {
+        window_handler_ = std::move(handler);
+        return *this;
+    }
+    Result<std::unique_ptr<Application>> build(config::Context context) override;
+
+private:
+    std::unique_ptr<StateRegistry> states_ = std::make_unique<StateRegistry>();
+    SecondInstanceCallback second_instance_;
+    std::vector<ServiceFactory> services_;
+    CommandHandler handler_;
+    SetupHook setup_;
+    AppWindowEventHandler window_handler_;
+};
+
+class BuiltApplication final : public Application {
+public:
+    explicit BuiltApplication(std::unique_ptr<ShellApp> app) : app_(std::move(app)) {}
+    int run(RunEventHandler on_run_event) override { return app_->run(std::move(on_run_event)); }
+
+private:
+    std::unique_ptr<ShellApp> app_;
+};
+
+Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context) {
+    const config::CommandPermissions* permissions = context.permissions;
+    auto app = std::make_unique<ShellApp>(std::move(states_), std::move(context), read_process_args());
+    app->second_instance = std::move(second_instance_);
+    app->window_event_handler = std::move(window_handler_);
+    app->setup_hook = std::move(setup_);
+    app->router.handler = std::move(handler_);
+    app->router.allowed = [permissions](std::string_view window, std::string_view key) {
+        return permissions && config::allowed(*permissions, window, key);
+    };
+    app->router.refusal = [](std::string_view key) { return config::acl_refusal(key); };
+    for (auto& factory : services_) {
+        auto plugin = factory(*app, app->context());
+        if (!plugin) return fail(plugin.error());
+        if (*plugin) {
+            std::string name((*plugin)->name());
+            app->router.plugins[name] = std::move(*plugin);
+        }
+    }
+    return std::unique_ptr<Application>(new BuiltApplication(std::move(app)));
+}
+
+}  // namespace
+
+}  // namespace shell::gtk
+
+namespace shell {
+std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::ShellBuilder>(); }
+}  // namespace shell

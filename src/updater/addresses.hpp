@@ -1,0 +1,41 @@
+// The updater's compiled-in addresses and the limits of its HTTP client.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace updater {
+
+inline constexpr std::string_view kLogTarget = "app_lib::updater";
+inline constexpr std::string_view kUserAgent = "tovrin-quillpane-updater";
+inline constexpr std::string_view kRepository = "tovrin-quillpane";
+
+// Ours: the feed gives none. A release list of 20 entries is well under a few hundred KiB.
+inline constexpr std::size_t kFeedBodyLimit = 4u << 20;
+inline constexpr std::size_t kManifestBodyLimit = 1u << 20;
+inline constexpr std::size_t kPackageBodyLimit = 200u << 20;
+
+struct Timeouts {
+    std::chrono::milliseconds connect{10'000};
+    std::chrono::milliseconds total{30'000};
+};
+
+// Whole addresses, from the build settings for the hosts and the owner account.
+std::string pages_manifest_address();
+std::string beta_manifest_address(std::string_view tag);
+std::string latest_release_manifest_address();
+std::string releases_list_address();
+
+// Time-outs of a feed or manifest request; test builds may shorten them.
+Timeouts request_timeouts();
+// Time-outs of a package download: the connect limit, and no total limit while bytes keep coming.
+Timeouts package_timeouts();
+// PEM file that replaces the compiled-in roots; only test builds name one.
+std::string test_ca_file();
+// Public key that replaces the configured one, so an end-to-end test can sign packages with a key of its
+// own; only test builds read it.
+std::string test_pubkey();
+
+}  // namespace updater

@@ -1,0 +1,40 @@
+// The updater's HTTP client: GET over HTTPS only, its own User-Agent, compiled-in roots, time-outs and a
+// body-size limit of ours. A new client per request keeps nothing between calls.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "updater/addresses.hpp"
+
+namespace updater {
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;
+};
+
+struct HttpError {
+    enum class Kind { Build, Send, Redirect, Body };
+    Kind kind = Kind::Send;
+    // "builder error", "error sending request for url (…)", "error following redirect for url (…)",
+    // "error decoding response body"
+    std::string description;
+};
+
+// Called for every received piece of the body: its size and the announced total (Content-Length), if any.
+using ChunkCallback = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
+
+struct HttpRequest {
+    std::string url;
+    std::size_t body_limit = kManifestBodyLimit;
+    Timeouts timeouts = request_timeouts();
+    ChunkCallback on_chunk;
+};
+
+std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request);
+
+}  // namespace updater

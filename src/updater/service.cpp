@@ -1,0 +1,297 @@
+#include "updater/service.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "updater/addresses.hpp"
+#include "updater/http.hpp"
+#include "updater/minisign.hpp"
+
+namespace updater {
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPackageName = "tovrin-quillpane";
+
+std::string_view form_key(InstallForm form) {
+    switch (form) {
+        case InstallForm::AppImage: return "appimage";
+        case InstallForm::Deb: return "deb";
+        default: return "";
+    }
+}
+
+struct GFreeDeleter {
+    void operator()(void* p) const { g_free(p); }
+};
+using GText = std::unique_ptr<char, GFreeDeleter>;
+
+// A temporary folder that is removed with everything in it.
+struct TempDir {
+    fs::path path;
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+bool write_all(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string tail(std::string text, std::size_t limit) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.size() > limit) text = "…" + text.substr(text.size() - limit);
+    return text;
+}
+
+shell::Status install_deb(std::string_view package) {
+    GError* raw_error = nullptr;
+    GText dir(g_dir_make_tmp("tovrin-quillpane-update-XXXXXX", &raw_error));
+    if (!dir) {
+        std::string message = raw_error ? raw_error->message : "unknown error";
+        g_clear_error(&raw_error);
+        return shell::fail("could not make a temporary folder: " + message);
+    }
+    TempDir temp{dir.get()};
+    fs::path file = temp.path / "tovrin-quillpane.deb";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(package.data(), static_cast<std::streamsize>(package.size()));
+        if (!out.flush()) return shell::fail("could not write the package to " + file.string());
+    }
+    // An argument vector, never a shell line; without root rights the system's authentication agent asks.
+    const std::string path = file.string();
+    std::vector<const char*> argv;
+    if (::geteuid() != 0) argv.push_back("/usr/bin/pkexec");
+    argv.insert(argv.end(), {"/usr/bin/dpkg", "-i", path.c_str(), nullptr});
+    gchar* out_text = nullptr;
+    gchar* err_text = nullptr;
+    gint status = 0;
+    gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+                                &out_text, &err_text, &status, &raw_error);
+    GText out_owner(out_text), err_owner(err_text);
+    if (!ran) {
+        std::string message = raw_error ? raw_error->message : "unknown error";
+        g_clear_error(&raw_error);
+        return shell::fail("could not start the system package tool: " + message);
+    }
+    if (!g_spawn_check_wait_status(status, nullptr)) {
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (argv[0] == std::string_view("/usr/bin/pkexec") && (code == 126 || code == 127))
+            return shell::fail("the authentication for the system package install was refused");
+        return shell::fail("the system package install failed (dpkg exit status " + std::to_string(code) +
+                           "): " + tail(err_text ? err_text : "", 400));
+    }
+    return {};
+}
+
+shell::Status install_appimage(std::string_view package) {
+    const char* target_env = std::getenv("APPIMAGE");
+    fs::path target = target_env ? target_env : "";
+    struct stat info{};
+    if (target.empty() || ::stat(target.c_str(), &info) != 0) return shell::fail("the AppImage file is gone");
+    // Written beside the target and renamed over it, so the file is either the old or the new program.
+    std::string temp = (target.parent_path() / ".tovrin-quillpane-update-XXXXXX").string();
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return shell::fail("could not make a temporary file beside " + target.string());
+    bool ok = write_all(fd, package) && ::fchmod(fd, info.st_mode & 07777) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return shell::fail("could not replace " + target.string());
+    }
+    return {};
+}
+
+}  // namespace
+
+shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_json& updater_object,
+                                                      const util::SemVer& current_version) {
+    ServiceSettings settings;
+    settings.current_version = current_version;
+    if (!updater_object.is_object()) return shell::fail("the updater settings are not an object");
+    if (auto it = updater_object.find("endpoints"); it != updater_object.end()) {
+        if (!it->is_array()) return shell::fail("the updater endpoints are not a list");
+        for (const auto& e : *it) {
+            if (!e.is_string()) return shell::fail("an updater endpoint is not a text");
+            settings.endpoints.push_back(e.get<std::string>());
+        }
+    }
+    if (auto it = updater_object.find("pubkey"); it != updater_object.end()) {
+        if (!it->is_string()) return shell::fail("the updater public key is not a text");
+        settings.pubkey = it->get<std::string>();
+    }
+    if (std::string key = test_pubkey(); !key.empty()) settings.pubkey = key;
+    return settings;
+}
+
+std::string platform_target() {
+#if defined(__x86_64__)
+    return "linux-x86_64";
+#elif defined(__aarch64__)
+    return "linux-aarch64";
+#elif defined(__i386__)
+    return "linux-i686";
+#elif defined(__arm__)
+    return "linux-armv7";
+#else
+    return "linux-unknown";
+#endif
+}
+
+InstallForm detect_install_form() {
+    if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
+        std::error_code ec;
+        if (fs::is_regular_file(appimage, ec)) return InstallForm::AppImage;
+    }
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return InstallForm::Unknown;
+    // The package's file list, as dpkg keeps it, names our program file.
+    for (std::string list : {std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ".list",
+                             std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ":amd64.list",
+                             std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ":arm64.list"}) {
+        std::ifstream in(list);
+        for (std::string line; std::getline(in, line);)
+            if (line == exe.string()) return InstallForm::Deb;
+    }
+    return InstallForm::Unknown;
+}
+
+shell::Result<Manifest> read_manifest(std::string_view body) {
+    json doc = json::parse(body, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return shell::fail("the manifest is not a JSON object");
+    Manifest m;
+    auto version = doc.find("version");
+    if (version == doc.end() || !version->is_string()) return shell::fail("the manifest has no version");
+    std::string_view text = version->get_ref<const std::string&>();
+    while (text.starts_with('v')) text.remove_prefix(1);
+    auto parsed = util::SemVer::parse(text);
+    if (!parsed) return shell::fail("the manifest version is not a semantic version");
+    m.version = std::move(*parsed);
+    if (auto notes = doc.find("notes"); notes != doc.end() && !notes->is_null()) {
+        if (!notes->is_string()) return shell::fail("the manifest notes are not a text");
+        m.notes = notes->get<std::string>();
+    }
+    if (auto date = doc.find("pub_date"); date != doc.end() && !date->is_null()) {
+        auto moment = date->is_string() ? util::parse_rfc3339(date->get<std::string>()) : std::nullopt;
+        if (!moment) return shell::fail("the manifest pub_date is not an RFC 3339 date-time");
+        m.date = *moment;
+    }
+    auto platforms = doc.find("platforms");
+    if (platforms == doc.end() || !platforms->is_object()) return shell::fail("the manifest has no platforms");
+    m.platforms = *platforms;
+    return m;
+}
+
+Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version)
+    : endpoints_(std::move(endpoints)), pubkey_(std::move(pubkey)), current_version_(std::move(current_version)) {}
+
+shell::Result<std::optional<Update>> Updater::check() const {
+    std::string last_reason = "no endpoint";
+    for (const auto& endpoint : endpoints_) {
+        HttpRequest request;
+        request.url = endpoint;
+        auto response = http_get(request);
+        if (!response) {
+            last_reason = response.error().description;
+            continue;
+        }
+        if (response->status < 200 || response->status > 299) {
+            last_reason = "status " + std::to_string(response->status) + " from " + endpoint;
+            continue;
+        }
+        auto manifest = read_manifest(response->body);
+        if (!manifest) {
+            last_reason = manifest.error() + " (" + endpoint + ")";
+            continue;
+        }
+        if (!(manifest->version > current_version_)) return std::optional<Update>();
+        return std::optional<Update>(Update{manifest->version.to_string(), std::move(manifest->notes),
+                                            manifest->date, std::move(manifest->platforms)});
+    }
+    return shell::fail("no update endpoint answered with a usable release manifest (last: " + last_reason + ")");
+}
+
+shell::Status Updater::download_and_install(const Update& update, const ProgressCallback& on_chunk,
+                                            const FinishedCallback& on_finished) const {
+    const InstallForm form = detect_install_form();
+    const std::string target = platform_target();
+    const json* entry = nullptr;
+    for (const std::string& key : {target + "-" + std::string(form_key(form)), target}) {
+        auto it = update.platforms.find(key);
+        if (it != update.platforms.end() && it->is_object()) {
+            entry = &*it;
+            break;
+        }
+    }
+    if (!entry) return shell::fail("the release has no package for " + target);
+    auto url = entry->find("url");
+    auto signature = entry->find("signature");
+    if (url == entry->end() || !url->is_string() || signature == entry->end() || !signature->is_string())
+        return shell::fail("the release's " + target + " entry lacks its url or signature");
+    auto package_url = util::Url::parse(url->get<std::string>());
+    if (!package_url || package_url->scheme() != "https")
+        return shell::fail("the package address is not an HTTPS address");
+
+    HttpRequest request;
+    request.url = package_url->href();
+    request.body_limit = kPackageBodyLimit;
+    request.timeouts = package_timeouts();
+    request.on_chunk = on_chunk;
+    auto response = http_get(request);
+    if (!response) return shell::fail("download failed: " + response.error().description);
+    if (response->status < 200 || response->status > 299)
+        return shell::fail("the package server answered with status " + std::to_string(response->status));
+    if (on_finished) on_finished();
+
+    // Nothing unsigned goes further than this.
+    if (auto verified = verify_minisign(response->body, signature->get<std::string>(), pubkey_); !verified)
+        return verified;
+
+    switch (form) {
+        case InstallForm::Deb: return install_deb(response->body);
+        case InstallForm::AppImage: return install_appimage(response->body);
+        default:
+            return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
+                               "AppImage, so it cannot install updates itself");
+    }
+}
+
+shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) {
+    if (urls.empty()) return shell::fail("the endpoint list is empty");
+    std::vector<std::string> endpoints;
+    for (const auto& url : urls) {
+        if (url.scheme() != "https") return shell::fail("the endpoint " + url.href() + " is not an HTTPS address");
+        endpoints.push_back(url.href());
+    }
+    settings_.endpoints = std::move(endpoints);
+    return {};
+}
+
+shell::Result<Updater> UpdaterBuilder::build() const {
+    if (settings_.endpoints.empty()) return shell::fail("no endpoints are set");
+    if (settings_.pubkey.empty()) return shell::fail("no public key is configured");
+    return Updater(settings_.endpoints, settings_.pubkey, settings_.current_version);
+}
+
+}  // namespace updater

@@ -1,0 +1,100 @@
+// The application-update service: registered once at start-up with the compiled-in settings; the update
+// commands build an updater from it per call, with their own endpoint list.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/app.hpp"
+#include "util/rfc3339.hpp"
+#include "util/semver.hpp"
+#include "util/url.hpp"
+
+namespace updater {
+
+struct ServiceSettings {
+    std::vector<std::string> endpoints;  // manifest addresses, each HTTPS
+    std::string pubkey;                  // Base64 of a minisign public-key file
+    util::SemVer current_version;
+};
+
+// Reads `endpoints` and `pubkey` of the configuration's updater object; `active` and `dialog` are not read.
+shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_json& updater_object,
+                                                      const util::SemVer& current_version);
+
+// An update the check found: the manifest's release for a greater version.
+struct Update {
+    std::string version;  // Semantic Versioning text, any leading "v" of the manifest dropped
+    std::optional<std::string> notes;
+    std::optional<util::DateTime> date;
+    nlohmann::json platforms;  // the manifest's "platforms" object
+};
+
+using ProgressCallback = std::function<void(std::size_t chunk, std::optional<std::uint64_t> total)>;
+using FinishedCallback = std::function<void()>;
+
+class Updater {
+public:
+    Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version);
+    // Tries the endpoints in order; the first usable manifest decides. No update is not a failure.
+    shell::Result<std::optional<Update>> check() const;
+    // Downloads the package for this platform, verifies its signature, then installs it in the form the
+    // program was installed in.
+    shell::Status download_and_install(const Update& update, const ProgressCallback& on_chunk,
+                                       const FinishedCallback& on_finished) const;
+
+private:
+    std::vector<std::string> endpoints_;
+    std::string pubkey_;
+    util::SemVer current_version_;
+};
+
+class UpdaterBuilder {
+public:
+    explicit UpdaterBuilder(const ServiceSettings& settings) : settings_(settings) {}
+    shell::Status set_endpoints(const std::vector<util::Url>& urls);
+    shell::Result<Updater> build() const;
+
+private:
+    ServiceSettings settings_;
+};
+
+class Service {
+public:
+    explicit Service(ServiceSettings settings) : settings_(std::move(settings)) {}
+    UpdaterBuilder builder() const { return UpdaterBuilder(settings_); }
+    const util::SemVer& current_version() const { return settings_.current_version; }
+
+    // One install at a time: a second is refused while the first runs (or restarts the program).
+    bool try_begin_install() { return !installing_.exchange(true); }
+    void end_install() { installing_.store(false); }
+
+private:
+    ServiceSettings settings_;
+    std::atomic<bool> installing_{false};
+};
+
+// How this program was installed, judged from the running process.
+enum class InstallForm { AppImage, Deb, Unknown };
+InstallForm detect_install_form();
+
+// The manifest's platform key for this machine, e.g. "linux-x86_64".
+std::string platform_target();
+
+struct Manifest {
+    util::SemVer version;
+    std::optional<std::string> notes;
+    std::optional<util::DateTime> date;
+    nlohmann::json platforms;
+};
+
+// Reads one manifest body; the error says why it is unusable.
+shell::Result<Manifest> read_manifest(std::string_view body);
+
+}  // namespace updater

@@ -1,0 +1,126 @@
+// The About dialog and the download landing page in the real program under Xvfb.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
+import { promisify } from 'node:util'
+import { desktop, freePort, waitFor } from './harness.mjs'
+
+const run = promisify(execFile)
+
+async function startApp(t) {
+  const s = await t.webdriver()
+  // The bridge subscribes "quillpane:show-about" first; the page sets __deliver as it sends that subscription.
+  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
+    timeoutMs: 30000,
+    what: 'the page listening to host events',
+  })
+  const win = await t.findWindow('Tovrin Quillpane.*')
+  return { s, win }
+}
+
+// Real key presses on the focused window: F10 opens the menu bar on File, Left wraps round to Help.
+async function keys(t, win, ...sequence) {
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  for (const key of sequence) {
+    await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
+    await new Promise((ok) => setTimeout(ok, 150))
+  }
+}
+
+const dialogText = (s) => s.execute(`const d = document.querySelector('[role=dialog]')
+  return d && { title: d.querySelector('h2')?.textContent, text: d.textContent,
+    status: d.querySelector('[role=status]')?.textContent ?? null,
+    install: [...d.querySelectorAll('button')].some((b) => b.textContent === 'Download & Install') }`)
+
+test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes it', async () => {
+  const t = await desktop()
+  try {
+    const { s, win } = await startApp(t)
+    assert.equal(await dialogText(s), null)
+    await keys(t, win, 'F10', 'Left', 'Down', 'Return')
+    const shown = await waitFor(() => dialogText(s), { what: 'the About dialog' })
+    assert.equal(shown.title, 'Tovrin Quillpane')
+    assert.ok(shown.text.includes('0.1.0-beta.6 · Beta'), shown.text)
+    assert.ok(shown.text.includes('Check for Updates'), shown.text)
+    assert.equal(shown.status, null)
+    assert.equal(shown.install, false)
+
+    // The menu hands the keyboard back to the web view a moment after it closes: wait until a Shift reaches it.
+    await s.execute('window.__keys = []; window.addEventListener("keydown", (e) => window.__keys.push(e.key), true)')
+    await waitFor(async () => {
+      await keys(t, win, 'Shift_L')
+      return s.execute('return window.__keys.includes("Shift")')
+    }, { what: 'keys to reach the page' })
+    await keys(t, win, 'Escape')
+    await waitFor(async () => (await dialogText(s)) === null, { what: 'the About dialog to close' })
+  } finally {
+    await t.close()
+  }
+})
+
+test('Help › Check for Updates… checks at once; a host failure shows the fixed text', async () => {
+  // Every release-feed address goes to a loopback port nobody listens on: the check fails without the network.
+  const t = await desktop({ env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${await freePort()}` } })
+  try {
+    const { s, win } = await startApp(t)
+    await s.execute(`window.__statuses = []
+      new MutationObserver(() => {
+        const text = document.querySelector('[role=dialog] [role=status]')?.textContent
+        if (text && text !== window.__statuses.at(-1)) window.__statuses.push(text)
+      }).observe(document.body, { subtree: true, childList: true, characterData: true })`)
+    await keys(t, win, 'F10', 'Left', 'Down', 'Down', 'Return')
+    await waitFor(() => dialogText(s), { what: 'the About dialog' })
+    await waitFor(() => s.execute('return window.__statuses.includes("Update check failed.")'), {
+      timeoutMs: 30000,
+      what: 'the check to fail',
+    })
+    assert.deepEqual(await s.execute('return window.__statuses'), ['Checking for updates…', 'Update check failed.'])
+    const check = await s.execute(`return [...document.querySelectorAll('[role=dialog] button')]
+      .map((b) => [b.textContent, b.disabled])`)
+    assert.deepEqual(check, [['Check for Updates', false], ['Close', false]])
+  } finally {
+    await t.close()
+  }
+})
+
+// Fetches a page of the app's own origin from inside the web view: its policy header and its body.
+const FETCH_PAGE = `const done = arguments[arguments.length - 1]
+fetch(arguments[0], { cache: 'no-store' }).then(async (r) => done({ status: r.status,
+  policy: r.headers.get('content-security-policy'), body: await r.text() }), (e) => done({ error: String(e) }))`
+
+test('the landing page is served with a fresh style nonce that its policy admits', async () => {
+  const t = await desktop()
+  try {
+    const { s } = await startApp(t)
+    const nonces = []
+    for (let i = 0; i < 2; i++) {
+      const page = await s.executeAsync(FETCH_PAGE, ['/get/index.html'])
+      assert.equal(page.status, 200, JSON.stringify(page))
+      const inPage = [...page.body.matchAll(/<style[^>]*\snonce="([^"]+)"/g)].map((m) => m[1])
+      assert.equal(inPage.length, 1, 'one style element with a nonce')
+      const styleSrc = page.policy.split(';').map((d) => d.trim()).find((d) => d.startsWith('style-src '))
+      assert.ok(styleSrc?.split(' ').includes(`'nonce-${inPage[0]}'`), `${styleSrc} lacks the page's nonce`)
+      nonces.push(inPage[0])
+    }
+    assert.notEqual(nonces[0], nonces[1], 'each response has its own nonce')
+
+    // Shown in the program's own view, the style element applies, the two style attributes do not.
+    // A custom scheme has no URL origin of its own, so addresses are resolved against the page's.
+    const appPage = await s.url()
+    await s.cmd('POST', '/url', { url: new URL('/get/index.html', appPage).href })
+    const look = await waitFor(() => s.execute(`const notes = document.querySelectorAll('.note')
+      return document.title.startsWith('Get ') && notes.length === 2 && {
+        background: getComputedStyle(document.body).backgroundColor,
+        blogLink: getComputedStyle(document.querySelector('.note a')).color,
+        secondNoteTop: getComputedStyle(notes[1]).marginTop }`), { what: 'the landing page' })
+    assert.deepEqual(look, { background: 'rgb(13, 17, 23)', blogLink: look.blogLink, secondNoteTop: '32px' })
+    assert.notEqual(look.blogLink, 'rgb(129, 140, 248)')
+
+    // "Open Quillpane" leads to the application's own page.
+    await s.click(await s.find('.btn-primary'))
+    await waitFor(async () => (await s.url()) === new URL('/', appPage).href, { what: 'the app page' })
+    await waitFor(() => s.execute('return document.getElementById("root")?.childElementCount > 0'), { what: 'the app to render' })
+  } finally {
+    await t.close()
+  }
+})

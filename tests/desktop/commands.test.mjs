@@ -1,0 +1,290 @@
+// Host commands, menu accelerators, the close protocol, command permissions and the file services, in the real
+// program under Xvfb driven through WebDriver and xdotool.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile, spawn } from 'node:child_process'
+import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { promisify } from 'node:util'
+import { desktop, programPath, waitFor } from './harness.mjs'
+
+const run = promisify(execFile)
+const MENU_EVENTS = [
+  'quillpane:file-open',
+  'quillpane:file-save',
+  'quillpane:file-save-as',
+  'quillpane:file-export',
+  'quillpane:file-close',
+  'window-close-requested',
+]
+
+// Subscribes the test's own listeners next to the page's and records what reaches them.
+const RECORD = `
+const done = arguments[arguments.length - 1]
+const shell = window.__QUILLPANE__
+const mine = new Set()
+window.__seen = []
+const pageDeliver = shell.__deliver
+shell.__deliver = function (ids, event, payload) {
+  if (ids.some((id) => mine.has(id))) window.__seen.push({ event, payload })
+  return pageDeliver.apply(this, arguments)
+}
+Promise.all(arguments[0].map((event) => shell.invoke('plugin:event|listen', { event, target: { kind: 'Any' } })
+  .then((id) => mine.add(id)))).then(() => done(true), (e) => done(String(e)))`
+
+// The program with its page up and its own listeners registered (the page sets __deliver on its first listen).
+async function startApp(t, options = {}) {
+  const s = await t.webdriver(options)
+  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
+    timeoutMs: 30000,
+    what: 'the page listening to host events',
+  })
+  assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)
+  const win = await t.findWindow('Tovrin Quillpane.*')
+  return { s, win }
+}
+
+// Real key events (XTEST) on the focused window; GTK ignores synthetic ones for accelerators.
+async function press(t, win, keys) {
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  await run('xdotool', ['key', '--clearmodifiers', keys], { env: t.env })
+}
+async function type(t, win, text) {
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  await run('xdotool', ['type', text], { env: t.env })
+}
+
+// [ok, value or error]; the page's call resolves with the host's value or rejects with its sentence.
+const invoke = (s, cmd, args) =>
+  s.executeAsync(
+    `const done = arguments[arguments.length - 1]
+     window.__QUILLPANE__.invoke(arguments[0], arguments[1]).then((v) => done([true, v]), (e) => done([false, e]))`,
+    [cmd, args],
+  )
+
+const seen = (s) => s.execute('return window.__seen.map((e) => e.event)')
+
+async function windowGone(t, name) {
+  await waitFor(
+    async () => {
+      const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
+      return r.code === 1
+    },
+    { what: `window "${name}" to close` },
+  )
+}
+
+// A wrapper that records the program's exit code, since WebKitWebDriver starts the program itself.
+async function exitCodeRecorder(t) {
+  const wrapper = join(t.home, 'quillpane-wrapper.sh')
+  const codeFile = join(t.home, 'exit-code')
+  await writeFile(wrapper, `#!/bin/sh\n"${programPath()}" "$@"\necho $? > "${codeFile}"\n`)
+  await chmod(wrapper, 0o755)
+  return {
+    program: wrapper,
+    code: () =>
+      waitFor(() => readFile(codeFile, 'utf8').then((text) => text.trim()).catch(() => ''), {
+        what: 'the program to end',
+      }),
+  }
+}
+
+// Types into the HTML editor until the project shows unsaved changes (the editor may still be starting).
+async function makeDirty(t, s, win) {
+  const dirty = () => s.execute('return !!document.querySelector(\'[title="Unsaved changes"]\')')
+  await waitFor(
+    async () => {
+      await s.execute('document.querySelector(".monaco-editor textarea")?.focus()')
+      await type(t, win, 'x')
+      return waitFor(dirty, { timeoutMs: 2000 }).catch(() => false)
+    },
+    { timeoutMs: 40000, what: 'the unsaved-changes mark' },
+  )
+}
+
+test('menu accelerators reach the page as their host events', async () => {
+  const t = await desktop()
+  try {
+    const { s, win } = await startApp(t)
+    // Each key's page action opens a file chooser; cancel it before the next key.
+    const keys = [
+      ['ctrl+o', 'quillpane:file-open', 'Open File'],
+      ['ctrl+s', 'quillpane:file-save', 'Save File'],
+      ['ctrl+shift+s', 'quillpane:file-save-as', 'Save File'],
+      ['ctrl+shift+e', 'quillpane:file-export', 'Save File'],
+    ]
+    const expected = []
+    for (const [key, event, chooser] of keys) {
+      await press(t, win, key)
+      expected.push(event)
+      await waitFor(async () => (await seen(s)).length === expected.length, { what: `${event} after ${key}` })
+      assert.deepEqual(await seen(s), expected)
+      const dialog = await t.findWindow(chooser)
+      await press(t, dialog, 'Escape')
+      await windowGone(t, chooser)
+    }
+    assert.deepEqual(
+      await s.execute('return window.__seen.map((e) => e.payload)'),
+      expected.map(() => null),
+    )
+    // With unsaved changes the close flow asks first, so the window stays.
+    await makeDirty(t, s, win)
+    await press(t, win, 'ctrl+w')
+    await waitFor(async () => (await seen(s)).includes('quillpane:file-close'), { what: 'quillpane:file-close' })
+    await waitFor(() => s.execute('return document.body.innerText.includes("Save changes?")'), { what: 'the prompt' })
+    assert.deepEqual(await seen(s), [...expected, 'quillpane:file-close'])
+  } finally {
+    await t.close()
+  }
+})
+
+test('the close button is held back until the page confirms, then the program exits with 0', async () => {
+  const t = await desktop()
+  try {
+    const recorder = await exitCodeRecorder(t)
+    const { s, win } = await startApp(t, { program: recorder.program })
+    await makeDirty(t, s, win)
+    // Two requests: both held back, both announced; the window stays.
+    await t.requestClose(win)
+    await waitFor(async () => (await seen(s)).length === 1, { what: 'window-close-requested' })
+    await t.requestClose(win)
+    await waitFor(async () => (await seen(s)).length === 2, { what: 'a second window-close-requested' })
+    assert.deepEqual(await seen(s), ['window-close-requested', 'window-close-requested'])
+    assert.equal(await s.execute('return document.body.innerText.includes("Save changes?")'), true)
+    await t.findWindow('Tovrin Quillpane.*')
+
+    // "Don't Save" makes the page call finish_close.
+    const buttons = await s.execute(
+      'return [...document.querySelectorAll("button")].map((b) => b.textContent.trim())',
+    )
+    assert.ok(buttons.includes("Don't Save"), buttons.join(', '))
+    // Clicked after the script returns; the program may end before WebDriver hears back.
+    await s
+      .execute(
+        'setTimeout(() => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Don\'t Save").click(), 200)',
+      )
+      .catch(() => undefined)
+    assert.equal(await recorder.code(), '0')
+  } finally {
+    await t.close()
+  }
+})
+
+test('commands the page may not run are refused with their texts', async () => {
+  const t = await desktop()
+  try {
+    const { s } = await startApp(t)
+    const unpicked = join(t.home, 'never-picked.html')
+    const cases = [
+      ['plugin:fs|write_text_file', { path: unpicked, contents: 'x' }, `forbidden path: ${unpicked}`],
+      ['plugin:fs|write_file', { path: unpicked, data: 'eA==' }, `forbidden path: ${unpicked}`],
+      ['plugin:fs|read_text_file', { path: '/etc/hostname' }, 'forbidden path: /etc/hostname'],
+      ['plugin:clipboard-manager|write_text', { text: 'x' },
+        'Command plugin:clipboard-manager|write_text not allowed by ACL'],
+      ['plugin:window|set_title', { value: 'x' }, 'Command plugin:window|set_title not allowed by ACL'],
+      ['plugin:fs|seek', {}, 'Command plugin:fs|seek not allowed by ACL'],
+      ['plugin:opener|open_url', { url: 'file:///etc/passwd' }, 'Not allowed to open url file:///etc/passwd'],
+      ['plugin:fs|exists', { path: '/' }, 'Command plugin:fs|exists not found'],
+      ['Finish_close', {}, 'Command Finish_close not found'],
+      ['read_text_file_path', {},
+        'invalid args `path` for command `read_text_file_path`: command read_text_file_path missing required key path'],
+      ['read_text_file_path', { path: 5 },
+        'invalid args `path` for command `read_text_file_path`: invalid type: integer `5`, expected a string'],
+      ['check_for_updates', { channel: 5 },
+        'invalid args `channel` for command `check_for_updates`: invalid type: integer `5`, expected a string'],
+    ]
+    for (const [cmd, args, error] of cases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
+    await assert.rejects(stat(unpicked), { code: 'ENOENT' })
+
+    // The preview frame has no shell global and cannot reach the top page's.
+    const frame = await waitFor(() => s.find('iframe'), { timeoutMs: 30000, what: 'the preview frame' })
+    await s.cmd('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } })
+    const child = await s.execute(`
+      let parentGlobal
+      try { parentGlobal = typeof window.parent.__QUILLPANE__ } catch (e) { parentGlobal = 'blocked' }
+      return { own: typeof window.__QUILLPANE__, parentGlobal, handlers: typeof window.webkit?.messageHandlers }`)
+    assert.deepEqual(child, { own: 'undefined', parentGlobal: 'blocked', handlers: 'undefined' })
+    await s.cmd('POST', '/frame', { id: null })
+  } finally {
+    await t.close()
+  }
+})
+
+test('a file picked in the open dialog can be read and saved again; Save As writes the chosen path', async () => {
+  const t = await desktop()
+  try {
+    const { s, win } = await startApp(t)
+    const dir = join(t.home, 'work')
+    await mkdir(dir)
+    const picked = join(dir, 'picked.html')
+    await writeFile(picked, '<!DOCTYPE html><html><head><style>p { color: red; }</style></head>' +
+      '<body><p>picked text</p></body></html>')
+
+    await press(t, win, 'ctrl+o')
+    const open = await t.findWindow('Open File')
+    await press(t, open, 'ctrl+l')
+    await type(t, open, picked)
+    await press(t, open, 'Return')
+    await windowGone(t, 'Open File')
+    await waitFor(async () => (await s.title()).includes('picked.html'), { what: 'the opened file in the title' })
+
+    await press(t, win, 'ctrl+s')
+    await waitFor(async () => (await readFile(picked, 'utf8')).startsWith('<!DOCTYPE html>\n<html lang="en">'), {
+      what: 'the saved document',
+    })
+    const saved = await readFile(picked, 'utf8')
+    assert.match(saved, /<p>picked text<\/p>/)
+    assert.match(saved, /p \{ color: red; \}/)
+
+    const target = join(dir, 'saved-as.html')
+    await press(t, win, 'ctrl+shift+s')
+    const save = await t.findWindow('Save File')
+    await press(t, save, 'ctrl+a')
+    await type(t, save, target)
+    await press(t, save, 'Return')
+    await windowGone(t, 'Save File')
+    await waitFor(() => readFile(target, 'utf8').catch(() => ''), { what: 'the Save As file' })
+    assert.match(await readFile(target, 'utf8'), /<p>picked text<\/p>/)
+    // Written through a temporary file in the same folder, none left behind.
+    assert.deepEqual((await readdir(dir)).sort(), ['picked.html', 'saved-as.html'])
+  } finally {
+    await t.close()
+  }
+})
+
+test('a file dropped onto the window can be read for the rest of the run', async () => {
+  const t = await desktop()
+  let source
+  try {
+    const { s, win } = await startApp(t)
+    const dropped = join(t.home, 'dropped.html')
+    await writeFile(dropped, '<p>dropped</p>')
+    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [false, `forbidden path: ${dropped}`])
+
+    // A file manager's drag: press on the source window, move onto the web view, release.
+    const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
+    source = spawn('/usr/bin/python3', [helper, dropped], { env: t.env, stdio: ['ignore', 'pipe', 'inherit'] })
+    const from = await t.windowInfo(await t.findWindow('drag source'))
+    const to = await t.windowInfo(win)
+    const x = (args) => run('xdotool', args, { env: t.env })
+    await x(['mousemove', '--sync', String(from.x + from.width / 2), String(from.y + from.height / 2)])
+    await x(['mousedown', '1'])
+    for (let i = 1; i <= 10; i++) {
+      const px = from.x + from.width / 2 + ((to.x + to.width / 2 - from.x - from.width / 2) * i) / 10
+      const py = from.y + from.height / 2 + ((to.y + to.height / 2 - from.y - from.height / 2) * i) / 10
+      await x(['mousemove', '--sync', String(Math.round(px)), String(Math.round(py))])
+      await new Promise((ok) => setTimeout(ok, 100))
+    }
+    await x(['mouseup', '1'])
+    await waitFor(async () => (await invoke(s, 'plugin:fs|read_text_file', { path: dropped }))[0], {
+      what: 'the dropped file to become readable',
+    })
+    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [true, '<p>dropped</p>'])
+    // The page stayed on the app's own origin.
+    assert.match(await s.url(), /^quillpane:\/\/app\//)
+  } finally {
+    source?.kill()
+    await t.close()
+  }
+})

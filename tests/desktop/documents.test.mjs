@@ -1,0 +1,202 @@
+// Documents in the real program under Xvfb: a file from the command line or a second launch opens in the
+// editors, Save writes the saved document, the title follows the file, the close prompt, and restore.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile, spawn } from 'node:child_process'
+import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { promisify } from 'node:util'
+import { desktop, programPath, waitFor } from './harness.mjs'
+
+const run = promisify(execFile)
+const WAIT = { timeoutMs: 30000 }
+const DISK_FILE = '<!DOCTYPE html><html><head><title>x</title><style>p { margin: 0; }</style></head>' +
+  '<body><p>from disk</p><script>console.log(1)</script></body></html>'
+
+// The program's exit code, since WebKitWebDriver starts the program itself.
+async function exitCodeRecorder(t) {
+  const wrapper = join(t.home, 'quillpane-wrapper.sh')
+  const codeFile = join(t.home, 'exit-code')
+  await writeFile(wrapper, `#!/bin/sh\nrm -f "${codeFile}"\n"${programPath()}" "$@"\necho $? > "${codeFile}"\n`)
+  await chmod(wrapper, 0o755)
+  return {
+    program: wrapper,
+    code: () => waitFor(() => readFile(codeFile, 'utf8').then((text) => text.trim()).catch(() => ''), { what: 'the program to end' }),
+  }
+}
+
+async function startApp(t, options = {}) {
+  const s = await t.webdriver(options)
+  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
+    ...WAIT,
+    what: 'the editors',
+  })
+  const win = await t.findWindow('Tovrin Quillpane.*')
+  return { s, win }
+}
+
+// The pane's lines in order, from their text content (the rendered text can gain layout white space).
+// Colours are avoided in the fixtures: the editor draws a colour swatch as one more space.
+const paneText = (s, pane) =>
+  s.execute(
+    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
+    [pane],
+  )
+
+// The editors remount on a new document, so their text shows a moment after the title.
+const paneShows = (s, pane, text) =>
+  waitFor(async () => (await paneText(s, pane)) === text, { what: `"${text}" in the ${pane} pane` })
+const pageText = (s) => s.execute('return document.body.innerText')
+
+// Replaces the HTML pane's text by typing, as a user would.
+async function typeHtml(t, s, win, text) {
+  await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
+  // Without a window manager nothing gives the window the keyboard focus.
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  await t.key(win, 'ctrl+a')
+  await run('xdotool', ['type', '--window', win, text], { env: t.env })
+  await paneShows(s, 'html', text)
+}
+
+function clickButton(s, label) {
+  return s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
+}
+
+// Confirms the save dialog as it comes up, and the overwrite question after it.
+async function confirmSaveDialog(t) {
+  const dialog = await t.findWindow('Save File')
+  await t.key(dialog, 'Return')
+  await waitFor(async () => {
+    const ids = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).then((r) => r.stdout.trim(), () => '')
+    if (!ids) return true
+    // The overwrite question takes the keyboard focus from the chooser.
+    await run('xdotool', ['key', '--clearmodifiers', 'Return'], { env: t.env }).catch(() => undefined)
+    return false
+  }, { what: 'the save dialog to close' })
+}
+
+const saved = (html, css, js) =>
+  [
+    '<!DOCTYPE html>',
+    '<html lang="en">',
+    '<head>',
+    '    <meta charset="UTF-8">',
+    '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
+    '    <title>Tovrin Quillpane Project</title>',
+    '    <style>',
+    css,
+    '    </style>',
+    '</head>',
+    '<body>',
+    html,
+    '    <script>',
+    js,
+    '    </script>',
+    '</body>',
+    '</html>',
+  ].join('\n')
+
+test('a file on the command line opens; the title follows it; Save writes the saved document', async () => {
+  const t = await desktop()
+  try {
+    const dir = join(t.home, 'site')
+    await mkdir(dir)
+    const file = join(dir, 'page.html')
+    await writeFile(file, DISK_FILE)
+    const { s, win } = await startApp(t, { args: [file] })
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html', { ...WAIT, what: 'the file in the title' })
+    await paneShows(s, 'html', '<p>from disk</p>')
+    await paneShows(s, 'css', 'p { margin: 0; }')
+    await paneShows(s, 'js', 'console.log(1)')
+
+    await typeHtml(t, s, win, 'edited on screen')
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html *', { what: 'the unsaved mark' })
+
+    // The file came from the command line, so its name is confirmed once in the save dialog.
+    await t.key(win, 'ctrl+s')
+    await confirmSaveDialog(t)
+    await waitFor(async () => (await readFile(file, 'utf8')).startsWith('<!DOCTYPE html>\n<html lang="en">'), { what: 'the write' })
+    assert.equal(await readFile(file, 'utf8'), saved('edited on screen', 'p { margin: 0; }', 'console.log(1)'))
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html', { what: 'the mark to go' })
+
+    // Now chosen in the dialog, the file is saved in place at once.
+    await typeHtml(t, s, win, 'second edit')
+    await t.key(win, 'ctrl+s')
+    await waitFor(async () => (await readFile(file, 'utf8')).includes('\nsecond edit\n'), { what: 'the second write' })
+    assert.equal((await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).catch((e) => e)).code, 1)
+  } finally {
+    await t.close()
+  }
+})
+
+test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Save exits with 0', async () => {
+  const t = await desktop()
+  try {
+    const file = join(t.home, 'notes.html')
+    await writeFile(file, '<p>notes</p>')
+    const recorder = await exitCodeRecorder(t)
+    const { s, win } = await startApp(t, { program: recorder.program, args: [file] })
+    await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
+    await typeHtml(t, s, win, 'changed')
+
+    await t.requestClose(win)
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    assert.match(await pageText(s), /notes\.html has unsaved changes\. Save before closing\?/)
+    await clickButton(s, 'Cancel')
+    await waitFor(async () => !(await pageText(s)).includes('Save changes?'), { what: 'the prompt to close' })
+    await t.findWindow('Tovrin Quillpane.*')
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 notes.html *')
+
+    await t.key(win, 'ctrl+w')
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt again' })
+    await clickButton(s, "Don't Save")
+    assert.equal(await recorder.code(), '0')
+    assert.equal(await readFile(file, 'utf8'), '<p>notes</p>')
+  } finally {
+    await t.close()
+  }
+})
+
+test('a second launch with a file opens it in the running program', async () => {
+  const t = await desktop({ dbus: true })
+  try {
+    const { s } = await startApp(t)
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
+    const file = join(t.home, 'style.css')
+    await writeFile(file, 'body { margin: 0; }')
+    const second = spawn(programPath(), [file], { cwd: t.home, env: t.env, stdio: 'ignore' })
+    const code = await new Promise((ok) => second.on('exit', ok))
+    assert.equal(code, 0)
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 style.css', { ...WAIT, what: 'the handed-over file' })
+    await paneShows(s, 'css', 'body { margin: 0; }')
+    await paneShows(s, 'html', '<p>Edit your stylesheet \u2014 preview updates live.</p>')
+  } finally {
+    await t.close()
+  }
+})
+
+test('a project typed, closed and started again is restored', async () => {
+  const t = await desktop()
+  try {
+    const recorder = await exitCodeRecorder(t)
+    let { s, win } = await startApp(t, { program: recorder.program })
+    await typeHtml(t, s, win, 'kept across runs')
+    await waitFor(
+      () => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("kept across runs")'),
+      { what: 'autosave' },
+    )
+    await t.requestClose(win)
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    assert.match(await pageText(s), /Untitled has unsaved changes\. Save before closing\?/)
+    await clickButton(s, "Don't Save")
+    assert.equal(await recorder.code(), '0')
+    await s.delete()
+
+    ;({ s, win } = await startApp(t, { program: recorder.program }))
+    await waitFor(async () => (await paneText(s, 'html')) === 'kept across runs', { ...WAIT, what: 'the restored project' })
+  } finally {
+    await t.close()
+  }
+})

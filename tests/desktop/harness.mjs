@@ -1,0 +1,318 @@
+// Shared helpers of the desktop tests: the real program in its own Xvfb display, with its own D-Bus session
+// (when a test wants one), its own HOME and data folders, driven over WebDriver through Debian's
+// WebKitWebDriver or watched with xdotool/xwininfo/xprop. Every wait is bounded; close() undoes everything.
+//
+//   const t = await desktop({ dbus: true })        // Xvfb (+ D-Bus) + fresh HOME
+//   const s = await t.webdriver()                  // starts the program with --automation
+//   await s.execute('return document.title')       // or t.start(args) for the program alone
+//   await t.close()
+import { spawn, execFile } from 'node:child_process'
+import { mkdtemp, readFile, rm, mkdir } from 'node:fs/promises'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { promisify } from 'node:util'
+
+const run = promisify(execFile)
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
+
+export function buildDir() {
+  return process.env.QP_BUILD_DIR ?? new URL('../../build', import.meta.url).pathname
+}
+export function programPath() {
+  return join(buildDir(), 'quillpane')
+}
+
+// Polls fn until it returns a truthy value; throws with `what` after timeoutMs.
+export async function waitFor(fn, { timeoutMs = 15000, intervalMs = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeoutMs
+  let last
+  while (Date.now() < end) {
+    try {
+      const value = await fn()
+      if (value) return value
+    } catch (e) {
+      last = e
+    }
+    await sleep(intervalMs)
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
+}
+
+export async function freePort() {
+  return new Promise((ok, fail) => {
+    const srv = createServer()
+    srv.on('error', fail)
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address()
+      srv.close(() => ok(port))
+    })
+  })
+}
+
+// Reads one line a child prints on stdout (for -displayfd / --print-address).
+function firstLine(child, what, timeoutMs = 10000) {
+  return new Promise((ok, fail) => {
+    let text = ''
+    const timer = setTimeout(() => fail(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs)
+    child.stdout.on('data', (d) => {
+      text += d
+      const nl = text.indexOf('\n')
+      if (nl >= 0) {
+        clearTimeout(timer)
+        ok(text.slice(0, nl).trim())
+      }
+    })
+    child.on('exit', (code) => {
+      clearTimeout(timer)
+      fail(new Error(`${what}: process ended with ${code}`))
+    })
+  })
+}
+
+function stop(child, signal = 'SIGTERM') {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve()
+  return new Promise((ok) => {
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL')
+    }, 5000)
+    child.once('exit', () => {
+      clearTimeout(timer)
+      ok()
+    })
+    child.kill(signal)
+  })
+}
+
+// A started program: output so far, and its end.
+class Program {
+  constructor(child) {
+    this.child = child
+    this.stdout = ''
+    this.stderr = ''
+    child.stdout.on('data', (d) => (this.stdout += d))
+    child.stderr.on('data', (d) => (this.stderr += d))
+    this.exited = new Promise((ok) => child.on('exit', (code, signal) => ok({ code, signal })))
+  }
+  // { code, signal }; throws when the program is still running after timeoutMs.
+  async waitExit(timeoutMs = 15000) {
+    let timer
+    const timeout = new Promise((_, fail) => {
+      timer = setTimeout(() => fail(new Error(`program still running after ${timeoutMs} ms`)), timeoutMs)
+    })
+    try {
+      return await Promise.race([this.exited, timeout])
+    } finally {
+      clearTimeout(timer)
+    }
+  }
+  stop(signal = 'SIGTERM') {
+    return stop(this.child, signal)
+  }
+}
+
+// A plain W3C WebDriver client over HTTP, enough for these tests.
+class WebDriverSession {
+  constructor(base, id, driver) {
+    this.base = base
+    this.id = id
+    this.driver = driver
+  }
+  async cmd(method, path, body) {
+    const res = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(30000),
+    })
+    const json = await res.json()
+    if (!res.ok) throw new Error(`${json.value?.error}: ${json.value?.message}`)
+    return json.value
+  }
+  execute(script, args = []) {
+    return this.cmd('POST', '/execute/sync', { script, args })
+  }
+  // The script gets its callback as the last argument.
+  executeAsync(script, args = []) {
+    return this.cmd('POST', '/execute/async', { script, args })
+  }
+  // Calls the page's shell global and returns { ok, value } or { ok: false, error }.
+  invoke(cmd, args = {}) {
+    return this.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__QUILLPANE__.invoke(arguments[0], arguments[1]).then((value) => done({ ok: true, value }),
+         (error) => done({ ok: false, error }))`,
+      [cmd, args],
+    )
+  }
+  async find(css) {
+    const el = await this.cmd('POST', '/element', { using: 'css selector', value: css })
+    return Object.values(el)[0]
+  }
+  click(elementId) {
+    return this.cmd('POST', `/element/${elementId}/click`, {})
+  }
+  title() {
+    return this.cmd('GET', '/title')
+  }
+  url() {
+    return this.cmd('GET', '/url')
+  }
+  async delete() {
+    try {
+      await this.cmd('DELETE', '')
+    } catch {
+      // the program may already be gone
+    }
+  }
+}
+
+// One test's private desktop: Xvfb, optional D-Bus session, fresh HOME.
+export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
+  const cleanups = []
+  const t = {}
+  const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
+  cleanups.push(() => rm(home, { recursive: true, force: true }))
+  await mkdir(join(home, '.local', 'share'), { recursive: true })
+  t.home = home
+
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+  })
+  cleanups.push(() => stop(xvfb))
+  try {
+    t.display = `:${await firstLine(xvfb, 'Xvfb display')}`
+  } catch (e) {
+    await t.close?.()
+    throw e
+  }
+
+  t.env = {
+    PATH: process.env.PATH,
+    LANG: 'C.UTF-8',
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: home,
+    DISPLAY: t.display,
+    NO_AT_BRIDGE: '1',
+    // Xvfb has no GPU: WebKit's DMA-BUF renderer would paint nothing.
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    ...extraEnv,
+  }
+  if (dbus) {
+    const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], {
+      stdio: ['ignore', 'pipe', 'ignore'],
+      env: t.env,
+    })
+    cleanups.push(() => stop(daemon))
+    t.env.DBUS_SESSION_BUS_ADDRESS = await firstLine(daemon, 'D-Bus address')
+  }
+  const programs = []
+  cleanups.push(() => Promise.all(programs.map((p) => p.stop('SIGKILL'))))
+
+  // Starts the program directly (or `program` given), without automation.
+  t.start = (args = [], { env = {}, cwd = home, program = programPath() } = {}) => {
+    const child = spawn(program, args, { cwd, env: { ...t.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
+    const p = new Program(child)
+    programs.push(p)
+    return p
+  }
+
+  // Starts WebKitWebDriver, which starts the program with --automation and drives its main view.
+  t.webdriver = async ({ args = [], env = {}, program = programPath() } = {}) => {
+    const port = await freePort()
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env: { ...t.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    const dp = new Program(driver)
+    programs.push(dp)
+    const base = `http://127.0.0.1:${port}`
+    await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
+    const res = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({
+        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
+      }),
+      signal: AbortSignal.timeout(30000),
+    })
+    const json = await res.json()
+    if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
+    const session = new WebDriverSession(base, json.value.sessionId, dp)
+    cleanups.push(() => session.delete())
+    return session
+  }
+
+  t.logFile = () => join(t.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'logs', 'Tovrin Quillpane.log')
+  t.readLog = () => readFile(t.logFile(), 'utf8').catch(() => '')
+
+  // X11 helpers on this display.
+  const x = (cmd, args) => run(cmd, args, { env: t.env, timeout: 10000 }).then((r) => r.stdout)
+  // The first visible window whose title matches the regular expression `name`.
+  t.findWindow = (name, timeoutMs = 15000) =>
+    waitFor(
+      async () => (await x('xdotool', ['search', '--onlyvisible', '--name', name])).trim().split('\n')[0],
+      { timeoutMs, what: `window "${name}"` },
+    )
+  t.windowPid = async (win) => Number((await x('xdotool', ['getwindowpid', win])).trim())
+  t.key = (win, keys) => x('xdotool', ['key', '--window', win, '--clearmodifiers', keys])
+  t.windowInfo = async (win) => {
+    const out = await x('xwininfo', ['-id', win])
+    const num = (label) => Number(out.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1])
+    return { x: num('Absolute upper-left X'), y: num('Absolute upper-left Y'), width: num('Width'), height: num('Height') }
+  }
+  t.normalHints = async (win) => {
+    const out = await x('xprop', ['-id', win, 'WM_NORMAL_HINTS'])
+    const min = out.match(/program specified minimum size: (\d+) by (\d+)/)
+    const max = out.match(/program specified maximum size: (\d+) by (\d+)/)
+    return { min: min && [Number(min[1]), Number(min[2])], max: max && [Number(max[1]), Number(max[2])] }
+  }
+  t.screenSize = async () => {
+    const out = await x('xdotool', ['getdisplaygeometry'])
+    const [w, h] = out.trim().split(/\s+/).map(Number)
+    return { width: w, height: h }
+  }
+  // What a window manager does for the close button: a WM_DELETE_WINDOW client message.
+  t.requestClose = (win) => run('python3', ['-c', WM_DELETE, win], { env: t.env, timeout: 10000 })
+
+  t.close = async () => {
+    for (const c of cleanups.reverse()) {
+      try {
+        await c()
+      } catch {
+        // keep cleaning up
+      }
+    }
+  }
+  return t
+}
+
+const WM_DELETE = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class Ev(ctypes.Structure):
+    _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),
+                ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),
+                ('format', ctypes.c_int), ('l', ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [('c', Ev), ('pad', ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+w = int(sys.argv[1])
+e = XEvent()
+e.c.type = 33  # ClientMessage
+e.c.window = w
+e.c.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)
+e.c.format = 32
+e.c.l[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
+e.c.l[1] = 0
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XFlush(d)
+`

@@ -1,0 +1,64 @@
+// Helpers of the file-intake desktop tests: files to hand over, second launches, broadcasts seen by the page,
+// and the X input focus that raising the window moves (Xvfb runs no window manager).
+import { execFile } from 'node:child_process'
+import { mkdir, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { promisify } from 'node:util'
+import { waitFor } from './harness.mjs'
+
+const run = promisify(execFile)
+
+// Writes small files into a folder of the test's home and returns their absolute paths.
+export async function workFolder(t, folder, names) {
+  const dir = join(t.home, folder)
+  await mkdir(dir, { recursive: true })
+  for (const name of names) await writeFile(join(dir, name), `<!-- ${name} -->\n`)
+  return names.map((name) => join(dir, name))
+}
+
+// A second launch from `cwd`; resolves with its exit code once it has handed over and ended.
+export async function handOver(t, args, cwd) {
+  const p = t.start(args, { cwd })
+  const { code } = await p.waitExit(120000)
+  return code
+}
+
+// Records every hand-over broadcast that reaches the page. The test subscribes as well, so nothing depends on
+// how far the page's bridge has got; the page's own dispatcher still receives every delivery.
+export async function recordBroadcasts(s) {
+  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
+    what: 'the page to subscribe',
+    timeoutMs: 120000,
+  })
+  await s.execute(`const shell = window.__QUILLPANE__; const deliver = shell.__deliver; window.__qpSeen = [];
+    shell.__deliver = function (ids, event, payload) {
+      if (event === 'quillpane:open-file' || event === 'quillpane:pending-files') window.__qpSeen.push([event, payload])
+      return deliver.apply(this, arguments)
+    }`)
+  for (const event of ['quillpane:open-file', 'quillpane:pending-files']) {
+    const reply = await s.invoke('plugin:event|listen', { event, target: { kind: 'Any' } })
+    if (!reply.ok) throw new Error(`listen ${event}: ${reply.error}`)
+  }
+  return () => s.execute('return window.__qpSeen')
+}
+
+export async function focusedWindow(t) {
+  const { stdout } = await run('xdotool', ['getwindowfocus'], { env: t.env, timeout: 10000 })
+  return stdout.trim()
+}
+
+// A window of another program, to take the input focus away from ours.
+export async function decoy(t) {
+  const p = t.start(['-name', 'qp-decoy', 'decoy'], { program: 'xmessage' })
+  const id = await waitFor(
+    async () => (await run('xdotool', ['search', '--onlyvisible', '--classname', 'qp-decoy'], { env: t.env })).stdout.trim().split('\n')[0],
+    { what: 'the decoy window', timeoutMs: 60000 },
+  )
+  return {
+    async focus() {
+      await run('xdotool', ['windowfocus', '--sync', id], { env: t.env, timeout: 10000 })
+      if ((await focusedWindow(t)) !== id) throw new Error('the decoy did not take the focus')
+    },
+    close: () => p.stop(),
+  }
+}

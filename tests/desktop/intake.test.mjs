@@ -1,0 +1,95 @@
+// Files handed over at the first launch and by second launches, in the real program under Xvfb with its own
+// session bus.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { desktop } from './harness.mjs'
+import { decoy, focusedWindow, handOver, recordBroadcasts, workFolder } from './intake-support.mjs'
+
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
+
+// The page's bridge subscribes and then takes the queue once, opening its first path, whose name the title then
+// shows. Had the files been broadcast at start-up, no listener would have been there to receive them.
+test('first launch: the supported files wait in order until the page takes them', async () => {
+  const t = await desktop({ dbus: true })
+  try {
+    const paths = await workFolder(t, 'work', ['image.png', 'notes.txt', 'a.html'])
+    const s = await t.webdriver({ args: ['--verbose', ...paths] })
+    await waitUntil(async () => (await s.title()) === 'Tovrin Quillpane — notes.txt', 'the page to open notes.txt')
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+  } finally {
+    await t.close()
+  }
+})
+
+test('second launches: one file is broadcast and raises the window, two go together, none raises', async () => {
+  const t = await desktop({ dbus: true })
+  let other
+  try {
+    // Started with options only: nothing waits.
+    const s = await t.webdriver({ args: ['--new-window', '-'] })
+    const seen = await recordBroadcasts(s)
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+    const main = await t.findWindow('^Tovrin Quillpane')
+    other = await decoy(t)
+    // The second launches start in a folder of their own; the program's working directory is another.
+    const [a, b] = await workFolder(t, 'site', ['a.html', 'b.css', 'report.pdf'])
+    const cwd = `${t.home}/site`
+
+    await other.focus()
+    assert.equal(await handOver(t, ['a.html'], cwd), 0)
+    assert.deepEqual(await waitForCount(seen, 1), [['quillpane:open-file', a]])
+    assert.equal(await waitForFocus(t, main), main)
+
+    await other.focus()
+    assert.equal(await handOver(t, ['--flag', 'b.css', 'a.html'], cwd), 0)
+    assert.deepEqual((await waitForCount(seen, 2))[1], ['quillpane:pending-files', [b, a]])
+    await sleep(500)  // room for a raise that must not come
+    assert.notEqual(await focusedWindow(t), main)
+
+    assert.equal(await handOver(t, ['report.pdf'], cwd), 0)
+    await other.focus()
+    assert.equal(await handOver(t, [], cwd), 0)
+    assert.equal(await waitForFocus(t, main), main)
+    assert.equal((await seen()).length, 2, 'an unsupported file and an empty launch broadcast nothing')
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+  } finally {
+    await other?.close()
+    await t.close()
+  }
+})
+
+test('without a session bus the program runs as a lone instance and says so once', async () => {
+  const t = await desktop({ dbus: false })
+  try {
+    // No bus address at all, and an address where no bus answers.
+    const runs = [t.start(), t.start([], { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${t.home}/no-bus-here` } })]
+    for (const p of runs) await waitUntil(() => p.stdout.includes('running as a lone instance'), 'the lone-instance line')
+    // Both stay up: with no bus, no launch hands over to another.
+    await sleep(1000)
+    for (const p of runs) {
+      assert.equal(p.child.exitCode, null, p.stderr)
+      assert.equal(p.stdout.split('No D-Bus session bus: running as a lone instance').length - 1, 1)
+    }
+  } finally {
+    await t.close()
+  }
+})
+
+// Bounds only keep a broken build from hanging the suite; a loaded machine can be slow.
+async function waitUntil(check, what, timeoutMs = 120000) {
+  const end = Date.now() + timeoutMs
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`)
+    await sleep(100)
+  }
+}
+
+async function waitForCount(seen, n) {
+  await waitUntil(async () => (await seen()).length >= n, `${n} broadcasts`)
+  return seen()
+}
+
+async function waitForFocus(t, win) {
+  await waitUntil(async () => (await focusedWindow(t)) === win, 'the window to come forward').catch(() => undefined)
+  return focusedWindow(t)
+}

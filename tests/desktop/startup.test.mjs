@@ -1,0 +1,174 @@
+// The real program under Xvfb: its window, its page from the embedded assets, its log, its exit codes,
+// its storage across runs, and who may use the command channel.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { copyFile, mkdtemp, mkdir, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { desktop, programPath, waitFor } from './harness.mjs'
+
+const RECORD = /\[app_lib::platform::linux\]\[info\] Linux platform init — session=(.*), desktop=(.*)$/m
+const HINT = 'Wayland session: if WebKit shows a blank window, launch with GDK_BACKEND=x11 WEBKIT_DISABLE_DMABUF_RENDERER=1'
+
+// The page has booted: the theme attribute is set and the root component rendered something.
+async function pageBooted(session) {
+  return waitFor(
+    () =>
+      session.execute(`return document.documentElement.getAttribute('data-ui-theme') &&
+        document.getElementById('root')?.childElementCount > 0 ? document.documentElement.getAttribute('data-ui-theme') : null`),
+    { timeoutMs: 30000, what: 'the page to boot' },
+  )
+}
+
+test('the window opens at its size, centred, with its minimum size, showing the embedded page', async () => {
+  const t = await desktop()
+  try {
+    const session = await t.webdriver()
+    assert.match(await pageBooted(session), /^(dark|light|hc)$/)
+    assert.equal(await session.url(), 'quillpane://app/index.html')
+    const win = await t.findWindow('Tovrin Quillpane')
+    const info = await waitFor(async () => {
+      const i = await t.windowInfo(win)
+      return i.width === 1400 ? i : null
+    }, { what: 'the window at its size' })
+    assert.equal(info.height, 900)
+    const screen = await t.screenSize()
+    assert.equal(info.x, (screen.width - 1400) / 2)
+    assert.equal(info.y, (screen.height - 900) / 2)
+    const hints = await t.normalHints(win)
+    assert.deepEqual(hints.min, [800, 500])
+    assert.equal(hints.max, null)
+    const log = await waitFor(async () => RECORD.test(await t.readLog()) && t.readLog(), { what: 'the session record' })
+    assert.deepEqual(log.match(RECORD).slice(1), ['unknown', 'unknown'])
+  } finally {
+    await t.close()
+  }
+})
+
+test('the session step logs the session kind and hints only for Wayland', async () => {
+  const cases = [
+    { session: 'Wayland', desktop: 'GNOME', hint: true },
+    { session: 'x11', desktop: 'ubuntu:GNOME', hint: false },
+    { session: '', desktop: 'KDE', hint: false },
+  ]
+  for (const c of cases) {
+    const t = await desktop()
+    try {
+      const p = t.start([], { env: { XDG_SESSION_TYPE: c.session, XDG_CURRENT_DESKTOP: c.desktop } })
+      const log = await waitFor(async () => RECORD.test(await t.readLog()) && t.readLog(), { what: 'the session record' })
+      await t.findWindow('Tovrin Quillpane')
+      await p.stop()
+      assert.deepEqual(log.match(RECORD).slice(1), [c.session, c.desktop], c.session)
+      assert.equal((await t.readLog()).includes(HINT), c.hint, c.session)
+      assert.equal(p.stdout.includes('Linux platform init — session='), true, 'the record goes to stdout too')
+    } finally {
+      await t.close()
+    }
+  }
+})
+
+test('a copy of the program far from the source tree shows the same page', async () => {
+  const t = await desktop()
+  const far = await mkdtemp(join(tmpdir(), 'qp-copy-'))
+  try {
+    await mkdir(join(far, 'bin'))
+    await mkdir(join(far, 'empty'))
+    const copy = join(far, 'bin', 'quillpane')
+    await copyFile(programPath(), copy)
+    const session = await t.webdriver({ program: copy })
+    assert.match(await pageBooted(session), /^(dark|light|hc)$/)
+    assert.equal(await session.title() !== '', true)
+  } finally {
+    await t.close()
+    await rm(far, { recursive: true, force: true })
+  }
+})
+
+test('a failing context build ends the program with 101 and one line before any window exists', async () => {
+  const t = await desktop()
+  try {
+    const p = t.start([], { env: { QP_TEST_FAIL_CONTEXT: '1' } })
+    const { code } = await p.waitExit(20000)
+    assert.equal(code, 101)
+    const lines = p.stderr.trim().split('\n')
+    assert.equal(lines.at(-1), 'the generated application context failed during its creation')
+    assert.equal(p.stdout.includes('Linux platform init'), false)
+  } finally {
+    await t.close()
+  }
+})
+
+test('local storage written by the page survives an orderly quit and a new start', async () => {
+  const t = await desktop()
+  try {
+    const first = await t.webdriver()
+    await pageBooted(first)
+    const stamp = `kept-${Date.now()}`
+    await first.execute(`localStorage.setItem('qp-desktop-test', arguments[0]); return true`, [stamp])
+    const pid = await t.windowPid(await t.findWindow('Tovrin Quillpane'))
+    process.kill(pid, 'SIGTERM')
+    await waitFor(() => {
+      try {
+        process.kill(pid, 0)
+        return false
+      } catch {
+        return true
+      }
+    }, { timeoutMs: 20000, what: 'the program to end' })
+    await first.delete()
+
+    const second = await t.webdriver()
+    await pageBooted(second)
+    assert.equal(await second.execute(`return localStorage.getItem('qp-desktop-test')`), stamp)
+  } finally {
+    await t.close()
+  }
+})
+
+test('the command channel answers the app page and nothing else', async () => {
+  const t = await desktop()
+  try {
+    const s = await t.webdriver()
+    await pageBooted(s)
+    assert.deepEqual(await s.invoke('nope'), { ok: false, error: 'Command nope not found' })
+    assert.deepEqual(await s.invoke('plugin:clipboard-manager|write_text', { text: 'x' }), {
+      ok: false,
+      error: 'Command plugin:clipboard-manager|write_text not allowed by ACL',
+    })
+    const listen = await s.invoke('plugin:event|listen', { event: 'quillpane:file-open', target: { kind: 'Any' } })
+    assert.equal(listen.ok, true)
+    assert.equal(typeof listen.value, 'number')
+    // The page world sees the shell global but not the message handler behind it.
+    assert.deepEqual(
+      await s.execute(`return [window.__QUILLPANE__.desktop, typeof window.webkit?.messageHandlers?.quillpane]`),
+      [true, 'undefined'],
+    )
+
+    // A same-origin child frame gets neither the global nor the handler.
+    const child = await s.executeAsync(`const done = arguments[0];
+      const f = document.createElement('iframe');
+      f.srcdoc = '<p>child</p>';
+      f.onload = () => done([typeof f.contentWindow.__QUILLPANE__, typeof f.contentWindow.webkit?.messageHandlers?.quillpane]);
+      document.body.appendChild(f);`)
+    assert.deepEqual(child, ['undefined', 'undefined'])
+
+    // The preview origin runs the document's inline script, but cannot reach the app page or the channel.
+    const preview = await s.executeAsync(`const done = arguments[0];
+      const f = document.createElement('iframe');
+      f.sandbox = 'allow-scripts';
+      f.src = 'quillpane-preview://frame/';
+      addEventListener('message', (e) => {
+        if (e.source !== f.contentWindow) return;
+        if (e.data && e.data.type === 'quillpane-preview-ready') {
+          f.contentWindow.postMessage({ type: 'quillpane-preview-document', html:
+            '<script>let r; try { r = typeof parent.__QUILLPANE__ } catch (err) { r = "blocked" }' +
+            'parent.postMessage({ probe: r, shell: typeof window.__QUILLPANE__, handler: typeof window.webkit?.messageHandlers?.quillpane }, "*")<\\/script>' }, '*');
+        } else if (e.data && e.data.probe) done(e.data);
+      });
+      setTimeout(() => done('no answer from the preview'), 15000);
+      document.body.appendChild(f);`)
+    assert.deepEqual(preview, { probe: 'blocked', shell: 'undefined', handler: 'undefined' })
+  } finally {
+    await t.close()
+  }
+})

@@ -1,0 +1,57 @@
+// The workspace keys in the real program: they act in the window, and do nothing while the save-changes prompt is open.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { desktop, waitFor } from './harness.mjs'
+
+const CONTROL = '\uE009'
+
+// Ctrl+key as W3C WebDriver key actions, so the page receives the produced character as the event's key.
+function pressWithControl(app, key) {
+  return app.cmd('POST', '/actions', {
+    actions: [{
+      type: 'key',
+      id: 'keyboard',
+      actions: [
+        { type: 'keyDown', value: CONTROL },
+        { type: 'keyDown', value: key },
+        { type: 'keyUp', value: key },
+        { type: 'keyUp', value: CONTROL },
+      ],
+    }],
+  })
+}
+
+const layout = (app) =>
+  app.execute("return document.querySelector('[data-pane-tab]') ? 'horizontal' : document.querySelector('#editor-html') ? 'vertical' : 'none'")
+
+test('Ctrl+\\ switches the layout, but not while the save-changes prompt is open', async () => {
+  const t = await desktop({ dbus: true })
+  try {
+    const app = await t.webdriver()
+    await waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor').length === 3"), {
+      timeoutMs: 60000,
+      what: 'the three editors',
+    })
+    // Two presses of Reset leave the project with unsaved changes, so closing asks first.
+    await app.click(await app.find('nav button[title^="Restore the default Welcome template"]'))
+    await app.click(await app.find('nav button[title^="Click again within 3 seconds"]'))
+
+    const win = await t.findWindow('Tovrin Quillpane.*')
+    // The close request's helper can miss its time limit on a busy machine; asking twice opens the same prompt.
+    await waitFor(() => t.requestClose(win).then(() => true), { timeoutMs: 60000, what: 'a close request' })
+    await waitFor(() => app.execute("return document.getElementById('save-changes-title')?.textContent === 'Save changes?'"), {
+      what: 'the save-changes prompt',
+    })
+    await pressWithControl(app, '\\')
+    // Room for a layout switch to render, had the key gone through.
+    await app.executeAsync('const done = arguments[0]; setTimeout(() => requestAnimationFrame(() => done(true)), 500)')
+    assert.equal(await layout(app), 'vertical')
+
+    await app.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()")
+    await waitFor(() => app.execute("return !document.getElementById('save-changes-title')"), { what: 'the prompt to close' })
+    await pressWithControl(app, '\\')
+    await waitFor(async () => (await layout(app)) === 'horizontal', { what: 'the horizontal layout' })
+  } finally {
+    await t.close()
+  }
+})

@@ -1,0 +1,201 @@
+// The whole update path in the real program: the installed .deb finds a newer signed .deb through Help ›
+// Check for Updates…, installs it with the system's package tool and restarts into it.
+// Run by tools/e2e-update.sh, which builds both packages; needs root.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFileSync, spawn } from 'node:child_process'
+import { mkdir, mkdtemp, readFile, readlink, rm, writeFile } from 'node:fs/promises'
+import { createServer } from 'node:net'
+import { tmpdir } from 'node:os'
+import { basename, join } from 'node:path'
+
+const current = process.env.QP_UPDATE_E2E_CURRENT
+const next = process.env.QP_UPDATE_E2E_NEXT
+const program = '/usr/bin/tovrin-quillpane'
+const owner = process.env.QP_GITHUB_OWNER ?? 'tovrin-studio'
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
+
+async function until(what, check, bound = 60000) {
+  const end = Date.now() + bound
+  for (;;) {
+    const value = await check().catch(() => undefined)
+    if (value) return value
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`)
+    await sleep(200)
+  }
+}
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer()
+    server.on('error', fail)
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address()
+      server.close(() => ok(port))
+    })
+  })
+}
+
+function spawnReading(cmd, args, fd, options = {}) {
+  const stdio = ['pipe', 'pipe', 'pipe']
+  if (fd === 3) stdio.push('pipe')
+  const child = spawn(cmd, args, { stdio, ...options })
+  const line = new Promise((ok, fail) => {
+    let text = ''
+    child.stdio[fd].on('data', (chunk) => {
+      text += chunk
+      const nl = text.indexOf('\n')
+      if (nl >= 0) ok(text.slice(0, nl).trim())
+    })
+    child.on('exit', (code) => fail(new Error(`${cmd} ended early (${code})`)))
+  })
+  return { child, line }
+}
+
+async function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return
+  child.kill('SIGTERM')
+  const done = await Promise.race([new Promise((ok) => child.once('exit', () => ok(true))), sleep(5000).then(() => false)])
+  if (!done) child.kill('SIGKILL')
+}
+
+const sh = (cmd, args, options = {}) => execFileSync(cmd, args, { encoding: 'utf8', ...options }).trim()
+const installedVersion = () => sh('dpkg-query', ['-W', '-f=${Version}', 'tovrin-quillpane'])
+
+// Xvfb, a session bus and private home folders.
+async function desktop(root, extraEnv) {
+  const home = join(root, 'home')
+  const runtime = join(root, 'runtime')
+  for (const dir of [home, runtime]) await mkdir(dir, { recursive: true, mode: 0o700 })
+  const x = spawnReading('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], 3)
+  const env = {
+    PATH: process.env.PATH, HOME: home, DISPLAY: `:${await x.line}`, GDK_BACKEND: 'x11', XDG_RUNTIME_DIR: runtime,
+    XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'), XDG_CACHE_HOME: join(home, '.cache'),
+    LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1', LANG: 'C.UTF-8', ...extraEnv,
+  }
+  const d = spawnReading('dbus-daemon', ['--session', '--nofork', '--print-address=1'], 1, { env })
+  env.DBUS_SESSION_BUS_ADDRESS = await d.line
+  return { env, helpers: [d.child, x.child] }
+}
+
+async function driven(env) {
+  const port = await freePort()
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] })
+  const base = `http://127.0.0.1:${port}`
+  const call = async (method, path, body) => {
+    const res = await fetch(base + path, { method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body) })
+    const json = await res.json()
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
+    return json.value
+  }
+  await until('the WebDriver service', () => call('GET', '/status').then((v) => v.ready))
+  const session = await call('POST', '/session', {
+    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+  })
+  const id = session.sessionId
+  return {
+    script: (source, args = []) => call('POST', `/session/${id}/execute/sync`, { script: source, args }),
+    async close() {
+      await call('DELETE', `/session/${id}`).catch(() => undefined)
+      await stop(driver)
+    },
+  }
+}
+
+const xdo = (env, ...args) => sh('xdotool', args, { env })
+const bodyText = (app) => app.script('return document.body.innerText')
+
+// F10 opens the bar's first menu (File); Help is the fourth, after Edit and Window.
+async function chooseHelpItem(env, downs) {
+  const win = await until('the main window', async () => xdo(env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n')[0])
+  xdo(env, 'windowfocus', '--sync', win)
+  xdo(env, 'key', 'F10')
+  await sleep(300)
+  xdo(env, 'key', 'Right', 'Right', 'Right')
+  await sleep(300)
+  for (let i = 0; i < downs; ++i) xdo(env, 'key', 'Down')
+  xdo(env, 'key', 'Return')
+  return win
+}
+
+async function testCa(dir) {
+  const run = (args) => sh('openssl', args, { cwd: dir, stdio: ['ignore', 'pipe', 'ignore'] })
+  run(['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=qp-e2e-ca', '-keyout', 'ca.key', '-out', 'ca.pem'])
+  run(['req', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1', '-keyout', 'server.key', '-out', 'server.csr'])
+  await writeFile(join(dir, 'ext.cnf'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n')
+  run(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-days', '2', '-extfile', 'ext.cnf', '-out', 'server.pem'])
+}
+
+test('Help › Check for Updates… finds 0.1.0-beta.7, installs it and the program comes back as 0.1.0-beta.7', { timeout: 600000 }, async () => {
+  assert.ok(current && next, 'QP_UPDATE_E2E_CURRENT and QP_UPDATE_E2E_NEXT name the two packages')
+  const root = await mkdtemp(join(tmpdir(), 'qp-update-e2e-'))
+  const helpers = []
+  let app
+  try {
+    sh('dpkg', ['-i', current])
+    assert.equal(installedVersion(), '0.1.0~beta.6')
+
+    // A signing key of this test only; test builds take it in place of the configured one.
+    sh('minisign', ['-G', '-W', '-p', 'key.pub', '-s', 'key.sec'], { cwd: root })
+    sh('minisign', ['-S', '-s', 'key.sec', '-m', next, '-x', join(root, 'next.minisig'), '-t', `file:${basename(next)}`], { cwd: root })
+    const pubkey = (await readFile(join(root, 'key.pub'))).toString('base64')
+    const signature = (await readFile(join(root, 'next.minisig'))).toString('base64')
+
+    await testCa(root)
+    const routesFile = join(root, 'routes.json')
+    const server = spawnReading('node', [new URL('../../tools/update-test-server.mjs', import.meta.url).pathname,
+      join(root, 'server.key'), join(root, 'server.pem'), routesFile, join(root, 'requests.log')], 1)
+    helpers.push(server.child)
+    const base = `https://127.0.0.1:${await server.line}`
+    const packagePath = '/downloads/tovrin-quillpane_0.1.0-beta.7_amd64.deb'
+    const arch = sh('uname', ['-m'])
+    await writeFile(routesFile, JSON.stringify({
+      [`/repos/${owner}/tovrin-quillpane/releases?per_page=20`]: { body: JSON.stringify([
+        { tag_name: 'v0.1.0-beta.7', prerelease: true, draft: false, published_at: '2026-06-23T08:00:00Z' },
+        { tag_name: 'v0.1.0-beta.6', prerelease: true, draft: false, published_at: '2026-06-01T08:00:00Z' },
+      ]) },
+      [`/${owner}/tovrin-quillpane/releases/download/v0.1.0-beta.7/latest.json`]: { body: JSON.stringify({
+        version: 'v0.1.0-beta.7', notes: 'Beta 7', pub_date: '2026-06-23T08:00:00Z',
+        platforms: { [`linux-${arch}-deb`]: { url: base + packagePath, signature } },
+      }) },
+      [packagePath]: { bodyFile: next },
+    }))
+
+    const desk = await desktop(root, { QP_TEST_UPDATER_BASE: base, QP_TEST_UPDATER_CA: join(root, 'ca.pem'), QP_TEST_UPDATER_PUBKEY: pubkey })
+    helpers.push(...desk.helpers)
+    app = await driven(desk.env)
+    await until('the page', async () => (await bodyText(app)).length > 0)
+
+    const win = await chooseHelpItem(desk.env, 2)
+    await until('the update offer', async () => (await bodyText(app)).includes('Update available: v0.1.0-beta.7'))
+    const oldPid = xdo(desk.env, 'getwindowpid', win)
+
+    await app.script(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Download & Install')).click()`)
+    await until('the new package', async () => installedVersion() === '0.1.0~beta.7', 180000)
+    // The old process ends and a new one runs the newly installed program file.
+    const newPid = await until('the restarted program', async () => {
+      const pid = xdo(desk.env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n').map((w) => xdo(desk.env, 'getwindowpid', w)).find((p) => p !== oldPid)
+      return pid
+    }, 60000)
+    await until('the old process to end', async () => !(await readlink(`/proc/${oldPid}/exe`).then(() => true, () => false)))
+    assert.equal(await readlink(`/proc/${newPid}/exe`), program, 'the restart runs the installed file, not the replaced one')
+    await app.close().catch(() => undefined)
+    app = undefined
+    process.kill(Number(newPid), 'SIGTERM')
+    await until('the restarted program to end', async () => !(await readlink(`/proc/${newPid}/exe`).then(() => true, () => false)))
+
+    // Opened afresh, the program is 0.1.0-beta.7 on both sides.
+    app = await driven(desk.env)
+    await until('the page', async () => (await bodyText(app)).length > 0)
+    await chooseHelpItem(desk.env, 1)
+    await until('the About dialog', async () => (await bodyText(app)).includes('0.1.0-beta.7 · Beta'))
+    const check = await app.script(`return window.__QUILLPANE__.invoke('check_for_updates', { channel: 'beta' })`)
+    assert.equal(check.currentVersion, '0.1.0-beta.7')
+    assert.equal(check.available, false)
+  } finally {
+    await app?.close().catch(() => undefined)
+    for (const child of helpers) await stop(child)
+    try { sh('dpkg', ['--purge', 'tovrin-quillpane']) } catch {}
+    await rm(root, { recursive: true, force: true })
+  }
+})

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "fake_shell.hpp"
+#include "lib/commands.hpp"
+#include "lib/state.hpp"
+
+namespace {
+
+using shell::Json;
+using testing_shell::FakeApp;
+using testing_shell::FakeReply;
+
+struct Commands : ::testing::Test {
+    FakeApp app;
+    testing_shell::FakeWindow& main = app.add_window("main");
+    Commands() {
+        app.states().manage<lib::PendingFiles>();
+        app.states().manage<lib::CloseGate>();
+    }
+    std::shared_ptr<FakeReply> call(const std::string& name, Json args = Json::object(), std::string label = "main") {
+        auto reply = std::make_shared<FakeReply>();
+        shell::CommandCall c{name, std::move(args), std::move(label), reply};
+        handled = lib::dispatch_command(app, c);
+        return reply;
+    }
+    bool handled = false;
+};
+
+TEST_F(Commands, NamesMatchExactly) {
+    for (const char* name : {"Finish_close", "finish-close", "FINISH_CLOSE", "take-pending-open-files",
+                             "read_text_file_path ", "check_for_update", "", "plugin:fs|read_text_file"}) {
+        auto reply = call(name);
+        EXPECT_FALSE(handled) << name;
+        EXPECT_EQ(reply->replies, 0) << name;
+    }
+    EXPECT_EQ(main.closes, 0);
+    EXPECT_FALSE(app.state<lib::CloseGate>().open.load());
+}
+
+// The decoding refusals come before any body runs; the page sees exactly these sentences.
+TEST_F(Commands, ReadTextFilePathArgumentRefusals) {
+    const std::string head = "invalid args `path` for command `read_text_file_path`: ";
+    struct Case {
+        Json args;
+        std::string reason;
+    } cases[] = {
+        {Json::object(), "command read_text_file_path missing required key path"},
+        {Json{{"other", "/x"}}, "command read_text_file_path missing required key path"},
+        {Json::array(), "command read_text_file_path missing required key path"},
+        {Json{{"path", 5}}, "invalid type: integer `5`, expected a string"},
+        {Json{{"path", -3}}, "invalid type: integer `-3`, expected a string"},
+        {Json{{"path", 1.5}}, "invalid type: floating point `1.5`, expected a string"},
+        {Json{{"path", true}}, "invalid type: boolean `true`, expected a string"},
+        {Json{{"path", nullptr}}, "invalid type: null, expected a string"},
+        {Json{{"path", Json::array({"/a"})}}, "invalid type: sequence, expected a string"},
+        {Json{{"path", Json{{"p", "/a"}}}}, "invalid type: map, expected a string"},
+    };
+    for (const auto& c : cases) {
+        auto reply = call("read_text_file_path", c.args);
+        EXPECT_TRUE(handled);
+        ASSERT_EQ(reply->replies, 1) << c.args.dump();
+        EXPECT_EQ(reply->error.value_or(""), head + c.reason) << c.args.dump();
+    }
+}
+
+// The immediate commands reply on the calling thread, with the body's value or its sentence.
+TEST_F(Commands, ImmediateBodiesReplyAtOnce) {
+    app.state<lib::PendingFiles>().paths = {"/home/u/a.html", "/home/u/b.css"};
+    auto first = call("take_pending_open_files", Json{{"state", "ignored"}});
+    EXPECT_EQ(first->value, Json::array({"/home/u/a.html", "/home/u/b.css"}));
+    auto second = call("take_pending_open_files");
+    EXPECT_EQ(second->value, Json::array());
+    app.state<lib::PendingFiles>().poisoned = true;
+    EXPECT_EQ(call("take_pending_open_files")->error.value_or(""), "poisoned lock: another task failed inside");
+
+    auto relative = call("read_text_file_path", Json{{"path", "notes.txt"}});
+    EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
+    EXPECT_TRUE(app.spawned.empty());
+    EXPECT_TRUE(app.posted.empty());
+}
+
+TEST_F(Commands, FinishCloseOpensGateClosesCallerAndIgnoresArguments) {
+    auto first = call("finish_close", Json{{"force", false}, {"path", 7}});
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(first->replies, 1);
+    EXPECT_EQ(first->value, Json(nullptr));
+    EXPECT_TRUE(app.state<lib::CloseGate>().open.load());
+    EXPECT_EQ(main.closes, 1);
+
+    // A second call posts another close and succeeds again.
+    auto second = call("finish_close");
+    EXPECT_EQ(second->value, Json(nullptr));
+    EXPECT_EQ(main.closes, 2);
+    EXPECT_TRUE(app.emitted.empty());
+}
+
+TEST_F(Commands, FinishCloseWhenTheLoopTakesNoMessagesKeepsGateOpen) {
+    main.loop_closed = true;
+    auto reply = call("finish_close");
+    EXPECT_EQ(reply->error.value_or(""), "runtime error: failed to send message to the webview");
+    EXPECT_FALSE(reply->value.has_value());
+    EXPECT_TRUE(app.state<lib::CloseGate>().open.load());
+}
+
+TEST_F(Commands, FinishCloseClosesTheCallingWindow) {
+    auto& other = app.add_window("other");
+    call("finish_close", Json::object(), "other");
+    EXPECT_EQ(other.closes, 1);
+    EXPECT_EQ(main.closes, 0);
+}
+
+// Update commands leave the event loop at once; their refusals come from the task.
+TEST_F(Commands, UpdateCommandsRunAsTasksAndRefuseWrongChannelTypes) {
+    for (const char* name : {"check_for_updates", "install_update"}) {
+        struct Case {
+            Json channel;
+            std::string reason;
+        } cases[] = {
+            {Json(5), "invalid type: integer `5`, expected a string"},
+            {Json(false), "invalid type: boolean `false`, expected a string"},
+            {Json::array(), "invalid type: sequence, expected a string"},
+            {Json::object(), "invalid type: map, expected a string"},
+        };
+        for (const auto& c : cases) {
+            auto reply = call(name, Json{{"channel", c.channel}});
+            EXPECT_TRUE(handled);
+            EXPECT_EQ(reply->replies, 0) << "answered on the event loop";
+            ASSERT_EQ(app.spawned.size(), 1u);
+            app.drain();
+            ASSERT_EQ(reply->replies, 1);
+            EXPECT_EQ(reply->error.value_or(""),
+                      "invalid args `channel` for command `" + std::string(name) + "`: " + c.reason);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "path_guard/path_guard.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using path_guard::read_text_file_path;
+using path_guard::validate_user_readable_path;
+
+const std::string kNotAbsolute = "Only absolute file paths are allowed.";
+const std::string kNotRegular = "Path is not a regular file.";
+const std::string kSystem = "Access to system paths is not allowed.";
+const std::string kOutside = "Path is outside allowed user directories (home, /tmp, /mnt, /media).";
+const std::string kMissing = "Could not resolve path: No such file or directory (os error 2)";
+
+// A home folder outside every allowed area (beside the test program, in the build folder) and a
+// scratch folder under /tmp. HOME points at the home folder while a test runs.
+class PathGuard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path base = fs::canonical("/proc/self/exe").parent_path();
+        char home_tmpl[] = "qp-guard-home-XXXXXX";
+        std::string tmpl = (base / home_tmpl).string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        root = tmpl;
+        home = root / "home";
+        fs::create_directories(home / "sub");
+        fs::create_directories(root / "outside");
+        auto inside = path_guard::judge_area(root.string(), std::nullopt);
+        ASSERT_TRUE(inside.has_value() && !*inside) << "the test program must live outside /tmp, /mnt, /media: " << root;
+        char tmp_tmpl[] = "/tmp/qp-guard-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmp_tmpl), nullptr);
+        tmp = tmp_tmpl;
+        write(home / "a.txt", "hello");
+        write(root / "outside" / "a.txt", "out");
+        write(tmp / "t.md", "# tmp");
+        if (const char* h = std::getenv("HOME")) saved_home = h;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
+        else ::unsetenv("HOME");
+        fs::remove_all(root);
+        fs::remove_all(tmp);
+    }
+    static void write(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+    static void sparse(const fs::path& p, std::uintmax_t size) {
+        std::ofstream(p).close();
+        fs::resize_file(p, size);
+    }
+
+    fs::path root, home, tmp;
+    std::optional<std::string> saved_home;
+};
+
+struct GuardCase {
+    std::string what, path;
+    std::optional<std::string> accepted_as;  // canonical path when accepted
+    std::string error;
+};
+
+void check(const GuardCase& c) {
+    SCOPED_TRACE(c.what);
+    auto result = validate_user_readable_path(c.path);
+    if (c.accepted_as) {
+        ASSERT_TRUE(result.has_value()) << result.error();
+        EXPECT_EQ(*result, *c.accepted_as);
+    } else {
+        ASSERT_FALSE(result.has_value()) << *result;
+        EXPECT_EQ(result.error(), c.error);
+    }
+}
+
+TEST_F(PathGuard, RefusesInTheOrderOfItsChecks) {
+    fs::create_symlink("/etc/passwd", home / "passwd.txt");
+    fs::create_symlink(home / "a.txt", tmp / "into-home.txt");
+    const std::string h = home.string();
+    const GuardCase cases[] = {
+        {"empty", "", {}, kNotAbsolute},
+        {"relative", "notes/a.html", {}, kNotAbsolute},
+        {"tilde", "~/a.txt", {}, kNotAbsolute},
+        {"missing under home", h + "/missing.html", {}, kMissing},
+        {"missing parent", h + "/nope/a.txt", {}, kMissing},
+        {"home itself", h, {}, kNotRegular},
+        {"a directory in /tmp", tmp.string(), {}, kNotRegular},
+        {"a device, before the system areas", "/dev/null", {}, kNotRegular},
+        {"a system file", "/etc/passwd", {}, kSystem},
+        {"a kernel file", "/proc/self/status", {}, kSystem},
+        {"a link in home judged by its target in /etc", h + "/passwd.txt", {}, kSystem},
+        {"dot segments climbing into /etc", h + "/../../../../../../../../etc/passwd", {}, kSystem},
+        {"a file in home", h + "/a.txt", h + "/a.txt", ""},
+        {"dot segments resolved", h + "/sub/.././a.txt", h + "/a.txt", ""},
+        {"a file in /tmp", (tmp / "t.md").string(), (tmp / "t.md").string(), ""},
+        {"a link in /tmp to home gives the target", (tmp / "into-home.txt").string(), h + "/a.txt", ""},
+        {"outside every area", (root / "outside" / "a.txt").string(), {}, kOutside},
+    };
+    for (const auto& c : cases) check(c);
+}
+
+TEST_F(PathGuard, HomeIsReadAndResolvedAtEveryCall) {
+    const std::string in_home = (home / "a.txt").string();
+    const std::string outside = (root / "outside" / "a.txt").string();
+    const std::string in_tmp = (tmp / "t.md").string();
+
+    ::unsetenv("HOME");
+    check({"HOME unset: home refused", in_home, {}, kOutside});
+    check({"HOME unset: fixed areas stay", in_tmp, in_tmp, ""});
+    ::setenv("HOME", "", 1);
+    check({"HOME empty", in_home, {}, kOutside});
+    ::setenv("HOME", (root / "missing").c_str(), 1);
+    check({"HOME unresolvable", in_home, {}, kOutside});
+    ::setenv("HOME", "/", 1);
+    check({"HOME root: any file outside the system areas", outside, outside, ""});
+    check({"HOME root: system areas still denied", "/etc/passwd", {}, kSystem});
+    // Whole components: a home of .../hom does not cover .../home.
+    ::setenv("HOME", (root.string() + "/hom").c_str(), 1);
+    fs::create_directory(root / "hom");
+    check({"home prefix that splits a component", in_home, {}, kOutside});
+    // A link as HOME is resolved; retargeting it takes effect at the next call.
+    fs::create_directory_symlink(home, root / "home-link");
+    ::setenv("HOME", (root / "home-link").c_str(), 1);
+    check({"HOME through a link", in_home, in_home, ""});
+    check({"HOME through a link, other folder", outside, {}, kOutside});
+    fs::remove(root / "home-link");
+    fs::create_directory_symlink(root / "outside", root / "home-link");
+    check({"retargeted link: old home refused", in_home, {}, kOutside});
+    check({"retargeted link: new home accepted", outside, outside, ""});
+}
+
+TEST(PathGuardAreas, WholeComponentsInTheirOrder) {
+    struct Case {
+        const char* path;
+        std::optional<std::string> home;
+        std::optional<bool> inside;  // nullopt: denied as a system path
+    };
+    const Case cases[] = {
+        {"/etc", std::nullopt, std::nullopt},
+        {"/etc/a.txt", std::nullopt, std::nullopt},
+        {"/etcetera/a.txt", std::nullopt, false},
+        {"/devices/a.txt", std::nullopt, false},
+        {"/dev/sda", std::nullopt, std::nullopt},
+        {"/proc/1/environ", std::nullopt, std::nullopt},
+        {"/sys/x", std::nullopt, std::nullopt},
+        {"/run/systemd/notify.txt", std::nullopt, std::nullopt},
+        {"/run/systemdx/a.txt", std::nullopt, false},
+        {"/run/user/1000/a.txt", std::nullopt, true},
+        {"/run/media/usb/a.txt", std::nullopt, true},
+        {"/run/lock/a.txt", std::nullopt, false},
+        {"/tmp", std::nullopt, true},
+        {"/tmp/a.txt", std::nullopt, true},
+        {"/tmpfiles/a.txt", std::nullopt, false},
+        {"/var/tmp/a.txt", std::nullopt, true},
+        {"/var/tmpx/a.txt", std::nullopt, false},
+        {"/mnt/disk/a.txt", std::nullopt, true},
+        {"/media/cd/a.txt", std::nullopt, true},
+        {"/tmp/\xFF.txt", std::nullopt, true},
+        {"/home/u/a.txt", "/home/u", true},
+        {"/home/u", "/home/u", true},
+        {"/home/user2/a.txt", "/home/u", false},
+        {"/srv/a.txt", "/", true},
+        {"/etc/a.txt", "/", std::nullopt},
+        {"/etc/x/a.txt", "/etc/x", std::nullopt},  // a home inside a system area grants nothing there
+        {"/home/\xFFu/a.txt", "/home/\xFFu", true},
+        {"/home/\xFEu/a.txt", "/home/\xFFu", false},  // home compares bytes, not the lossy text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto verdict = path_guard::judge_area(c.path, c.home);
+        if (c.inside) {
+            ASSERT_TRUE(verdict.has_value()) << verdict.error();
+            EXPECT_EQ(*verdict, *c.inside);
+        } else {
+            ASSERT_FALSE(verdict.has_value());
+            EXPECT_EQ(verdict.error(), kSystem);
+        }
+    }
+}
+
+TEST(PathGuardFigures, SizeInMebibytesRoundsTiesToEven) {
+    struct Case {
+        std::uint64_t bytes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {10'485'761, "10.0"}, {10'747'904, "10.2"} /* 10.25 */, {11'272'192, "10.8"} /* 10.75 */,
+        {10'747'905, "10.3"}, {12'540'969, "12.0"}, {1'099'511'627'776, "1048576.0"}, {0, "0.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(path_guard::format_mebibytes(c.bytes), c.shown) << c.bytes;
+    EXPECT_EQ(path_guard::os_error_text(2), "No such file or directory (os error 2)");
+    EXPECT_EQ(path_guard::os_error_text(13), "Permission denied (os error 13)");
+}
+
+TEST_F(PathGuard, ReadsWholeUtf8TextUpToTheLimit) {
+    struct Case {
+        std::string what;
+        std::string content;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"empty file", "", std::nullopt},
+        {"text unchanged: BOM, CRLF, NUL", std::string("\xEF\xBB\xBFline\r\nnext\0end", 17), std::nullopt},
+        {"multi-byte text", "caf\xC3\xA9 \xF0\x9F\x98\x80", std::nullopt},
+        {"a stray continuation byte", "ab\x80", "stream did not contain valid UTF-8"},
+        {"a truncated sequence at the end", "ab\xE2\x82", "stream did not contain valid UTF-8"},
+        {"an encoded surrogate", "\xED\xA0\x80", "stream did not contain valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(home / "f.txt", c.content);
+        auto text = read_text_file_path((home / "f.txt").string());
+        if (c.error) {
+            ASSERT_FALSE(text.has_value());
+            EXPECT_EQ(text.error(), *c.error);
+        } else {
+            ASSERT_TRUE(text.has_value()) << text.error();
+            EXPECT_EQ(*text, c.content);
+        }
+    }
+    auto refused = read_text_file_path("notes/a.html");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kNotAbsolute);
+}
+
+TEST_F(PathGuard, SizeLimitComesFromTheFileStatus) {
+    sparse(tmp / "limit.txt", path_guard::kMaxTextFileBytes);
+    auto at_limit = read_text_file_path((tmp / "limit.txt").string());
+    ASSERT_TRUE(at_limit.has_value()) << at_limit.error();
+    EXPECT_EQ(at_limit->size(), 10'485'760u);
+
+    sparse(tmp / "over.txt", path_guard::kMaxTextFileBytes + 1);
+    auto over = read_text_file_path((tmp / "over.txt").string());
+    ASSERT_FALSE(over.has_value());
+    EXPECT_EQ(over.error(), "File is too large to open (10.0 MB; limit is 10 MB).");
+
+    // A terabyte that is never read: the refusal comes from the status alone.
+    sparse(tmp / "huge.txt", 1ull << 40);
+    auto huge = read_text_file_path((tmp / "huge.txt").string());
+    ASSERT_FALSE(huge.has_value());
+    EXPECT_EQ(huge.error(), "File is too large to open (1048576.0 MB; limit is 10 MB).");
+}
+
+}  // namespace

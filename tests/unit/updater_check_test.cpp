@@ -1,0 +1,244 @@
+// check_for_updates and install_update against manifests and packages served on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "fake_shell.hpp"
+#include "updater/commands.hpp"
+#include "updater_test_support.hpp"
+
+namespace {
+
+using nlohmann::json;
+using namespace updater_test;
+
+json release(const std::string& tag, const char* published) {
+    return {{"tag_name", tag}, {"prerelease", true}, {"draft", false}, {"published_at", published}};
+}
+
+class UpdateCommands : public ::testing::Test {
+protected:
+    FeedServer server;
+    SigningKey key = SigningKey::generate();
+    testing_shell::FakeApp app;
+    std::unique_ptr<TestEnv> env;
+
+    void SetUp() override {
+        env = std::make_unique<TestEnv>(server.base(), server.ca_file());
+        nlohmann::ordered_json settings = {{"active", true},
+                                           {"dialog", false},
+                                           {"endpoints", {"https://example.invalid/latest.json"}},
+                                           {"pubkey", key.pubkey_base64()}};
+        ASSERT_TRUE(updater::register_service(app, settings, *util::SemVer::parse("0.1.0-beta.6")));
+    }
+
+    static json manifest(const std::string& version, const std::string& package_url = "", const std::string& sig = "") {
+        json m = {{"version", version}, {"platforms", json::object()}};
+        if (!package_url.empty())
+            m["platforms"][updater::platform_target()] = {{"url", package_url}, {"signature", sig}};
+        return m;
+    }
+    std::string check_json(std::optional<std::string> channel = std::nullopt) {
+        auto result = updater::check_for_updates(app, std::move(channel));
+        return result ? result->dump() : "error: " + result.error();
+    }
+};
+
+TEST_F(UpdateCommands, AFullCheckFindsTheNewestBeta) {
+    json beta = manifest("v0.1.0-beta.7");
+    beta["notes"] = "Faster preview.\nFixes \"Save As\".";
+    beta["pub_date"] = "2026-06-23T08:05:09.5+02:00";
+    server.set({{kFeedPath, {{"body", json::array({release("v0.1.0-beta.6", "2026-06-01T00:00:00Z"),
+                                                    release("v0.1.0-beta.7", "2026-06-23T06:05:09Z")})
+                                           .dump()}}},
+                {beta_path("v0.1.0-beta.7"), {{"body", beta.dump()}}}});
+    EXPECT_EQ(check_json(),
+              R"({"available":true,"currentVersion":"0.1.0-beta.6","version":"0.1.0-beta.7",)"
+              R"("notes":"Faster preview.\nFixes \"Save As\".","date":"2026-06-23 8:05:09.5 +02:00:00",)"
+              R"("channel":"beta","warning":null})");
+    // The pages manifest (missing here) is asked first, then the beta release's own.
+    auto requests = server.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[1]["path"], kPagesPath);
+    EXPECT_EQ(requests[2]["path"], beta_path("v0.1.0-beta.7"));
+}
+
+TEST_F(UpdateCommands, OnlyAGreaterVersionIsAnUpdate) {
+    struct Case {
+        const char* offered;
+        const char* version;  // nullptr: no update
+    };
+    const Case cases[] = {
+        {"0.1.0-beta.7", "0.1.0-beta.7"}, {"v0.1.0", "0.1.0"},        {"vv0.2.0", "0.2.0"},
+        {"0.1.0-beta.10", "0.1.0-beta.10"}, {"0.1.0-beta.6", nullptr}, {"v0.1.0-beta.6+build.9", nullptr},
+        {"0.1.0-beta.5", nullptr},        {"0.1.0-alpha.9", nullptr}, {"0.0.9", nullptr},
+    };
+    for (const auto& c : cases) {
+        server.set({{kPagesPath, {{"body", manifest(c.offered).dump()}}}});
+        auto result = updater::check_for_updates(app, "stable");
+        ASSERT_TRUE(result) << c.offered << ": " << result.error();
+        EXPECT_EQ((*result)["available"], c.version != nullptr) << c.offered;
+        EXPECT_EQ((*result)["version"], c.version ? json(c.version) : json(nullptr)) << c.offered;
+    }
+}
+
+TEST_F(UpdateCommands, NoUpdateAnswersTheRecordWithNulls) {
+    server.set({{kFeedPath, {{"body", json::array({release("v0.1.0-beta.6", "2026-06-01T00:00:00Z")}).dump()}}},
+                {kPagesPath, {{"body", manifest("0.1.0-beta.6").dump()}}}});
+    EXPECT_EQ(check_json(), R"({"available":false,"currentVersion":"0.1.0-beta.6","version":null,"notes":null,)"
+                            R"("date":null,"channel":"beta","warning":null})");
+}
+
+TEST_F(UpdateCommands, TheChannelIsEchoedAsGiven) {
+    server.set({{kPagesPath, {{"body", manifest("0.1.0-beta.6").dump()}}}});
+    for (std::string channel : {"", "BETA ", "stable"}) {
+        auto result = updater::check_for_updates(app, channel);
+        ASSERT_TRUE(result);
+        EXPECT_EQ((*result)["channel"], channel);
+    }
+    // Non-beta channels never touched the feed.
+    for (const auto& r : server.requests()) EXPECT_NE(r["path"], kFeedPath);
+}
+
+TEST_F(UpdateCommands, TheFirstUsableManifestDecides) {
+    json bad_date = manifest("0.9.0");
+    bad_date["pub_date"] = "yesterday";
+    server.set({{kPagesPath, {{"body", bad_date.dump()}}},  // unusable: next endpoint
+                {kLatestPath, {{"body", manifest("0.1.0-beta.8").dump()}}}});
+    auto result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["version"], "0.1.0-beta.8");
+    EXPECT_EQ((*result)["notes"], nullptr);
+    EXPECT_EQ((*result)["date"], nullptr);
+
+    // A usable but older pages manifest ends the search: the newer latest-release one is not consulted.
+    server.set({{kPagesPath, {{"body", manifest("0.1.0-beta.5").dump()}}},
+                {kLatestPath, {{"body", manifest("0.2.0").dump()}}}});
+    result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["available"], false);
+}
+
+TEST_F(UpdateCommands, AFailedLookupTravelsAsTheWarning) {
+    server.set({{kFeedPath, {{"body", "[]"}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
+    auto result = updater::check_for_updates(app, std::nullopt);
+    ASSERT_TRUE(result);
+    EXPECT_EQ((*result)["available"], true);
+    EXPECT_EQ((*result)["warning"], "Beta release feed unavailable (No published beta release found on GitHub.). "
+                                    "Using fallback update endpoints.");
+}
+
+TEST_F(UpdateCommands, FailuresCarryTheirPrefixAndDropTheWarning) {
+    server.set({{kFeedPath, {{"body", "[]"}}}, {kPagesPath, {{"body", "<html>"}}}, {kLatestPath, {{"status", 500}}}});
+    auto result = updater::check_for_updates(app, "beta");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Update check failed: ")) << result.error();
+    EXPECT_EQ(result.error().find("Beta release feed"), std::string::npos);
+
+    auto install = updater::install_update(app, "beta");
+    ASSERT_FALSE(install);
+    EXPECT_TRUE(install.error().starts_with("Update check failed: ")) << install.error();
+
+    testing_shell::FakeApp bare;  // no service registered
+    auto unregistered = updater::check_for_updates(bare, "stable");
+    ASSERT_FALSE(unregistered);
+    EXPECT_TRUE(unregistered.error().starts_with("Updater build failed: "));
+}
+
+// The install tests run as an AppImage install: APPIMAGE names a file that the update replaces.
+class Install : public UpdateCommands {
+protected:
+    fs::path appimage;
+    const std::string old_program = "#!/bin/sh\necho old\n";
+    const std::string new_program = "#!/bin/sh\necho 0.1.0-beta.7\n" + std::string(70000, '#') + "\n";
+
+    void SetUp() override {
+        UpdateCommands::SetUp();
+        appimage = server.dir() / "Tovrin_Quillpane.AppImage";
+        write_file(appimage, old_program);
+        fs::permissions(appimage, fs::perms(0755));
+        ::setenv("APPIMAGE", appimage.c_str(), 1);
+        write_file(server.dir() / "package", new_program);
+    }
+    void TearDown() override { ::unsetenv("APPIMAGE"); }
+
+    void offer(const std::string& signature, int package_status = 200) {
+        const std::string url = server.base() + "/pkg/Tovrin_Quillpane_0.1.0-beta.7.AppImage";
+        server.set({{kPagesPath, {{"body", manifest("0.1.0-beta.7", url, signature).dump()}}},
+                    {"/pkg/Tovrin_Quillpane_0.1.0-beta.7.AppImage",
+                     {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
+    }
+    bool untouched() { return read_file(appimage) == old_program && app.restarts == 0; }
+};
+
+TEST_F(Install, APackageSignedByAnotherKeyIsNotInstalled) {
+    offer(SigningKey::generate().sign(new_program));
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Update install failed: the signature was made with another key than the configured one");
+    EXPECT_TRUE(untouched());
+    auto leftovers = std::distance(fs::directory_iterator(server.dir()), fs::directory_iterator());
+    offer(key.sign(new_program + "tampered"));
+    result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Update install failed: the package signature does not verify");
+    EXPECT_TRUE(untouched());
+    EXPECT_EQ(std::distance(fs::directory_iterator(server.dir()), fs::directory_iterator()), leftovers)
+        << "no temporary file stays beside the program";
+}
+
+TEST_F(Install, FailuresBeforeInstallingKeepTheProgram) {
+    struct Case {
+        const char* why;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no newer release", [&] { server.set({{kPagesPath, {{"body", manifest("0.1.0-beta.6").dump()}}}}); },
+         "No update available."},
+        {"package missing", [&] { offer(key.sign(new_program), 404); },
+         "Update install failed: the package server answered with status 404"},
+        {"no package for this platform", [&] { server.set({{kPagesPath, {{"body", manifest("0.2.0").dump()}}}}); },
+         "Update install failed: the release has no package for " + updater::platform_target()},
+        {"malformed signature", [&] { offer("%%%"); }, "Update install failed: the signature is not valid Base64"},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        auto result = updater::install_update(app, "stable");
+        ASSERT_FALSE(result) << c.why;
+        EXPECT_EQ(result.error(), c.error) << c.why;
+        EXPECT_TRUE(untouched()) << c.why;
+    }
+}
+
+TEST_F(Install, ASignedPackageReplacesTheAppImageAndRestarts) {
+    offer(key.sign(new_program));
+    auto result = updater::install_update(app, std::nullopt);  // beta: the feed is missing, the fallbacks serve
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ(read_file(appimage), new_program);
+    EXPECT_EQ(fs::status(appimage).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(app.restarts, 1);
+}
+
+TEST_F(Install, ASecondInstallIsRefusedWhileOneRuns) {
+    offer(key.sign(new_program));
+    auto& service = app.state<updater::Service>();
+    ASSERT_TRUE(service.try_begin_install());  // an install in progress
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "Update install failed: another update is already being installed.");
+    EXPECT_TRUE(untouched());
+    service.end_install();
+    EXPECT_TRUE(updater::install_update(app, "stable"));
+    EXPECT_EQ(app.restarts, 1);
+}
+
+TEST_F(Install, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself) {
+    ::unsetenv("APPIMAGE");
+    offer(key.sign(new_program));
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Update install failed: this copy of the program was installed neither"))
+        << result.error();
+    EXPECT_EQ(app.restarts, 0);
+}
+
+}  // namespace
