@@ -60,5 +60,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // Generous bounds for a loaded two-core machine; no test asserts on speed.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
   },
 })

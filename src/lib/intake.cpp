@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -60,7 +61,12 @@ void append_pending(PendingFiles& pending, std::vector<std::string>& paths) {
 }  // namespace
 
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> args) {
-    return collect(args, std::nullopt);
+    // Relative names are made absolute here: the page reads handed-over files through the path guard,
+    // which takes absolute paths only.
+    std::error_code error;
+    auto cwd = std::filesystem::current_path(error);
+    if (error) return collect(args, std::nullopt);
+    return collect(args, cwd.string());
 }
 
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> argv, std::string_view working_dir) {

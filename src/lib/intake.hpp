@@ -11,8 +11,8 @@
 
 namespace lib {
 
-// First launch: the arguments after the program name; a relative path is tested against the
-// process's own working directory and stays relative.
+// First launch: the arguments after the program name; a relative path is joined onto the
+// process's own working directory.
 // Candidate paths are the operating system's bytes; they need not be valid UTF-8.
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> args);
 

@@ -36,7 +36,7 @@ void* build_context_thread(void* arg) {
     try {
         job->context = config::build_context(std::move(job->assets));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "thread 'create-generated-context' failed: %s\n", e.what());
+        std::fprintf(stderr, "thread 'create-context' failed: %s\n", e.what());
     }
     return nullptr;
 }
@@ -54,7 +54,7 @@ config::Context build_context_on_thread(shell::AssetTable assets) {
         std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(err));
         std::exit(101);
     }
-    pthread_setname_np(thread, "create-context");  // names are at most 15 characters
+    pthread_setname_np(thread, "create-context");  // creates the generated context; names are at most 15 bytes
     pthread_join(thread, nullptr);
     if (!job.context) {
         std::fprintf(stderr, "the generated application context failed during its creation\n");

@@ -79,6 +79,7 @@ shell::Status install_deb(std::string_view package) {
         if (!out.flush()) return shell::fail("could not write the package to " + file.string());
     }
     // An argument vector, never a shell line; without root rights the system's authentication agent asks.
+    // No terminal: dpkg must not wait for an answer on standard input.
     const std::string path = file.string();
     std::vector<const char*> argv;
     if (::geteuid() != 0) argv.push_back("/usr/bin/pkexec");
@@ -86,7 +87,7 @@ shell::Status install_deb(std::string_view package) {
     gchar* out_text = nullptr;
     gchar* err_text = nullptr;
     gint status = 0;
-    gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr,
+    gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr,
                                 &out_text, &err_text, &status, &raw_error);
     GText out_owner(out_text), err_owner(err_text);
     if (!ran) {
@@ -225,7 +226,7 @@ shell::Result<std::optional<Update>> Updater::check() const {
             last_reason = manifest.error() + " (" + endpoint + ")";
             continue;
         }
-        if (!(manifest->version > current_version_)) return std::optional<Update>();
+        if (util::compare_with_build(manifest->version, current_version_) <= 0) return std::optional<Update>();
         return std::optional<Update>(Update{manifest->version.to_string(), std::move(manifest->notes),
                                             manifest->date, std::move(manifest->platforms)});
     }

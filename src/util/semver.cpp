@@ -96,4 +96,15 @@ std::strong_ordering operator<=>(const SemVer& a, const SemVer& b) {
     return a.pre.size() <=> b.pre.size();
 }
 
+std::strong_ordering compare_with_build(const SemVer& a, const SemVer& b) {
+    if (auto c = a <=> b; c != 0) return c;
+    if (a.build.empty() || b.build.empty()) return !a.build.empty() <=> !b.build.empty();
+    auto ids_a = split_identifiers(a.build).value_or(std::vector<std::string>{a.build});
+    auto ids_b = split_identifiers(b.build).value_or(std::vector<std::string>{b.build});
+    std::size_t n = std::min(ids_a.size(), ids_b.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (auto c = compare_identifier(ids_a[i], ids_b[i]); c != 0) return c;
+    return ids_a.size() <=> ids_b.size();
+}
+
 }  // namespace util

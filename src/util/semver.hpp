@@ -27,4 +27,8 @@ struct SemVer {
     friend bool operator==(const SemVer& a, const SemVer& b) { return (a <=> b) == 0; }
 };
 
+// A total order: precedence first, then build metadata as the tie-break (none before any, then identifier
+// by identifier as for pre-releases). The updater's "greater version" rule uses it.
+std::strong_ordering compare_with_build(const SemVer& a, const SemVer& b);
+
 }  // namespace util

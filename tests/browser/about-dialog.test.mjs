@@ -95,12 +95,24 @@ test('Help › Check for Updates… checks at once, offers the update and instal
   const page = await freshPage({ shell: true })
   t.after(() => page.close())
   await page.waitForFunction(() => window.__standIn.listening().includes('quillpane:check-updates'))
-  await page.evaluate(() => window.__standIn.emit('quillpane:check-updates'))
+  // What the first look at the new dialog finds, before anything else can run or paint.
+  await page.evaluate(() => {
+    const observer = new MutationObserver(() => {
+      const dialog = document.querySelector('[role=dialog]')
+      if (!dialog) return
+      observer.disconnect()
+      window.__firstLook = [dialog.querySelector('[role=status]')?.textContent ?? null,
+        [...dialog.querySelectorAll('button')][0]?.textContent]
+    })
+    observer.observe(document.body, { subtree: true, childList: true })
+    window.__standIn.emit('quillpane:check-updates')
+  })
   const check = page.getByRole('button', { name: 'Please wait…' })
   await check.waitFor()
   assert.equal(await check.isDisabled(), true)
   assert.equal(await page.getByRole('status').textContent(), 'Checking for updates…')
   assert.deepEqual(await updateCalls(page), [['check_for_updates', { channel: 'beta' }]])
+  assert.deepEqual(await page.evaluate(() => window.__firstLook), ['Checking for updates…', 'Please wait…'])
 
   // A second check-updates while it is open after check-updates starts none.
   await page.evaluate(() => window.__standIn.emit('quillpane:check-updates'))

@@ -11,6 +11,8 @@ after(async () => { await browser?.close(); await server?.close() })
 
 async function openLanding() {
   await browser.page.setViewportSize({ width: 1400, height: 900 })
+  // The pointer stays where an earlier test clicked; keep it off the page's hover styles.
+  await browser.page.mouse.move(0, 0)
   const response = await browser.page.goto(`${server.url}get/index.html`)
   assert.equal(response.status(), 200)
   return { server, page: browser.page }

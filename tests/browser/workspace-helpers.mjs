@@ -59,7 +59,7 @@ export const consoleRows = (page) =>
   )
 
 export async function waitForRows(page, predicate, what) {
-  const deadline = Date.now() + 15000
+  const deadline = Date.now() + 30000
   let rows = []
   while (Date.now() < deadline) {
     rows = await consoleRows(page)

@@ -8,22 +8,31 @@ describe('live preview', () => {
     await settle(page)
     await page.evaluate(() => {
       window.qpLoads = []
-      window.qpLastKey = 0
+      window.qpKeys = []
       document.querySelector('iframe[title="Live Preview"]').addEventListener('load', () => window.qpLoads.push(performance.now()))
-      window.addEventListener('keydown', () => { window.qpLastKey = performance.now() }, true)
+      window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()
     await page.keyboard.press('Control+End')
+    await page.evaluate(() => { window.qpKeys = [] })
     await page.keyboard.type('qpmark', { delay: 80 })
-    await page.waitForFunction(() => window.qpLoads.length > 0, null, { timeout: 10000 })
+    await page.waitForFunction(() => window.qpLoads.some((t) => t > window.qpKeys.at(-1)), null, { timeout: 20000 })
     await settle(page)
-    const { loads, lastKey, srcdoc } = await page.evaluate(() => ({
-      loads: window.qpLoads,
-      lastKey: window.qpLastKey,
+    const { loads, keys, srcdoc } = await page.evaluate(() => ({
+      loads: window.qpLoads.filter((t) => t > window.qpKeys[0]),
+      keys: window.qpKeys,
       srcdoc: document.querySelector('iframe[title="Live Preview"]').getAttribute('srcdoc'),
     }))
-    assert.equal(loads.length, 1, `one rebuild for one burst of typing, got ${loads.length}`)
-    assert.ok(loads[0] - lastKey >= 500, `the rebuild waits for the typing to rest (${Math.round(loads[0] - lastKey)} ms)`)
+    const lastKey = keys.at(-1)
+    // No rebuild while the keys come faster than the preview's delay: every load waits for a rest.
+    for (const load of loads) {
+      const previousKey = keys.filter((k) => k < load).at(-1)
+      assert.ok(load - previousKey >= 500, `a rebuild ${Math.round(load - previousKey)} ms after a key`)
+    }
+    const longestGap = Math.max(...keys.slice(1).map((k, i) => k - keys[i]))
+    if (longestGap < 450) assert.equal(loads.length, 1, `one rebuild for one burst of typing, got ${loads.length}`)
+    else t.diagnostic(`a stalled machine spaced two keys ${Math.round(longestGap)} ms apart; ${loads.length} rebuilds`)
+    assert.ok(loads.at(-1) - lastKey >= 500, `the last rebuild waits for the typing to rest`)
     assert.match(srcdoc, /<\/div>qpmark/)
     assert.deepEqual(errors, [])
   })

@@ -3,7 +3,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
-import { desktop, freePort, waitFor } from './harness.mjs'
+import { createServer } from 'node:net'
+import { desktop, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 
@@ -18,12 +19,13 @@ async function startApp(t) {
   return { s, win }
 }
 
-// Real key presses on the focused window: F10 opens the menu bar on File, Left wraps round to Help.
+// Real key presses on the focused window: F10 opens the menu bar on File, Left wraps round to Help with no
+// item highlighted, and then Down highlights its first item, Up (wrapping) its last.
 async function keys(t, win, ...sequence) {
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   for (const key of sequence) {
     await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
-    await new Promise((ok) => setTimeout(ok, 150))
+    await new Promise((ok) => setTimeout(ok, 300))
   }
 }
 
@@ -31,6 +33,9 @@ const dialogText = (s) => s.execute(`const d = document.querySelector('[role=dia
   return d && { title: d.querySelector('h2')?.textContent, text: d.textContent,
     status: d.querySelector('[role=status]')?.textContent ?? null,
     install: [...d.querySelectorAll('button')].some((b) => b.textContent === 'Download & Install') }`)
+
+const dialogButtons = (s) =>
+  s.execute(`return [...document.querySelectorAll('[role=dialog] button')].map((b) => [b.textContent, b.disabled])`)
 
 test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes it', async () => {
   const t = await desktop()
@@ -52,34 +57,46 @@ test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes 
       return s.execute('return window.__keys.includes("Shift")')
     }, { what: 'keys to reach the page' })
     await keys(t, win, 'Escape')
-    await waitFor(async () => (await dialogText(s)) === null, { what: 'the About dialog to close' })
+    await waitFor(async () => (await dialogText(s)) === null, {
+      what: 'the About dialog to close',
+    }).catch(async (e) => {
+      throw new Error(`${e.message}; keys the page saw: ${JSON.stringify(await s.execute('return window.__keys'))}`)
+    })
   } finally {
     await t.close()
   }
 })
 
 test('Help › Check for Updates… checks at once; a host failure shows the fixed text', async () => {
-  // Every release-feed address goes to a loopback port nobody listens on: the check fails without the network.
-  const t = await desktop({ env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${await freePort()}` } })
+  // Every release-feed address goes to a loopback server that holds its connections, so the check waits
+  // without the network, until the test makes it drop them and every later one (the fallback manifests).
+  const held = new Set()
+  let dropping = false
+  const feed = createServer((socket) => (dropping ? socket.destroy() : held.add(socket)))
+  await new Promise((ok) => feed.listen(0, '127.0.0.1', ok))
+  const t = await desktop({
+    env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${feed.address().port}`, QP_TEST_UPDATER_TIMEOUT_MS: '120000' },
+  })
   try {
     const { s, win } = await startApp(t)
-    await s.execute(`window.__statuses = []
-      new MutationObserver(() => {
-        const text = document.querySelector('[role=dialog] [role=status]')?.textContent
-        if (text && text !== window.__statuses.at(-1)) window.__statuses.push(text)
-      }).observe(document.body, { subtree: true, childList: true, characterData: true })`)
-    await keys(t, win, 'F10', 'Left', 'Down', 'Down', 'Return')
-    await waitFor(() => dialogText(s), { what: 'the About dialog' })
-    await waitFor(() => s.execute('return window.__statuses.includes("Update check failed.")'), {
-      timeoutMs: 30000,
-      what: 'the check to fail',
-    })
-    assert.deepEqual(await s.execute('return window.__statuses'), ['Checking for updates…', 'Update check failed.'])
-    const check = await s.execute(`return [...document.querySelectorAll('[role=dialog] button')]
-      .map((b) => [b.textContent, b.disabled])`)
-    assert.deepEqual(check, [['Check for Updates', false], ['Close', false]])
+    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    const opened = await waitFor(() => dialogText(s), { what: 'the About dialog' })
+    assert.equal(opened.status, 'Checking for updates…')
+    assert.deepEqual(await dialogButtons(s), [['Please wait…', true], ['Close', false]])
+
+    await waitFor(() => held.size > 0, { what: 'the release-feed request' })
+    dropping = true
+    for (const socket of held) socket.destroy()
+    const failed = await waitFor(async () => {
+      const shown = await dialogText(s)
+      return shown?.status !== 'Checking for updates…' && shown
+    }, { timeoutMs: 30000, what: 'the check to end' })
+    assert.equal(failed.status, 'Update check failed.')
+    assert.deepEqual(await dialogButtons(s), [['Check for Updates', false], ['Close', false]])
   } finally {
     await t.close()
+    feed.close()
+    for (const socket of held) socket.destroy()
   }
 })
 

@@ -41,7 +41,7 @@ async function startApp(t, options = {}) {
     what: 'the page listening to host events',
   })
   assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)
-  const win = await t.findWindow('Tovrin Quillpane.*')
+  const win = await findWindow(t, 'Tovrin Quillpane.*')
   return { s, win }
 }
 
@@ -65,13 +65,27 @@ const invoke = (s, cmd, args) =>
 
 const seen = (s) => s.execute('return window.__seen.map((e) => e.event)')
 
-async function windowGone(t, name) {
+// The machine may be busy: the bounds only keep a broken build from hanging the suite.
+const findWindow = (t, name) => t.findWindow(name, 60000)
+
+// The system's Python starts fast, where a version manager's shim can outlast the helper's bound on a busy machine.
+async function requestClose(t, win) {
+  const path = t.env.PATH
+  t.env.PATH = `/usr/bin:${path}`
+  try {
+    await t.requestClose(win)
+  } finally {
+    t.env.PATH = path
+  }
+}
+
+async function windowGone(t, name, timeoutMs = 60000) {
   await waitFor(
     async () => {
       const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
       return r.code === 1
     },
-    { what: `window "${name}" to close` },
+    { timeoutMs, what: `window "${name}" to close` },
   )
 }
 
@@ -85,9 +99,26 @@ async function exitCodeRecorder(t) {
     program: wrapper,
     code: () =>
       waitFor(() => readFile(codeFile, 'utf8').then((text) => text.trim()).catch(() => ''), {
+        timeoutMs: 30000,
         what: 'the program to end',
       }),
   }
+}
+
+// Types a full path into a GTK file chooser and accepts it. The chooser's inline completion can race a busy
+// machine's typing, so the path is typed again (whole, over the entry's text) until the chooser closes.
+async function choosePath(t, title, path, openEntry) {
+  const dialog = await findWindow(t, title)
+  await waitFor(
+    async () => {
+      if (openEntry) await press(t, dialog, openEntry)
+      await press(t, dialog, 'ctrl+a')
+      await type(t, dialog, path)
+      await press(t, dialog, 'Return')
+      return windowGone(t, title, 15000).then(() => true, () => false)
+    },
+    { timeoutMs: 90000, what: `the ${title} chooser to take ${path}` },
+  )
 }
 
 // Types into the HTML editor until the project shows unsaved changes (the editor may still be starting).
@@ -99,7 +130,7 @@ async function makeDirty(t, s, win) {
       await type(t, win, 'x')
       return waitFor(dirty, { timeoutMs: 2000 }).catch(() => false)
     },
-    { timeoutMs: 40000, what: 'the unsaved-changes mark' },
+    { timeoutMs: 60000, what: 'the unsaved-changes mark' },
   )
 }
 
@@ -118,9 +149,9 @@ test('menu accelerators reach the page as their host events', async () => {
     for (const [key, event, chooser] of keys) {
       await press(t, win, key)
       expected.push(event)
-      await waitFor(async () => (await seen(s)).length === expected.length, { what: `${event} after ${key}` })
+      await waitFor(async () => (await seen(s)).length === expected.length, { timeoutMs: 45000, what: `${event} after ${key}` })
       assert.deepEqual(await seen(s), expected)
-      const dialog = await t.findWindow(chooser)
+      const dialog = await findWindow(t, chooser)
       await press(t, dialog, 'Escape')
       await windowGone(t, chooser)
     }
@@ -131,8 +162,8 @@ test('menu accelerators reach the page as their host events', async () => {
     // With unsaved changes the close flow asks first, so the window stays.
     await makeDirty(t, s, win)
     await press(t, win, 'ctrl+w')
-    await waitFor(async () => (await seen(s)).includes('quillpane:file-close'), { what: 'quillpane:file-close' })
-    await waitFor(() => s.execute('return document.body.innerText.includes("Save changes?")'), { what: 'the prompt' })
+    await waitFor(async () => (await seen(s)).includes('quillpane:file-close'), { timeoutMs: 45000, what: 'quillpane:file-close' })
+    await waitFor(() => s.execute('return document.body.innerText.includes("Save changes?")'), { timeoutMs: 45000, what: 'the prompt' })
     assert.deepEqual(await seen(s), [...expected, 'quillpane:file-close'])
   } finally {
     await t.close()
@@ -146,13 +177,13 @@ test('the close button is held back until the page confirms, then the program ex
     const { s, win } = await startApp(t, { program: recorder.program })
     await makeDirty(t, s, win)
     // Two requests: both held back, both announced; the window stays.
-    await t.requestClose(win)
-    await waitFor(async () => (await seen(s)).length === 1, { what: 'window-close-requested' })
-    await t.requestClose(win)
-    await waitFor(async () => (await seen(s)).length === 2, { what: 'a second window-close-requested' })
+    await requestClose(t, win)
+    await waitFor(async () => (await seen(s)).length === 1, { timeoutMs: 45000, what: 'window-close-requested' })
+    await requestClose(t, win)
+    await waitFor(async () => (await seen(s)).length === 2, { timeoutMs: 45000, what: 'a second window-close-requested' })
     assert.deepEqual(await seen(s), ['window-close-requested', 'window-close-requested'])
     assert.equal(await s.execute('return document.body.innerText.includes("Save changes?")'), true)
-    await t.findWindow('Tovrin Quillpane.*')
+    await findWindow(t, 'Tovrin Quillpane.*')
 
     // "Don't Save" makes the page call finish_close.
     const buttons = await s.execute(
@@ -222,12 +253,8 @@ test('a file picked in the open dialog can be read and saved again; Save As writ
       '<body><p>picked text</p></body></html>')
 
     await press(t, win, 'ctrl+o')
-    const open = await t.findWindow('Open File')
-    await press(t, open, 'ctrl+l')
-    await type(t, open, picked)
-    await press(t, open, 'Return')
-    await windowGone(t, 'Open File')
-    await waitFor(async () => (await s.title()).includes('picked.html'), { what: 'the opened file in the title' })
+    await choosePath(t, 'Open File', picked, 'ctrl+l')
+    await waitFor(async () => (await s.title()).includes('picked.html'), { timeoutMs: 45000, what: 'the opened file in the title' })
 
     await press(t, win, 'ctrl+s')
     await waitFor(async () => (await readFile(picked, 'utf8')).startsWith('<!DOCTYPE html>\n<html lang="en">'), {
@@ -239,12 +266,8 @@ test('a file picked in the open dialog can be read and saved again; Save As writ
 
     const target = join(dir, 'saved-as.html')
     await press(t, win, 'ctrl+shift+s')
-    const save = await t.findWindow('Save File')
-    await press(t, save, 'ctrl+a')
-    await type(t, save, target)
-    await press(t, save, 'Return')
-    await windowGone(t, 'Save File')
-    await waitFor(() => readFile(target, 'utf8').catch(() => ''), { what: 'the Save As file' })
+    await choosePath(t, 'Save File', target)
+    await waitFor(() => readFile(target, 'utf8').catch(() => ''), { timeoutMs: 45000, what: 'the Save As file' })
     assert.match(await readFile(target, 'utf8'), /<p>picked text<\/p>/)
     // Written through a temporary file in the same folder, none left behind.
     assert.deepEqual((await readdir(dir)).sort(), ['picked.html', 'saved-as.html'])
@@ -265,7 +288,7 @@ test('a file dropped onto the window can be read for the rest of the run', async
     // A file manager's drag: press on the source window, move onto the web view, release.
     const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
     source = spawn('/usr/bin/python3', [helper, dropped], { env: t.env, stdio: ['ignore', 'pipe', 'inherit'] })
-    const from = await t.windowInfo(await t.findWindow('drag source'))
+    const from = await t.windowInfo(await findWindow(t, 'drag source'))
     const to = await t.windowInfo(win)
     const x = (args) => run('xdotool', args, { env: t.env })
     await x(['mousemove', '--sync', String(from.x + from.width / 2), String(from.y + from.height / 2)])

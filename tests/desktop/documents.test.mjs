@@ -52,7 +52,11 @@ const pageText = (s) => s.execute('return document.body.innerText')
 
 // Replaces the HTML pane's text by typing, as a user would.
 async function typeHtml(t, s, win, text) {
-  await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
+  // The editors remount when a project or file loads; click once they stand still.
+  await waitFor(async () => {
+    await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
+    return true
+  }, { what: 'the HTML editor to take a click' })
   // Without a window manager nothing gives the window the keyboard focus.
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await t.key(win, 'ctrl+a')
@@ -63,6 +67,9 @@ async function typeHtml(t, s, win, text) {
 function clickButton(s, label) {
   return s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
 }
+
+// The program may end before the click's script call returns.
+const clickToExit = (s, label) => clickButton(s, label).catch(() => undefined)
 
 // Confirms the save dialog as it comes up, and the overwrite question after it.
 async function confirmSaveDialog(t) {
@@ -139,6 +146,7 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
     const recorder = await exitCodeRecorder(t)
     const { s, win } = await startApp(t, { program: recorder.program, args: [file] })
     await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
+    await paneShows(s, 'html', '<p>notes</p>')
     await typeHtml(t, s, win, 'changed')
 
     await t.requestClose(win)
@@ -151,7 +159,7 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
 
     await t.key(win, 'ctrl+w')
     await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt again' })
-    await clickButton(s, "Don't Save")
+    await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     assert.equal(await readFile(file, 'utf8'), '<p>notes</p>')
   } finally {
@@ -166,10 +174,16 @@ test('a second launch with a file opens it in the running program', async () => 
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
     const file = join(t.home, 'style.css')
     await writeFile(file, 'body { margin: 0; }')
-    const second = spawn(programPath(), [file], { cwd: t.home, env: t.env, stdio: 'ignore' })
-    const code = await new Promise((ok) => second.on('exit', ok))
-    assert.equal(code, 0)
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 style.css', { ...WAIT, what: 'the handed-over file' })
+    // A broadcast reaches only the listeners present at that moment, and the page subscribes some moments
+    // after it shows: hand over again until the page has taken it.
+    let opened = false
+    for (let attempt = 0; attempt < 5 && !opened; attempt++) {
+      const second = spawn(programPath(), [file], { cwd: t.home, env: t.env, stdio: 'ignore' })
+      assert.equal(await new Promise((ok) => second.on('exit', ok)), 0)
+      opened = await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 style.css', { what: 'the handed-over file' })
+        .then(() => true, () => false)
+    }
+    assert.ok(opened, 'the handed-over file never opened')
     await paneShows(s, 'css', 'body { margin: 0; }')
     await paneShows(s, 'html', '<p>Edit your stylesheet \u2014 preview updates live.</p>')
   } finally {
@@ -190,7 +204,7 @@ test('a project typed, closed and started again is restored', async () => {
     await t.requestClose(win)
     await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
     assert.match(await pageText(s), /Untitled has unsaved changes\. Save before closing\?/)
-    await clickButton(s, "Don't Save")
+    await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     await s.delete()
 

@@ -24,7 +24,7 @@ export function programPath() {
 }
 
 // Polls fn until it returns a truthy value; throws with `what` after timeoutMs.
-export async function waitFor(fn, { timeoutMs = 15000, intervalMs = 100, what = 'condition' } = {}) {
+export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 100, what = 'condition' } = {}) {
   const end = Date.now() + timeoutMs
   let last
   while (Date.now() < end) {
@@ -51,7 +51,7 @@ export async function freePort() {
 }
 
 // Reads one line a child prints on stdout (for -displayfd / --print-address).
-function firstLine(child, what, timeoutMs = 10000) {
+function firstLine(child, what, timeoutMs = 30000) {
   return new Promise((ok, fail) => {
     let text = ''
     const timer = setTimeout(() => fail(new Error(`no ${what} within ${timeoutMs} ms`)), timeoutMs)
@@ -123,7 +123,7 @@ class WebDriverSession {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(30000),
+      signal: AbortSignal.timeout(90000),
     })
     const json = await res.json()
     if (!res.ok) throw new Error(`${json.value?.error}: ${json.value?.message}`)
@@ -237,12 +237,24 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
       body: JSON.stringify({
         capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
       }),
-      signal: AbortSignal.timeout(30000),
+      signal: AbortSignal.timeout(90000),
     })
     const json = await res.json()
     if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
     const session = new WebDriverSession(base, json.value.sessionId, dp)
-    cleanups.push(() => session.delete())
+    // The driver's children are the program it started: end them even when the session cannot be deleted.
+    cleanups.push(async () => {
+      const children = await readFile(`/proc/${driver.pid}/task/${driver.pid}/children`, 'utf8').catch(() => '')
+      await session.delete()
+      for (const pid of children.split(/\s+/).filter(Boolean).map(Number)) {
+        try {
+          const cmdline = await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')
+          if (cmdline.startsWith(program)) process.kill(pid, 'SIGKILL')
+        } catch {
+          // already gone
+        }
+      }
+    })
     return session
   }
 
@@ -250,9 +262,9 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
   t.readLog = () => readFile(t.logFile(), 'utf8').catch(() => '')
 
   // X11 helpers on this display.
-  const x = (cmd, args) => run(cmd, args, { env: t.env, timeout: 10000 }).then((r) => r.stdout)
+  const x = (cmd, args) => run(cmd, args, { env: t.env, timeout: 60000 }).then((r) => r.stdout)
   // The first visible window whose title matches the regular expression `name`.
-  t.findWindow = (name, timeoutMs = 15000) =>
+  t.findWindow = (name, timeoutMs = 30000) =>
     waitFor(
       async () => (await x('xdotool', ['search', '--onlyvisible', '--name', name])).trim().split('\n')[0],
       { timeoutMs, what: `window "${name}"` },
@@ -276,7 +288,7 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
     return { width: w, height: h }
   }
   // What a window manager does for the close button: a WM_DELETE_WINDOW client message.
-  t.requestClose = (win) => run('python3', ['-c', WM_DELETE, win], { env: t.env, timeout: 10000 })
+  t.requestClose = (win) => run('python3', ['-c', WM_DELETE, win], { env: t.env, timeout: 60000 })
 
   t.close = async () => {
     for (const c of cleanups.reverse()) {

@@ -43,24 +43,19 @@ test('without a session bus every launch runs alone and says so once', async () 
   }
 })
 
-test('a close request from the window manager is held back while the page has not confirmed', async () => {
+test('a close request from the window manager goes through the page and ends the program with 0', async () => {
   const t = await desktop()
   try {
-    const s = await t.webdriver()
-    await waitFor(() => s.execute(`return !!window.__QUILLPANE__`), { what: 'the shell global' })
-    // Count the close broadcasts the page receives.
-    await s.executeAsync(`const done = arguments[0];
-      window.__closeRequests = 0;
-      const shell = window.__QUILLPANE__;
-      const before = shell.__deliver;
-      shell.__deliver = (ids, event, payload) => { if (event === 'window-close-requested') window.__closeRequests++;
-        if (before) before(ids, event, payload) };
-      shell.invoke('plugin:event|listen', { event: 'window-close-requested', target: { kind: 'Any' } }).then(done, done)`)
+    const p = t.start()
     const win = await t.findWindow('Tovrin Quillpane')
-    await t.requestClose(win)
-    await t.requestClose(win)
-    await waitFor(() => s.execute(`return window.__closeRequests === 2`), { what: 'two close broadcasts' })
-    assert.equal(await t.findWindow('Tovrin Quillpane'), win)
+    // Held back while the page does not listen yet; once it does, a clean page confirms and the window goes.
+    const ended = await waitFor(async () => {
+      if (p.child.exitCode !== null) return true
+      await t.requestClose(win).catch(() => {})
+      return Promise.race([p.exited.then(() => true), new Promise((ok) => setTimeout(() => ok(false), 3000))])
+    }, { timeoutMs: 180000, what: 'the program to end after close requests' })
+    assert.equal(ended, true)
+    assert.deepEqual(await p.waitExit(), { code: 0, signal: null })
   } finally {
     await t.close()
   }

@@ -2,18 +2,26 @@
 // session bus.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop } from './harness.mjs'
+import { writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { desktop, programPath } from './harness.mjs'
 import { decoy, focusedWindow, handOver, recordBroadcasts, workFolder } from './intake-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
 // The page's bridge subscribes and then takes the queue once, opening its first path, whose name the title then
 // shows. Had the files been broadcast at start-up, no listener would have been there to receive them.
+// A last argument whose bytes are not UTF-8 (a real file) must not end the program on its way to the page.
 test('first launch: the supported files wait in order until the page takes them', async () => {
   const t = await desktop({ dbus: true })
   try {
     const paths = await workFolder(t, 'work', ['image.png', 'notes.txt', 'a.html'])
-    const s = await t.webdriver({ args: ['--verbose', ...paths] })
+    await writeFile(Buffer.concat([Buffer.from(`${t.home}/work/`), Buffer.from([0xff]), Buffer.from('.html')]), 'x')
+    const launcher = join(t.home, 'launch.sh')
+    // The launcher refuses to start the program unless the byte path names the file.
+    await writeFile(launcher, `#!/bin/sh\nbad="$(printf '%s/\\377.html' '${t.home}/work')"\n[ -f "$bad" ] || exit 3\n` +
+      `exec '${programPath()}' "$@" "$bad"\n`, { mode: 0o755 })
+    const s = await t.webdriver({ program: launcher, args: ['--verbose', ...paths] })
     await waitUntil(async () => (await s.title()) === 'Tovrin Quillpane — notes.txt', 'the page to open notes.txt')
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
   } finally {

@@ -4,7 +4,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { desktop, waitFor } from './harness.mjs'
 
-const LONG = { timeoutMs: 60000 }
+// Bounds only: a machine under load can take minutes to start the web view and its editors.
+const LONG = { timeoutMs: 180000 }
 
 async function openProgram(t) {
   const d = await desktop()

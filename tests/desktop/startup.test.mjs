@@ -16,7 +16,7 @@ async function pageBooted(session) {
     () =>
       session.execute(`return document.documentElement.getAttribute('data-ui-theme') &&
         document.getElementById('root')?.childElementCount > 0 ? document.documentElement.getAttribute('data-ui-theme') : null`),
-    { timeoutMs: 30000, what: 'the page to boot' },
+    { timeoutMs: 120000, what: 'the page to boot' },
   )
 }
 

@@ -47,18 +47,18 @@ TEST_F(IntakeDir, FirstLaunchTakesUrlsUntestedAndOnlyExistingRegularFiles) {
     const Case cases[] = {
         {"no arguments", {}, {}},
         {"options are passed over even when such a file exists", {"-x.html", "--open", "-", "--"}, {}},
-        {"a path that only looks like an option", {"./-x.html"}, {"./-x.html"}},
-        {"relative paths stay relative, every type, in order", {"notes.txt", "a.html", "image.png"},
-         {"notes.txt", "a.html", "image.png"}},
+        {"a path that only looks like an option", {"./-x.html"}, {abs("./-x.html")}},
+        {"relative paths become absolute, every type, in order", {"notes.txt", "a.html", "image.png"},
+         {abs("notes.txt"), abs("a.html"), abs("image.png")}},
         {"missing file, directory, broken link, empty argument", {"missing.html", "site.html", "broken.html", ""}, {}},
-        {"a link to a regular file counts", {"link.html"}, {"link.html"}},
-        {"duplicates stay", {"a.html", "a.html"}, {"a.html", "a.html"}},
+        {"a link to a regular file counts", {"link.html"}, {abs("link.html")}},
+        {"duplicates stay", {"a.html", "a.html"}, {abs("a.html"), abs("a.html")}},
         {"an absolute path", {abs("b.css")}, {abs("b.css")}},
         {"a file URL is percent-decoded and not tested", {"file:///home/user/My%20Page.html"}, {"/home/user/My Page.html"}},
         {"a directory as a file URL is handed over", {"file://" + abs("site.html")}, {abs("site.html")}},
         {"the loopback host name", {"file://localhost" + abs("a.html")}, {abs("a.html")}},
         {"another host gives no path and the text is no file", {"file://server/a.html", "file://127.0.0.1/a.html"}, {}},
-        {"bytes that are not UTF-8 stay a byte path", {"\xFF" "bad.html"}, {"\xFF" "bad.html"}},
+        {"bytes that are not UTF-8 stay a byte path", {"\xFF" "bad.html"}, {abs("\xFF" "bad.html")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,6 +143,8 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
          {"/s/b.css", "/s/a.html"}, 0},
         {"bad bytes become U+FFFD at hand-over", L::Second, true, {"/s/\xFF\xFE" "x.html"},
          {{"quillpane:open-file", "/s/\xEF\xBF\xBD\xEF\xBF\xBDx.html"}}, {}, 1},
+        {"bad bytes queued at the first launch", L::First, true, {"/s/\xC3(.md", "/s/ok.md"},
+         {}, {"/s/\xEF\xBF\xBD(.md", "/s/ok.md"}, 0},
         {"duplicates are handed over twice", L::Second, true, {"/a.js", "/a.js"},
          {{"quillpane:pending-files", shell::Json::array({"/a.js", "/a.js"})}}, {}, 0},
     };
@@ -154,6 +156,9 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
         lib::queue_or_emit_files(app, c.paths, pending, c.launch);
         EXPECT_EQ(app.emitted, c.emitted);
         EXPECT_EQ(pending.paths, c.queued);
+        // Whatever reaches the page must serialise: the JSON writer refuses bytes that are not UTF-8.
+        EXPECT_NO_THROW((void)shell::Json(pending.paths).dump());
+        for (const auto& [event, payload] : app.emitted) EXPECT_NO_THROW((void)payload.dump());
         if (window) {
             EXPECT_EQ(window->shown, c.focused);
             EXPECT_EQ(window->unminimized, c.focused);

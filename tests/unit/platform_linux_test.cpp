@@ -22,6 +22,8 @@ struct SessionStep : ::testing::Test {
         shell::log::install_sinks({sink});
     }
     void TearDown() override {
+        // The sink writes into this fixture's stream, which dies with it.
+        shell::log::install_sinks({});
         unsetenv("XDG_SESSION_TYPE");
         unsetenv("XDG_CURRENT_DESKTOP");
     }

@@ -68,7 +68,8 @@ TEST_F(UpdateCommands, OnlyAGreaterVersionIsAnUpdate) {
     };
     const Case cases[] = {
         {"0.1.0-beta.7", "0.1.0-beta.7"}, {"v0.1.0", "0.1.0"},        {"vv0.2.0", "0.2.0"},
-        {"0.1.0-beta.10", "0.1.0-beta.10"}, {"0.1.0-beta.6", nullptr}, {"v0.1.0-beta.6+build.9", nullptr},
+        {"0.1.0-beta.10", "0.1.0-beta.10"}, {"0.1.0-beta.6", nullptr},
+        {"v0.1.0-beta.6+build.9", "0.1.0-beta.6+build.9"},  // build metadata breaks the tie
         {"0.1.0-beta.5", nullptr},        {"0.1.0-alpha.9", nullptr}, {"0.0.9", nullptr},
     };
     for (const auto& c : cases) {

@@ -53,6 +53,15 @@ TEST(SemVer, BuildMetadataTakesNoPartInPrecedence) {
     EXPECT_LT(v("1.0.0-rc.1+zzz"), v("1.0.0+aaa"));
 }
 
+TEST(SemVer, BuildMetadataBreaksTiesInTheTotalOrder) {
+    const char* ascending[] = {"1.0.0-rc.1+zzz", "1.0.0", "1.0.0+1", "1.0.0+2", "1.0.0+10", "1.0.0+10.1",
+                               "1.0.0+a", "1.0.0+b", "1.0.1"};
+    for (std::size_t i = 0; i < std::size(ascending); ++i)
+        for (std::size_t j = 0; j < std::size(ascending); ++j)
+            EXPECT_EQ(util::compare_with_build(v(ascending[i]), v(ascending[j])), i <=> j)
+                << ascending[i] << " vs " << ascending[j];
+}
+
 TEST(SemVer, NumericIdentifiersCompareAsNumbersBeyondSixtyFourBits) {
     EXPECT_LT(v("1.0.0-99999999999999999999"), v("1.0.0-100000000000000000000"));
     EXPECT_LT(v("1.0.0-99999999999999999999"), v("1.0.0-a"));

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type MouseEvent } from 'react'
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react'
 import { TipButton, uiTips } from '../ui'
 import {
   FEEDBACK_EMAIL,
@@ -27,7 +27,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   const mounted = useRef(false)
   const autoCheckSeen = useRef(false)
 
-  useEffect(() => {
+  useLayoutEffect(() => {
     mounted.current = true
     return () => {
       mounted.current = false
@@ -61,8 +61,9 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   }, [show])
 
   // Checks on mount and on each turn of the prop from false to true; a prop that stays true starts nothing.
-  // The ref also keeps a development double mount from checking twice.
-  useEffect(() => {
+  // A layout effect, so the dialog is never painted without "Checking for updates…" first; the ref also keeps
+  // a development double mount from checking twice.
+  useLayoutEffect(() => {
     if (autoCheckUpdates && !autoCheckSeen.current) void runUpdateCheck()
     autoCheckSeen.current = autoCheckUpdates
   }, [autoCheckUpdates, runUpdateCheck])

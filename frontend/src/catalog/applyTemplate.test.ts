@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, WELCOME_HTML } from '../store'
+import { fileOpenedIntoEditors, projectLoaded } from '../projects/session'
 import { applyTemplate } from './applyTemplate'
 import { libraryCatalog } from './libraries'
 import { templateCatalog } from './templates'
@@ -70,6 +71,26 @@ describe('applyTemplate', () => {
       ['quorvell_project_p1', '<p>mine</p>'],
       ['quorvell_project_p1', '<canvas id="canvas"></canvas>'],
     ])
+  })
+
+  it('never stores the text of a file opened in the desktop shell over the project', () => {
+    window.__QUILLPANE__ = { desktop: true, invoke: () => Promise.resolve(null) }
+    try {
+      localStorage.setItem('quorvell_project_p1', JSON.stringify({ htmlCode: '<p>project</p>' }))
+      useAppStore.setState({ currentProjectId: 'p1', htmlCode: '<p>file text</p>', currentFilePath: '/home/u/page.html' })
+      fileOpenedIntoEditors()
+      const writes: string[] = []
+      const setItem = Storage.prototype.setItem
+      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+        writes.push(JSON.parse(value).htmlCode)
+        setItem.call(this, key, value)
+      })
+      applyTemplate('canvas')
+      expect(writes).toEqual(['<canvas id="canvas"></canvas>'])
+    } finally {
+      projectLoaded()
+      delete window.__QUILLPANE__
+    }
   })
 
   it('does nothing for an unknown id', () => {

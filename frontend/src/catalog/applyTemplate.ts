@@ -1,3 +1,4 @@
+import { editorsHoldProjectContent } from '../projects/session'
 import { saveProjectData, shortRecord } from '../projects/storage'
 import { useAppStore } from '../store'
 import { templateCatalog } from './templates'
@@ -11,7 +12,8 @@ function saveCurrentProject(): void {
 export function applyTemplate(templateId: string, closeMenu: () => void = () => {}): void {
   const template = templateCatalog.find((entry) => entry.id === templateId)
   if (!template) return
-  saveCurrentProject()
+  // While the editors show an opened file, that text is the file's and must not be stored over the project.
+  if (editorsHoldProjectContent(useAppStore.getState())) saveCurrentProject()
   const store = useAppStore.getState()
   store.initializeStore({
     htmlCode: template.html,

@@ -21,10 +21,6 @@ interface SharedSession {
 let sharedSession: SharedSession | null = null
 let contentFromFile = false
 
-export function contentOf(state: AppState): ProjectContent {
-  return fullRecord(state)
-}
-
 // A share-link start opens its content as a project of its own that is stored only once kept.
 export function beginSharedSession(entry: ProjectMeta, loaded: ProjectContent): void {
   sharedSession = { entry, loaded }
@@ -38,7 +34,7 @@ export function isUnkeptShare(id: string): boolean {
 function sharedContentChanged(state: AppState): boolean {
   if (!sharedSession) return false
   const loaded = sharedSession.loaded
-  const current = contentOf(state)
+  const current = fullRecord(state)
   return (Object.keys(loaded) as (keyof ProjectContent)[]).some((key) => loaded[key] !== current[key])
 }
 
@@ -72,7 +68,7 @@ function dropSharedProject(): void {
 // Writes the full record of the open project, giving a shared project its entry first.
 export function storeOpenProject(state: AppState): void {
   if (isUnkeptShare(state.currentProjectId)) keepSharedProject()
-  saveProjectData(state.currentProjectId, contentOf(state))
+  saveProjectData(state.currentProjectId, fullRecord(state))
 }
 
 // The timed write of the open project; an unchanged shared project is not stored.

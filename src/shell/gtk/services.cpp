@@ -30,42 +30,33 @@ FsScope& fs_scope(App& app) {
 // WebKit asks for the drag's data while the pointer moves over the view and again at the drop; the paths are
 // admitted only once the drop itself has happened on a web view.
 
+// Application-wide state: the emission hooks carry a pointer to it.
 struct DropWatch {
     FsScope* scope = nullptr;
     std::map<GdkDragContext*, std::vector<std::string>> offered;  // paths seen while hovering
     std::set<GdkDragContext*> dropped;
+
+    void admit(const std::vector<std::string>& paths) const {
+        for (const auto& path : paths) {
+            if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
+                scope->allow_directory(path);
+            else
+                scope->allow_file(path);
+        }
+    }
+    static void forget(gpointer self, GObject* context) {
+        auto* watch = static_cast<DropWatch*>(self);
+        auto* key = reinterpret_cast<GdkDragContext*>(context);
+        watch->offered.erase(key);
+        watch->dropped.erase(key);
+    }
+    void track(GdkDragContext* context) {
+        if (!offered.contains(context) && !dropped.contains(context))
+            g_object_weak_ref(G_OBJECT(context), &DropWatch::forget, this);
+    }
 };
 
-DropWatch& drop_watch() {
-    static DropWatch watch;  // emission hooks are process-wide; so is the one application
-    return watch;
-}
-
-void admit_paths(const std::vector<std::string>& paths) {
-    auto& watch = drop_watch();
-    if (!watch.scope) return;
-    for (const auto& path : paths) {
-        if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR))
-            watch.scope->allow_directory(path);
-        else
-            watch.scope->allow_file(path);
-    }
-}
-
-void forget_context(gpointer, GObject* context) {
-    auto& watch = drop_watch();
-    auto* key = reinterpret_cast<GdkDragContext*>(context);
-    watch.offered.erase(key);
-    watch.dropped.erase(key);
-}
-
-void track(GdkDragContext* context) {
-    auto& watch = drop_watch();
-    if (!watch.offered.contains(context) && !watch.dropped.contains(context))
-        g_object_weak_ref(G_OBJECT(context), forget_context, nullptr);
-}
-
-gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer) {
+gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 5 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
@@ -79,34 +70,35 @@ gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* pa
             }
         g_strfreev(uris);
     }
-    auto& watch = drop_watch();
-    track(context);
+    auto& watch = *static_cast<DropWatch*>(self);
+    watch.track(context);
     if (watch.dropped.contains(context))
-        admit_paths(paths);
+        watch.admit(paths);
     else
         watch.offered[context] = std::move(paths);
     return TRUE;
 }
 
-gboolean on_drag_drop(GSignalInvocationHint*, guint n, const GValue* params, gpointer) {
+gboolean on_drag_drop(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 2 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     if (!context) return TRUE;
-    auto& watch = drop_watch();
-    track(context);
+    auto& watch = *static_cast<DropWatch*>(self);
+    watch.track(context);
     watch.dropped.insert(context);
-    if (auto it = watch.offered.find(context); it != watch.offered.end()) admit_paths(it->second);
+    if (auto it = watch.offered.find(context); it != watch.offered.end()) watch.admit(it->second);
     return TRUE;
 }
 
-void watch_drops(FsScope& scope) {
-    auto& watch = drop_watch();
-    if (watch.scope) return;
+void watch_drops(App& app, FsScope& scope) {
+    if (app.states().try_get<DropWatch>()) return;
+    app.states().manage<DropWatch>();
+    DropWatch& watch = app.state<DropWatch>();
     watch.scope = &scope;
     g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
     g_signal_add_emission_hook(g_signal_lookup("drag-data-received", GTK_TYPE_WIDGET), 0, on_drag_data_received,
-                               nullptr, nullptr);
-    g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, on_drag_drop, nullptr, nullptr);
+                               &watch, nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, on_drag_drop, &watch, nullptr);
 }
 
 // --- Dialogs
@@ -239,7 +231,7 @@ public:
 ServiceFactory file_system() {
     return [](App& app, const config::Context&) -> Result<std::unique_ptr<Plugin>> {
         FsScope& scope = fs_scope(app);
-        watch_drops(scope);
+        watch_drops(app, scope);
         return std::unique_ptr<Plugin>(new FsService(scope));
     };
 }

@@ -715,7 +715,8 @@ void ShellApp::start() {
             std::_Exit(101);
         }
     }
-    RunEvent ready{RunEvent::Kind::Ready};
+    RunEvent ready;
+    ready.kind = RunEvent::Kind::Ready;
     if (run_handler_) run_handler_(*this, ready);
 }
 
