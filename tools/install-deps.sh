@@ -7,11 +7,12 @@ packages=(
   build-essential cmake pkg-config git
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev libspdlog-dev
   libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
-  nodejs npm
   xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick python3-gi gir1.2-gtk-3.0 librsvg2-bin
   ca-certificates openssl dpkg-dev fakeroot file minisign python3
 )
 missing=()
+# Node.js may come from another packager (it ships npm itself); Debian's packages only when there is none.
+command -v node > /dev/null || packages+=(nodejs npm)
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
@@ -20,6 +21,11 @@ if ((${#missing[@]})); then
   SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+  echo "Node.js 20.19 or newer is needed to build the front end (found $(node --version))." >&2
+  exit 1
 fi
 
 # npm ci only when the lock changed since the last install.
