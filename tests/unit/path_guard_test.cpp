@@ -24,16 +24,11 @@ const std::string kMissing = "Could not resolve path: No such file or directory 
 class PathGuard : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::path base = fs::canonical("/proc/self/exe").parent_path();
-        char home_tmpl[] = "qp-guard-home-XXXXXX";
-        std::string tmpl = (base / home_tmpl).string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root = tmpl;
+        root = outside_root();
+        ASSERT_FALSE(root.empty()) << "no writable folder outside /tmp, /mnt, /media and the system areas";
         home = root / "home";
         fs::create_directories(home / "sub");
         fs::create_directories(root / "outside");
-        auto inside = path_guard::judge_area(root.string(), std::nullopt);
-        ASSERT_TRUE(inside.has_value() && !*inside) << "the test program must live outside /tmp, /mnt, /media: " << root;
         char tmp_tmpl[] = "/tmp/qp-guard-XXXXXX";
         ASSERT_NE(::mkdtemp(tmp_tmpl), nullptr);
         tmp = tmp_tmpl;
@@ -48,6 +43,17 @@ protected:
         else ::unsetenv("HOME");
         fs::remove_all(root);
         fs::remove_all(tmp);
+    }
+    // Beside the test program when the build lives outside every allowed area; a checkout under /tmp
+    // falls back to folders that are outside them too.
+    static fs::path outside_root() {
+        for (fs::path base : {fs::canonical("/proc/self/exe").parent_path(), fs::path("/run"), fs::path("/var/cache")}) {
+            auto inside = path_guard::judge_area(base.string(), std::nullopt);
+            if (!inside.has_value() || *inside) continue;
+            std::string tmpl = (base / "qp-guard-home-XXXXXX").string();
+            if (::mkdtemp(tmpl.data())) return tmpl;
+        }
+        return {};
     }
     static void write(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     static void sparse(const fs::path& p, std::uintmax_t size) {

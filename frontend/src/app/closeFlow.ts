@@ -1,4 +1,5 @@
 import { useCallback, useRef, useState } from 'react'
+import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
 import { useAppStore } from '../store'
 
@@ -27,6 +28,7 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
 
   const startCloseFlow = useCallback(async () => {
     if (!isDesktopShell()) return
+    flushPendingEdits()
     if (!useAppStore.getState().isDirty) {
       await finish.current()
       return

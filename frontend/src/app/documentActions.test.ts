@@ -101,6 +101,17 @@ describe('Save and Save As in the desktop shell', () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|write_text_file'])
   })
 
+  it('Save right after typing writes the keys an editor has not published yet', async () => {
+    const page = await loadPage()
+    const { registerPendingEdit } = await import('../editor/pendingEdits')
+    page.useAppStore.setState({ htmlCode: '<p>typ</p>', cssCode: 'c', jsCode: 'j', isDirty: true })
+    const drop = registerPendingEdit(() => page.state().setCode('html', '<p>typed</p>'))
+    shell.dialogAnswers.push('/home/u/out.html')
+    expect(await page.saveDocument()).toBe(true)
+    drop()
+    expect(shell.files.get('/home/u/out.html')).toBe(buildSavedHtml('<p>typed</p>', 'c', 'j'))
+  })
+
   it('a failed write rejects and leaves the path, recent files and dirty flag', async () => {
     const page = await loadPage()
     page.useAppStore.setState({ isDirty: true })

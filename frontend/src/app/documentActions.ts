@@ -1,4 +1,5 @@
 // The document actions that host events start: Open, Save, Save As and Export.
+import { flushPendingEdits } from '../editor/pendingEdits'
 import { exportProjectZip } from '../files/exportArchive'
 import { getFileService } from '../files/fileService'
 import { addRecentFile, displayFileName } from '../files/recentFiles'
@@ -27,6 +28,7 @@ function documentWritten(path: string): true {
 }
 
 export async function saveDocument(): Promise<boolean> {
+  flushPendingEdits()
   const service = await getFileService()
   const state = useAppStore.getState()
   if (!service.isDesktop) {
@@ -39,6 +41,7 @@ export async function saveDocument(): Promise<boolean> {
 }
 
 export async function saveDocumentAs(): Promise<boolean> {
+  flushPendingEdits()
   const service = await getFileService()
   const { htmlCode, cssCode, jsCode, activeLibraries } = useAppStore.getState()
   if (!service.isDesktop) {
@@ -50,6 +53,7 @@ export async function saveDocumentAs(): Promise<boolean> {
 }
 
 export async function exportDocument(): Promise<void> {
+  flushPendingEdits()
   const { htmlCode, cssCode, jsCode, activeLibraries } = useAppStore.getState()
   await exportProjectZip(htmlCode, cssCode, jsCode, activeLibraries)
 }

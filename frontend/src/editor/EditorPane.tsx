@@ -3,6 +3,7 @@ import type { editor } from 'monaco-editor'
 import { memo, useEffect, useMemo, useRef } from 'react'
 import { useAppStore, type PaneId } from '../store'
 import { useDebouncedCallback } from '../ui'
+import { registerPendingEdit } from './pendingEdits'
 import {
   FORMAT_EVENT,
   INSERT_EVENT,
@@ -49,7 +50,13 @@ export const EditorPane = memo(function EditorPane({ pane }: { pane: PaneId }) {
   deliverRef.current = deliver
 
   // A layout or fullscreen change unmounts the pane: hand over what is still pending instead of losing it.
-  useEffect(() => () => deliverRef.current(), [])
+  useEffect(() => {
+    const unregister = registerPendingEdit(() => deliverRef.current())
+    return () => {
+      unregister()
+      deliverRef.current()
+    }
+  }, [])
 
   useEffect(() => {
     const instance = editorRef.current

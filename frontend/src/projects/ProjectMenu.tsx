@@ -1,4 +1,5 @@
 import { useRef, useState } from 'react'
+import { flushPendingEdits } from '../editor/pendingEdits'
 import { DEFAULT_PROJECT_NAME, useAppStore } from '../store'
 import { MenuHeader, Tooltip, uiTips } from '../ui'
 import {
@@ -44,8 +45,10 @@ export function ProjectMenu() {
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
   const handleSwitchProject = (id: string) => {
+    if (id === useAppStore.getState().currentProjectId) return
+    // Keys typed just before the switch belong to the project being left.
+    flushPendingEdits()
     const state = useAppStore.getState()
-    if (id === state.currentProjectId) return
     try {
       storeProjectBeingLeft(state)
       touchProject(state.currentProjectId)
@@ -58,6 +61,7 @@ export function ProjectMenu() {
 
   const handleNewProject = () => {
     try {
+      flushPendingEdits()
       const state = useAppStore.getState()
       storeProjectBeingLeft(state)
       const { meta, projects: list } = createProject(NEW_PROJECT_NAME)

@@ -1,4 +1,5 @@
 import { useState, type RefObject } from 'react'
+import { flushPendingEdits } from '../editor/pendingEdits'
 import { exportProjectZip } from '../files/exportArchive'
 import { useAppStore } from '../store'
 import { TipButton, macifyShortcut, uiTips } from '../ui'
@@ -17,6 +18,7 @@ export function ShareButton({ libsButtonRef }: { libsButtonRef?: RefObject<HTMLE
   const [bubbleTop, setBubbleTop] = useState(FALLBACK_BUBBLE_TOP)
 
   const handleShareClick = async () => {
+    flushPendingEdits()
     const copied = await copyShareLink(encodeShareState(useAppStore.getState()))
     const libs = libsButtonRef?.current
     setBubbleTop(libs ? libs.getBoundingClientRect().bottom + 6 : FALLBACK_BUBBLE_TOP)
@@ -51,6 +53,7 @@ export function ExportButton() {
   const [exportMessage, setExportMessage] = useState<string | null>(null)
 
   const handleExportClick = async () => {
+    flushPendingEdits()
     const { htmlCode, cssCode, jsCode, activeLibraries } = useAppStore.getState()
     // A cancelled save dialog is no export: no message then.
     if (!(await exportProjectZip(htmlCode, cssCode, jsCode, activeLibraries))) return
