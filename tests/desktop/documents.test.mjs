@@ -75,11 +75,16 @@ const clickToExit = (s, label) => clickButton(s, label).catch(() => undefined)
 async function confirmSaveDialog(t) {
   const dialog = await t.findWindow('Save File')
   await t.key(dialog, 'Return')
+  let lastPress = Date.now()
   await waitFor(async () => {
     const ids = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).then((r) => r.stdout.trim(), () => '')
     if (!ids) return true
-    // The overwrite question takes the keyboard focus from the chooser.
-    await run('xdotool', ['key', '--clearmodifiers', 'Return'], { env: t.env }).catch(() => undefined)
+    // The overwrite question takes the keyboard focus from the chooser. Press again only when the dialog
+    // has outlived the last press by a while: a Return sent while it is closing would land in the editor.
+    if (Date.now() - lastPress > 3000) {
+      await run('xdotool', ['key', '--clearmodifiers', 'Return'], { env: t.env }).catch(() => undefined)
+      lastPress = Date.now()
+    }
     return false
   }, { what: 'the save dialog to close' })
 }
