@@ -4,6 +4,7 @@ import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createRequire } from 'node:module'
 import { serve, launch } from './harness.mjs'
+import { editorText } from './workspace-helpers.mjs'
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
 const JSZip = require('jszip')
@@ -34,9 +35,6 @@ async function open(page, url) {
 }
 
 const readStorage = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), key)
-// Monaco draws spaces as no-break spaces.
-const editorText = async (page, pane) =>
-  (await page.locator(`#editor-${pane} .monaco-editor .view-lines`).innerText()).replace(/\u00a0/g, ' ')
 
 async function typeInto(page, pane, text) {
   await page.locator(`#editor-${pane} .monaco-editor`).click({ position: { x: 120, y: 20 } })

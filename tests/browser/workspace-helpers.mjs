@@ -78,7 +78,12 @@ export function editorText(page, pane) {
     const root = document.querySelector(`#editor-${p}, [data-pane-area="${p}"]`)
     return [...root.querySelectorAll('.view-lines .view-line')]
       .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => line.textContent.replace(/\u00a0/g, ' '))
+      .map((line) => {
+        // The CSS editor draws colour swatches inside the line; they are no text.
+        const copy = line.cloneNode(true)
+        for (const swatch of copy.querySelectorAll('.colorpicker-color-decoration')) swatch.remove()
+        return copy.textContent.replace(/\u00a0/g, ' ')
+      })
       .join('\n')
   }, pane)
 }
