@@ -2,7 +2,7 @@
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { serve, launch } from './harness.mjs'
-import { waitForEditors } from './workspace-helpers.mjs'
+import { editorText, waitForEditors } from './workspace-helpers.mjs'
 
 let server
 let browser
@@ -33,20 +33,7 @@ async function freshPage() {
 
 const toolbarButton = (page, text) => page.locator('nav button', { hasText: text }).first()
 
-// The editor's rendered lines, top to bottom, without the colour swatches the CSS editor draws
-// before colour values; Monaco writes blanks as no-break spaces.
-async function editorLines(page, pane) {
-  return page.evaluate((pane) => {
-    const root = document.querySelector(`#editor-${pane}, [data-pane-area="${pane}"]`)
-    return [...root.querySelectorAll('.view-lines .view-line')]
-      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => {
-        const copy = line.cloneNode(true)
-        for (const swatch of copy.querySelectorAll('.colorpicker-color-decoration')) swatch.remove()
-        return copy.textContent.replace(/\u00a0/g, ' ')
-      })
-  }, pane)
-}
+const editorLines = async (page, pane) => (await editorText(page, pane)).split('\n')
 
 async function waitForEditorLines(page, pane, expected) {
   let lines
