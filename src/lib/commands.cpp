@@ -15,7 +15,7 @@ namespace {
 using shell::Json;
 using shell::invalid_args;
 using shell::optional_string;
-using shell::required_string;
+using shell::required_path;
 
 void answer_finish_close(shell::App& app, shell::CommandCall& call) {
     shell::Window* window = app.get_window(call.window_label);
@@ -31,7 +31,7 @@ void answer_finish_close(shell::App& app, shell::CommandCall& call) {
 }
 
 void answer_read_text_file_path(shell::CommandCall& call) {
-    auto path = required_string(call.args, "path", call.name);
+    auto path = required_path(call.args, "path", call.name);
     if (!path) return call.reply->reject(path.error());
     auto text = path_guard::read_text_file_path(*path);
     if (!text) return call.reply->reject(text.error());

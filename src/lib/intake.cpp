@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "util/path_text.hpp"
 #include "util/url.hpp"
 #include "util/utf8.hpp"
 
@@ -102,7 +103,7 @@ bool is_supported_file(std::string_view path) {
 void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, PendingFiles& pending, Launch launch) {
     std::vector<std::string> kept;
     for (const auto& path : paths)
-        if (is_supported_file(path)) kept.push_back(util::lossy_utf8(path));
+        if (is_supported_file(path)) kept.push_back(util::path_as_text(path));
     if (kept.empty()) return;
     if (launch == Launch::First || app.webview_count() == 0) {
         append_pending(pending, kept);

@@ -25,7 +25,7 @@ bool is_supported_file(std::string_view path);
 
 enum class Launch { First, Second };
 
-// Keeps the supported paths (as lossy UTF-8 text) and hands them over. A first launch always queues
+// Keeps the supported paths (as text that names them, util::path_as_text) and hands them over. A first launch always queues
 // them: the setup step runs before the page listens, and a broadcast then would reach nobody.
 // A second launch broadcasts while a web view exists and queues otherwise.
 void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, PendingFiles& pending, Launch launch);

@@ -1,5 +1,7 @@
 #include "shell/args.hpp"
 
+#include "util/path_text.hpp"
+
 namespace shell {
 namespace {
 
@@ -38,6 +40,12 @@ Result<std::string> required_string(const Json& args, std::string_view key, std:
                                  "command " + std::string(command) + " missing required key " + std::string(key)));
     if (!value->is_string()) return fail(invalid_args(key, command, invalid_type(*value, "a string")));
     return value->get<std::string>();
+}
+
+Result<std::string> required_path(const Json& args, std::string_view key, std::string_view command) {
+    auto text = required_string(args, key, command);
+    if (!text) return text;
+    return util::path_from_text(*text);
 }
 
 Result<std::optional<std::string>> optional_string(const Json& args, std::string_view key, std::string_view command) {

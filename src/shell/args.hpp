@@ -18,6 +18,10 @@ std::string invalid_type(const Json& value, std::string_view expected);
 // A key that the argument object lacks (or an argument "object" that is no object) is missing.
 Result<std::string> required_string(const Json& args, std::string_view key, std::string_view command);
 
+// A required string that names a file: the path's bytes, also for a path that is not UTF-8, which the page
+// holds in the form util::path_as_text gives it.
+Result<std::string> required_path(const Json& args, std::string_view key, std::string_view command);
+
 // Missing or null is absent.
 Result<std::optional<std::string>> optional_string(const Json& args, std::string_view key, std::string_view command);
 

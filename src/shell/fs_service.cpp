@@ -33,7 +33,7 @@ std::string as_text(std::string_view bytes) {
 bool FsService::handle(App&, const std::string& command, CommandCall& call) {
     if (command != "read_text_file" && command != "write_text_file" && command != "write_file") return false;
     auto& reply = *call.reply;
-    auto path = required_string(call.args, "path", command);
+    auto path = required_path(call.args, "path", command);
     if (!path) return reply.reject(path.error()), true;
     if (!scope_.is_allowed(*path)) return reply.reject("forbidden path: " + *path), true;
 

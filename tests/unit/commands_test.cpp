@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "fake_shell.hpp"
 #include "lib/commands.hpp"
 #include "lib/state.hpp"
+#include "util/path_text.hpp"
+#include "util/utf8.hpp"
 
 namespace {
 
@@ -77,6 +83,20 @@ TEST_F(Commands, ImmediateBodiesReplyAtOnce) {
     EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
     EXPECT_TRUE(app.spawned.empty());
     EXPECT_TRUE(app.posted.empty());
+}
+
+// A file whose name is not UTF-8 reaches the page as text that names it, and the guarded read opens it.
+TEST_F(Commands, ReadTextFilePathOpensANameThatIsNotUtf8) {
+    char folder[] = "/tmp/qp-bytes-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/caf\xE9 100%.html";
+    std::ofstream(path, std::ios::binary) << "<p>bytes</p>";
+    auto text = util::path_as_text(path);
+    ASSERT_TRUE(util::is_valid_utf8(text));
+    EXPECT_EQ(call("read_text_file_path", Json{{"path", text}})->value, Json("<p>bytes</p>"));
+    // The lossy form names no file.
+    EXPECT_TRUE(call("read_text_file_path", Json{{"path", util::lossy_utf8(path)}})->error.has_value());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(Commands, FinishCloseOpensGateClosesCallerAndIgnoresArguments) {

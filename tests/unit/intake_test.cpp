@@ -141,10 +141,11 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
         {"only unsupported files: nothing at all", L::Second, true, {"report.pdf"}, {}, {}, 0},
         {"no web view: the second launch queues", L::Second, false, {"/s/b.css", "/s/a.html"}, {},
          {"/s/b.css", "/s/a.html"}, 0},
-        {"bad bytes become U+FFFD at hand-over", L::Second, true, {"/s/\xFF\xFE" "x.html"},
-         {{"quillpane:open-file", "/s/\xEF\xBF\xBD\xEF\xBF\xBDx.html"}}, {}, 1},
+        // Bytes that are not UTF-8 travel escaped, so the page's read names the same file.
+        {"bad bytes are escaped at hand-over", L::Second, true, {"/s/\xFF\xFE" "x.html"},
+         {{"quillpane:open-file", "file:///s/%FF%FEx.html"}}, {}, 1},
         {"bad bytes queued at the first launch", L::First, true, {"/s/\xC3(.md", "/s/ok.md"},
-         {}, {"/s/\xEF\xBF\xBD(.md", "/s/ok.md"}, 0},
+         {}, {"file:///s/%C3(.md", "/s/ok.md"}, 0},
         {"duplicates are handed over twice", L::Second, true, {"/a.js", "/a.js"},
          {{"quillpane:pending-files", shell::Json::array({"/a.js", "/a.js"})}}, {}, 0},
     };
