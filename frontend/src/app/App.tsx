@@ -14,12 +14,26 @@ import { FontTool } from '../tools/FontTool'
 import { ToolGroup } from '../tools/ToolGroup'
 import { toolTips } from '../tools/toolTips'
 import { useCloseFlow } from './closeFlow'
-import { exportDocument, openDocument, saveDocument, saveDocumentAs } from './documentActions'
+import { answerSavePrompt } from '../projects/leave'
+import { exportDocument, openDocument, saveBeforeLeaving, saveDocument, saveDocumentAs } from './documentActions'
 import { useRestoreOnStart } from './restore'
 import { SaveChangesDialog } from './SaveChangesDialog'
-import { useAutosave } from './useAutosave'
+import { storeOnQuit, useAutosave } from './useAutosave'
 import { useDesktopBridge } from './useDesktopBridge'
+import { useUnloadGuard } from './useUnloadGuard'
 import { useWindowTitle } from './useWindowTitle'
+
+// The prompt's Save before the editors take other content; it goes on only once the work is kept.
+async function saveAndLeave(): Promise<void> {
+  let saved: boolean
+  try {
+    saved = await saveBeforeLeaving()
+  } catch {
+    // A failed save leaves the prompt open; the user can choose again.
+    return
+  }
+  if (saved) answerSavePrompt('saved')
+}
 
 function ToolSeparator() {
   return <div className="w-px h-4 shrink-0" style={{ background: 'var(--ui-border)' }} />
@@ -47,14 +61,21 @@ export default function App() {
   // Document lifecycle: restore once, then autosave; the window title follows the open file.
   useRestoreOnStart()
   useAutosave()
+  useUnloadGuard()
   const currentFilePath = useAppStore((s) => s.currentFilePath)
+  const storeError = useAppStore((s) => s.storeError)
+  const savePrompt = useAppStore((s) => s.savePrompt)
   useWindowTitle()
   // Holds `saveDialogOpen` and the `closePending` flag of the close prompt.
   const { saveDialogOpen, startCloseFlow, cancelClose, saveAndClose, discardAndClose } = useCloseFlow(saveDocument)
 
   const handleGlobalKey = useMemo(
-    () => createGlobalKeyHandler({ saveDialogOpen, previewFullscreen }, { ...keyActions, requestFormat }),
-    [saveDialogOpen, previewFullscreen, keyActions],
+    () =>
+      createGlobalKeyHandler(
+        { saveDialogOpen: saveDialogOpen || savePrompt !== null, previewFullscreen },
+        { ...keyActions, requestFormat },
+      ),
+    [saveDialogOpen, savePrompt, previewFullscreen, keyActions],
   )
   useEffect(() => {
     window.addEventListener('keydown', handleGlobalKey)
@@ -67,6 +88,7 @@ export default function App() {
     saveDocumentAs,
     exportDocument,
     startCloseFlow,
+    storeOnQuit,
     setAboutOpen,
     setAboutAutoCheck,
   })
@@ -96,9 +118,20 @@ export default function App() {
         </div>
       )}
       {aboutOpen ? <AboutDialog autoCheckUpdates={aboutAutoCheck} onClose={closeAbout} /> : null}
+      {savePrompt && !saveDialogOpen ? (
+        <SaveChangesDialog
+          fileName={displayFileName(currentFilePath)}
+          question={savePrompt.question}
+          reason={savePrompt.reason}
+          onSave={() => void saveAndLeave()}
+          onDiscard={() => answerSavePrompt('discard')}
+          onCancel={() => answerSavePrompt('cancel')}
+        />
+      ) : null}
       {saveDialogOpen ? (
         <SaveChangesDialog
           fileName={displayFileName(currentFilePath)}
+          reason={storeError}
           onSave={() => void saveAndClose()}
           onDiscard={() => void discardAndClose()}
           onCancel={cancelClose}

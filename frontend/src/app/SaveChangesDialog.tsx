@@ -1,5 +1,11 @@
+import { notStoredText } from '../projects/session'
+
 interface SaveChangesDialogProps {
   fileName: string
+  // What the prompt asks; a switch or an open asks in its own words.
+  question?: string
+  // Why the project is not stored, when that is what would be lost.
+  reason?: string | null
   onSave: () => void
   onDiscard: () => void
   onCancel: () => void
@@ -8,7 +14,14 @@ interface SaveChangesDialogProps {
 const buttonBase = 'px-3 py-1.5 text-xs rounded-md transition-colors'
 
 // Takes no focus and no keys of its own: focus stays where it was, and Escape does not dismiss it.
-export function SaveChangesDialog({ fileName, onSave, onDiscard, onCancel }: SaveChangesDialogProps) {
+export function SaveChangesDialog({
+  fileName,
+  question = 'Save before closing?',
+  reason = null,
+  onSave,
+  onDiscard,
+  onCancel,
+}: SaveChangesDialogProps) {
   return (
     <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm">
       <div
@@ -22,8 +35,9 @@ export function SaveChangesDialog({ fileName, onSave, onDiscard, onCancel }: Sav
             Save changes?
           </h2>
           <p className="text-xs ui-text-muted leading-relaxed mt-1">
-            {fileName} has unsaved changes. Save before closing?
+            {fileName} has unsaved changes. {question}
           </p>
+          {reason === null ? null : <p className="text-xs text-red-400 leading-relaxed mt-1">{notStoredText(reason)}</p>}
         </div>
         <div className="px-5 py-4 flex justify-end gap-2">
           <button

@@ -73,6 +73,14 @@ describe('the close flow', () => {
     expect(saveDocument).toHaveBeenCalledTimes(saved)
   })
 
+  it('asks while the last store of the project failed, though nothing is unsaved otherwise', async () => {
+    useAppStore.setState({ isDirty: false, storeError: 'Local storage is full' })
+    const { flow, finishClose } = setup()
+    await act(() => flow().startCloseFlow())
+    expect(flow().saveDialogOpen).toBe(true)
+    expect(finishClose).not.toHaveBeenCalled()
+  })
+
   it('a Cancel chosen during a save wins: the save completes and the window stays', async () => {
     useAppStore.setState({ isDirty: true })
     const save = deferred<boolean>()
@@ -139,5 +147,15 @@ describe('SaveChangesDialog', () => {
     expect([onCancel, onDiscard, onSave].map((fn) => fn.mock.calls.length)).toEqual([0, 0, 0])
     buttons.forEach((button) => fireEvent.click(button))
     expect([onCancel, onDiscard, onSave].map((fn) => fn.mock.calls.length)).toEqual([1, 1, 1])
+  })
+
+  it('asks in the words of a switch, and says why a project is not stored', () => {
+    const none = () => {}
+    render(
+      <SaveChangesDialog fileName="Untitled" question="Save before switching projects?" reason="Maximum of 10 projects reached"
+        onSave={none} onDiscard={none} onCancel={none} />,
+    )
+    expect(screen.getByText('Untitled has unsaved changes. Save before switching projects?')).toBeTruthy()
+    expect(screen.getByText('Not stored: Maximum of 10 projects reached')).toBeTruthy()
   })
 })

@@ -29,7 +29,9 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
   const startCloseFlow = useCallback(async () => {
     if (!isDesktopShell()) return
     flushPendingEdits()
-    if (!useAppStore.getState().isDirty) {
+    // A project that storage refused is asked about too: closing would lose it.
+    const { isDirty, storeError } = useAppStore.getState()
+    if (!isDirty && storeError === null) {
       await finish.current()
       return
     }

@@ -72,6 +72,36 @@ describe('Open', () => {
     expect(shell.calls.map((c) => c.cmd)).toEqual(['read_text_file_path'])
   })
 
+  it('stores the project being left, with the keys typed last, before a handed-over file replaces it', async () => {
+    const page = await loadPage()
+    const { registerPendingEdit } = await import('../editor/pendingEdits')
+    page.useAppStore.setState({ htmlCode: '<p>typ</p>', isDirty: true })
+    const drop = registerPendingEdit(() => page.state().setCode('html', '<p>typed</p>'))
+    shell.files.set('/home/u/a.html', '<p>file</p>')
+    await page.openDocument('/home/u/a.html')
+    drop()
+    expect(page.state().htmlCode).toBe('<p>file</p>')
+    expect(JSON.parse(localStorage.getItem('quorvell_project_default')!)).toMatchObject({ htmlCode: '<p>typed</p>', fontPairingId: null })
+  })
+
+  it('asks before an opened file\u2019s unsaved edits go; Cancel keeps them, Don\u2019t Save opens the other file', async () => {
+    const page = await loadPage()
+    const { answerSavePrompt } = await import('../projects/leave')
+    shell.files.set('/home/u/a.html', '<p>a</p>')
+    shell.files.set('/home/u/b.html', '<p>b</p>')
+    await page.openDocument('/home/u/a.html')
+    page.state().setCode('html', '<p>a edited</p>')
+    for (const [choice, shown] of [['cancel', '<p>a edited</p>'], ['discard', '<p>b</p>']] as const) {
+      const opening = page.openDocument('/home/u/b.html')
+      await vi.waitFor(() => expect(page.state().savePrompt).toEqual({ question: 'Save before opening the file?', reason: null }))
+      answerSavePrompt(choice)
+      await opening
+      expect([page.state().htmlCode, page.state().savePrompt]).toEqual([shown, null])
+    }
+    expect(recent()).toEqual(['/home/u/b.html', '/home/u/a.html'])
+    expect(localStorage.getItem('quorvell_project_default')).not.toContain('a edited')
+  })
+
   it('leaves everything as it was when the read fails', async () => {
     const page = await loadPage()
     const before = page.state()

@@ -4,6 +4,7 @@ import { exportProjectZip } from '../files/exportArchive'
 import { getFileService } from '../files/fileService'
 import { addRecentFile, displayFileName } from '../files/recentFiles'
 import { PRODUCT_TITLE } from '../files/savedDocument'
+import { OPEN_QUESTION, makeWayInEditors } from '../projects/leave'
 import { fileOpenedIntoEditors, storeOpenProject } from '../projects/session'
 import { useAppStore } from '../store'
 
@@ -12,6 +13,11 @@ export async function openDocument(path?: string): Promise<void> {
   if (!service.isDesktop) return
   const opened = await service.openProject(path)
   if (!opened) return
+  // The project being left is stored first, with the keys typed last; unsaved work that cannot be is asked about.
+  const go = await new Promise<boolean>((resolve) =>
+    makeWayInEditors(OPEN_QUESTION, () => resolve(true), { stay: () => resolve(false) }),
+  )
+  if (!go) return
   const store = useAppStore.getState()
   store.initializeStore({ htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js, activeLibraries: [] })
   fileOpenedIntoEditors()
@@ -50,6 +56,13 @@ export async function saveDocumentAs(): Promise<boolean> {
   }
   const path = await service.saveProjectAs(htmlCode, cssCode, jsCode)
   return path ? documentWritten(path) : false
+}
+
+// Save in the prompt shown before the editors' content is replaced: a file in the desktop shell; in a browser,
+// where storing is what failed, the project as a ZIP download.
+export async function saveBeforeLeaving(): Promise<boolean> {
+  const service = await getFileService()
+  return service.isDesktop ? saveDocument() : saveDocumentAs()
 }
 
 export async function exportDocument(): Promise<void> {

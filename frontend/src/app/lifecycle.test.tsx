@@ -12,14 +12,16 @@ async function loadPage() {
   const store = await import('../store')
   const storage = await import('../projects/storage')
   const restore = await import('./restore')
-  const { useAutosave } = await import('./useAutosave')
+  const { useAutosave, storeOnQuit } = await import('./useAutosave')
+  const edits = await import('../editor/pendingEdits')
+  const session = await import('../projects/session')
   const { libraryCatalog } = await import('../catalog/libraries')
   const mount = () =>
     renderHook(() => {
       restore.useRestoreOnStart()
       useAutosave()
     })
-  return { ...store, ...storage, libraryCatalog, mount }
+  return { ...store, ...storage, libraryCatalog, mount, storeOnQuit, edits, session }
 }
 
 const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown
@@ -29,7 +31,10 @@ const share = (payload: unknown) => `#${compressToEncodedURIComponent(JSON.strin
 // The first load of these modules transforms them, which can take long on a busy machine; later
 // fresh loads after resetModules reuse that work.
 beforeAll(async () => {
-  await Promise.all([import('../store'), import('../projects/storage'), import('./restore'), import('./useAutosave'), import('../catalog/libraries')])
+  await Promise.all([
+    import('../store'), import('../projects/storage'), import('./restore'), import('./useAutosave'), import('../catalog/libraries'),
+    import('../editor/pendingEdits'), import('../projects/session'),
+  ])
 }, 120_000)
 
 beforeEach(() => {
@@ -40,6 +45,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup()
   vi.useRealTimers()
+  vi.restoreAllMocks()
   removeFakeShell()
 })
 
@@ -77,6 +83,47 @@ describe('start-up restore', () => {
     const page = await loadPage()
     page.mount()
     expect(page.useAppStore.getState().projects.map((p) => p.id)).toEqual(['default'])
+  })
+
+  // A damaged index never makes a start take the storage for empty: every intact record is listed again,
+  // named where the index still tells, and none is written over.
+  it.each([
+    ['not JSON (cut short)', '[{"id":"default","name":"Mine","updatedAt":1},{"id":"kx1","name":"Second \\"quoted\\"","upd',
+      ['Mine', 'Second "quoted"', 'Untitled']],
+    ['JSON but not an array', '{"id":"default"}', ['My Project', 'Untitled', 'Untitled']],
+    ['an array with an unusable entry', '[{"id":"kx1","name":"Second","updatedAt":1},{"id":"default"},7]', ['Second', 'My Project', 'Untitled']],
+    ['empty', '[]', ['My Project', 'Untitled', 'Untitled']],
+    ['missing', null, ['My Project', 'Untitled', 'Untitled']],
+  ])('an index that is %s is rebuilt from the stored records', async (_case, raw, names) => {
+    if (raw !== null) localStorage.setItem('quorvell_projects_index', raw)
+    const records = { default: record('first'), kx1: record('second'), kx2: record('third') }
+    for (const [id, value] of Object.entries(records)) localStorage.setItem(`quorvell_project_${id}`, JSON.stringify(value))
+    localStorage.setItem('quorvell_project_cache', JSON.stringify(record('legacy')))
+    localStorage.setItem('quorvell_project_broken', '{')
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect(state.projects.map((p) => p.name)).toEqual(names)
+    expect(new Set(state.projects.map((p) => p.id))).toEqual(new Set(Object.keys(records)))
+    expect((stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)).toEqual(names)
+    expect(state.htmlCode).toBe(records[state.projects[0].id as keyof typeof records].htmlCode)
+    act(() => vi.advanceTimersByTime(5000))
+    for (const [id, value] of Object.entries(records)) expect(stored(`quorvell_project_${id}`)).toMatchObject(value)
+    // With records there, the legacy value is no earlier version's project to migrate.
+    expect(stored('quorvell_project_cache')).toEqual(record('legacy'))
+  })
+
+  it('keeps a rebuilt list for the run when the storage refuses to write it', async () => {
+    localStorage.setItem('quorvell_projects_index', 'not json')
+    localStorage.setItem('quorvell_project_default', JSON.stringify(record('first')))
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError')
+    })
+    const page = await loadPage()
+    page.mount()
+    expect([page.useAppStore.getState().projects.length, page.useAppStore.getState().htmlCode]).toEqual([1, 'first'])
+    vi.restoreAllMocks()
+    expect(stored('quorvell_project_default')).toEqual(record('first'))
   })
 
   it('loads the first stored project with its fonts', async () => {
@@ -209,17 +256,73 @@ describe('autosave', () => {
     expect(localStorage.getItem('quorvell_project_default')).toBe(before)
   })
 
-  it('ignores a full storage and tries again at the next change', async () => {
+  it('says why a full storage refused the project, and tries again at the next change', async () => {
     const page = await loadPage()
     page.mount()
     const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementationOnce(() => {
       throw new DOMException('full', 'QuotaExceededError')
     })
     act(() => vi.advanceTimersByTime(1000))
+    expect(page.useAppStore.getState().storeError).toBe('Local storage is full')
     act(() => page.useAppStore.getState().setCode('js', 'retry'))
     act(() => vi.advanceTimersByTime(1000))
     expect(setItem).toHaveBeenCalledTimes(2)
     expect(stored('quorvell_project_default')).toMatchObject({ jsCode: 'retry' })
+    expect(page.useAppStore.getState().storeError).toBeNull()
     vi.restoreAllMocks()
+  })
+
+  it('stores a long burst of changes every few seconds, and its end a second after the last', async () => {
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    const writes: number[] = []
+    const start = Date.now()
+    const setItem = Storage.prototype.setItem
+    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
+      writes.push(Date.now() - start)
+      setItem.call(this, key, value)
+    })
+    for (let step = 1; step <= 25; step++) {
+      act(() => page.useAppStore.getState().setCode('css', `x${step}`))
+      act(() => vi.advanceTimersByTime(400))
+    }
+    act(() => vi.advanceTimersByTime(1000))
+    expect(writes).toEqual([3000, 6200, 9400, 10_600])
+    expect(stored('quorvell_project_default')).toMatchObject({ cssCode: 'x25' })
+    vi.restoreAllMocks()
+  })
+
+  it('stores keys that go on being typed before the editors publish them', async () => {
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    // An editor that publishes only once typing pauses, as the real ones do.
+    let typed = ''
+    page.edits.registerPendingEdit(() => page.useAppStore.getState().setCode('html', typed))
+    for (let key = 0; key < 35; key++) {
+      typed += 'k'
+      act(() => page.edits.notePendingEdit())
+      act(() => vi.advanceTimersByTime(100))
+    }
+    expect((stored('quorvell_project_default') as { htmlCode: string }).htmlCode).toBe('k'.repeat(30))
+  })
+
+  // Before the program quits: what autosave would store, with the keys typed last.
+  it.each([
+    ['a project', null, false, 'typed last'],
+    ['a project saved as a file', '/home/u/saved.html', false, 'typed last'],
+    ['an opened file', '/home/u/opened.html', true, 'welcome'],
+  ])('storing on quit keeps %s', async (_case, path, opened, expected) => {
+    installFakeShell()
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    localStorage.setItem('quorvell_project_default', JSON.stringify(record('welcome')))
+    if (opened) page.session.fileOpenedIntoEditors()
+    page.useAppStore.getState().setCurrentFilePath(path)
+    page.edits.registerPendingEdit(() => page.useAppStore.getState().setCode('html', 'typed last'))
+    page.storeOnQuit()
+    expect((stored('quorvell_project_default') as { htmlCode: string }).htmlCode).toBe(expected)
   })
 })

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react'
-import { generateProjectId, loadProjectData, loadProjectsIndex, migrateLegacyCache, recordContent } from '../projects/storage'
+import { generateProjectId, loadProjectData, migrateLegacyCache, recordContent, recoverProjectsIndex } from '../projects/storage'
 import { SHARED_PROJECT_NAME, beginSharedSession, projectLoaded } from '../projects/session'
 import { decodeShareState, sharedProjectFrom } from '../share/shareLink'
 import { useAppStore } from '../store'
@@ -12,9 +12,9 @@ function restoreSharedProject(fragment: string): boolean {
   store.initializeStore(shared)
   // The shared content opens as a project of its own, beside the stored ones, and is stored only once
   // it is kept; so it can never land on a stored project's record.
-  let stored = loadProjectsIndex()
+  let stored = recoverProjectsIndex()
   try {
-    stored = migrateLegacyCache()?.projects ?? stored
+    if (stored.length === 0) stored = migrateLegacyCache()?.projects ?? stored
   } catch {
     // The stored projects stay as they were; the shared content shows all the same.
   }
@@ -27,7 +27,8 @@ function restoreSharedProject(fragment: string): boolean {
 
 function restoreStoredProject(): void {
   const store = useAppStore.getState()
-  const migrated = migrateLegacyCache()
+  const projects = recoverProjectsIndex()
+  const migrated = projects.length === 0 ? migrateLegacyCache() : null
   if (migrated) {
     store.updateProjectsMeta(migrated.projects)
     store.setCurrentProject(migrated.defaultId)
@@ -37,7 +38,6 @@ function restoreStoredProject(): void {
     }
     return
   }
-  const projects = loadProjectsIndex()
   const first = projects[0]
   if (!first) return
   store.updateProjectsMeta(projects)

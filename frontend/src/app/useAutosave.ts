@@ -1,9 +1,18 @@
-import { useEffect } from 'react'
-import { autosaveOpenProject } from '../projects/session'
-import { AUTOSAVE_DELAY_MS } from '../projects/storage'
-import { useAppStore } from '../store'
+import { useEffect, useRef } from 'react'
+import { flushPendingEdits, watchPendingEdits } from '../editor/pendingEdits'
+import { autosaveOpenProject, storeBeforeQuit } from '../projects/session'
+import { AUTOSAVE_DELAY_MS, AUTOSAVE_MAX_WAIT_MS, fullRecord } from '../projects/storage'
+import { useAppStore, type AppState } from '../store'
 
-// Stores the open project a second after its texts, libraries or fonts last changed.
+// What a write stored, compared by identity, so that the flush of a long burst does not write it twice.
+function writtenSnapshot(state: AppState): unknown[] {
+  return [state.currentProjectId, ...Object.values(fullRecord(state))]
+}
+
+const sameSnapshot = (a: unknown[] | null, b: unknown[]) => a !== null && a.every((value, i) => value === b[i])
+
+// Stores the open project a second after its texts, libraries or fonts last changed, and during a long burst
+// of changes (or of keys not yet published) at most a few seconds after the burst began.
 export function useAutosave(): void {
   const htmlCode = useAppStore((s) => s.htmlCode)
   const cssCode = useAppStore((s) => s.cssCode)
@@ -13,14 +22,47 @@ export function useAutosave(): void {
   const customHeadingFont = useAppStore((s) => s.customHeadingFont)
   const customBodyFont = useAppStore((s) => s.customBodyFont)
 
-  useEffect(() => {
-    const timer = window.setTimeout(() => {
+  const timer = useRef<number | undefined>(undefined)
+  const burstStart = useRef<number | null>(null)
+  const lastWritten = useRef<unknown[] | null>(null)
+
+  const schedule = useRef(() => {
+    const now = Date.now()
+    burstStart.current ??= now
+    window.clearTimeout(timer.current)
+    const wait = Math.min(AUTOSAVE_DELAY_MS, burstStart.current + AUTOSAVE_MAX_WAIT_MS - now)
+    timer.current = window.setTimeout(() => {
+      burstStart.current = null
+      flushPendingEdits()
+      const state = useAppStore.getState()
+      const snapshot = writtenSnapshot(state)
+      if (sameSnapshot(lastWritten.current, snapshot)) return
       try {
-        autosaveOpenProject(useAppStore.getState())
+        autosaveOpenProject(state)
+        lastWritten.current = snapshot
       } catch {
-        // A full storage is tried again at the next change.
+        // The project button says why; the next change tries again.
       }
-    }, AUTOSAVE_DELAY_MS)
-    return () => window.clearTimeout(timer)
-  }, [htmlCode, cssCode, jsCode, activeLibraries, fontPairingId, customHeadingFont, customBodyFont])
+    }, Math.max(0, wait))
+  }).current
+
+  useEffect(schedule, [schedule, htmlCode, cssCode, jsCode, activeLibraries, fontPairingId, customHeadingFont, customBodyFont])
+
+  useEffect(() => {
+    const unwatch = watchPendingEdits(schedule)
+    return () => {
+      unwatch()
+      window.clearTimeout(timer.current)
+    }
+  }, [schedule])
+}
+
+// The program is about to quit: store at once what autosave would, with the keys typed last.
+export function storeOnQuit(): void {
+  flushPendingEdits()
+  try {
+    storeBeforeQuit(useAppStore.getState())
+  } catch {
+    // Nothing more can be done; the program ends all the same.
+  }
 }

@@ -17,6 +17,7 @@ const EVENTS = [
   'window-close-requested',
   'quillpane:pending-files',
   'quillpane:open-file',
+  'quillpane:before-quit',
 ]
 
 let shell: FakeShell
@@ -51,6 +52,7 @@ function handlers(): BridgeHandlers & { log: string[] } {
     saveDocumentAs: note('saveAs') as unknown as () => Promise<boolean>,
     exportDocument: note('export'),
     startCloseFlow: note('close'),
+    storeOnQuit: () => void log.push('storeOnQuit'),
     setAboutOpen: (open) => log.push(`aboutOpen=${open}`),
     setAboutAutoCheck: (check) => log.push(`autoCheck=${check}`),
   }
@@ -105,12 +107,15 @@ describe('useDesktopBridge', () => {
     emit('quillpane:open-file', '/p/one.md')
     emit('quillpane:pending-files', [])
     emit('quillpane:open-file', 42)
+    // The host waits for this delivery to return before it quits: the project is stored by then.
+    emit('quillpane:before-quit')
+    expect(h.log.at(-1)).toBe('storeOnQuit')
     await flush()
     expect(h.log).toEqual([
       'autoCheck=false', 'aboutOpen=true',
       'autoCheck=true', 'aboutOpen=true',
       'open', 'save', 'saveAs', 'export', 'close', 'close',
-      'open(/p/1.html)', 'open(/p/one.md)',
+      'open(/p/1.html)', 'open(/p/one.md)', 'storeOnQuit',
     ])
   })
 

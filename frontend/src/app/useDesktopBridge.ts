@@ -7,6 +7,7 @@ export interface BridgeHandlers {
   saveDocumentAs: () => Promise<boolean>
   exportDocument: () => Promise<void>
   startCloseFlow: () => Promise<void>
+  storeOnQuit: () => void
   setAboutOpen: (open: boolean) => void
   setAboutAutoCheck: (check: boolean) => void
 }
@@ -45,6 +46,8 @@ export function bridgeTable(h: BridgeHandlers): ReadonlyArray<readonly [string, 
     ['quillpane:open-file', (payload) => {
       if (typeof payload === 'string') start(() => h.openDocument(payload))
     }],
+    // The host quits without asking (the session ends): stored before this returns, as the host waits for it.
+    ['quillpane:before-quit', () => h.storeOnQuit()],
   ]
 }
 
@@ -63,6 +66,7 @@ export function useDesktopBridge(handlers: BridgeHandlers): void {
       saveDocumentAs: () => latest.current.saveDocumentAs(),
       exportDocument: () => latest.current.exportDocument(),
       startCloseFlow: () => latest.current.startCloseFlow(),
+      storeOnQuit: () => latest.current.storeOnQuit(),
       setAboutOpen: (open) => latest.current.setAboutOpen(open),
       setAboutAutoCheck: (check) => latest.current.setAboutAutoCheck(check),
     }

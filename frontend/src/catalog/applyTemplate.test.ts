@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, WELCOME_HTML } from '../store'
-import { fileOpenedIntoEditors, projectLoaded } from '../projects/session'
+import { editorsHoldProjectContent, fileOpenedIntoEditors, projectLoaded } from '../projects/session'
 import { applyTemplate } from './applyTemplate'
 import { libraryCatalog } from './libraries'
 import { templateCatalog } from './templates'
@@ -73,20 +73,21 @@ describe('applyTemplate', () => {
     ])
   })
 
-  it('never stores the text of a file opened in the desktop shell over the project', () => {
+  // The template changes the opened document: the project keeps its record, and the file now has unsaved
+  // changes, so that a later switch or close asks about them instead of dropping them.
+  it('applied over a file opened in the desktop shell, changes that file, not the project', () => {
     window.__QUILLPANE__ = { desktop: true, invoke: () => Promise.resolve(null) }
     try {
       localStorage.setItem('quorvell_project_p1', JSON.stringify({ htmlCode: '<p>project</p>' }))
       useAppStore.setState({ currentProjectId: 'p1', htmlCode: '<p>file text</p>', currentFilePath: '/home/u/page.html' })
       fileOpenedIntoEditors()
-      const writes: string[] = []
-      const setItem = Storage.prototype.setItem
-      vi.spyOn(Storage.prototype, 'setItem').mockImplementation(function (this: Storage, key: string, value: string) {
-        writes.push(JSON.parse(value).htmlCode)
-        setItem.call(this, key, value)
-      })
+      const setItem = vi.spyOn(Storage.prototype, 'setItem')
       applyTemplate('canvas')
-      expect(writes).toEqual(['<canvas id="canvas"></canvas>'])
+      expect(setItem).not.toHaveBeenCalled()
+      const after = useAppStore.getState()
+      expect([after.htmlCode, after.isDirty, after.currentFilePath]).toEqual(['<canvas id="canvas"></canvas>', true, '/home/u/page.html'])
+      expect(editorsHoldProjectContent(after)).toBe(false)
+      expect(stored('p1')).toEqual({ htmlCode: '<p>project</p>' })
     } finally {
       projectLoaded()
       delete window.__QUILLPANE__
@@ -101,14 +102,15 @@ describe('applyTemplate', () => {
     expect(localStorage.length).toBe(0)
   })
 
-  it('applies nothing and keeps the menu open when the first write fails', () => {
+  it('applies nothing and keeps the menu open when the first write fails, and the project button says why', () => {
     vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError')
     })
     const closeMenu = vi.fn()
-    expect(() => applyTemplate('landing', closeMenu)).toThrow('full')
+    applyTemplate('landing', closeMenu)
     expect(useAppStore.getState().htmlCode).toBe(WELCOME_HTML)
     expect(useAppStore.getState().projectVersion).toBe(initial.projectVersion)
+    expect(useAppStore.getState().storeError).toBe('Local storage is full')
     expect(closeMenu).not.toHaveBeenCalled()
   })
 })

@@ -3,7 +3,7 @@ import type { editor } from 'monaco-editor'
 import { memo, useEffect, useMemo, useRef } from 'react'
 import { useAppStore, type PaneId } from '../store'
 import { useDebouncedCallback } from '../ui'
-import { registerPendingEdit } from './pendingEdits'
+import { notePendingEdit, registerPendingEdit } from './pendingEdits'
 import {
   FORMAT_EVENT,
   INSERT_EVENT,
@@ -109,6 +109,7 @@ export const EditorPane = memo(function EditorPane({ pane }: { pane: PaneId }) {
           // The version this editor was created for, not the store's: a late event of a replaced editor is dropped.
           pending.current = { text: value, projectVersion }
           deliverLater()
+          notePendingEdit()
         }}
         onMount={(instance) => {
           editorRef.current = instance

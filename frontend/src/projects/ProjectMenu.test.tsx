@@ -20,6 +20,7 @@ async function openPage() {
   const { useAppStore } = await import('../store')
   const { restoreOnStart } = await import('../app/restore')
   const session = await import('./session')
+  const leave = await import('./leave')
   const { ProjectMenu } = await import('./ProjectMenu')
   restoreOnStart()
   render(<ProjectMenu />)
@@ -27,13 +28,16 @@ async function openPage() {
   const openMenu = () => fireEvent.click(screen.getByTitle(/Open a saved workspace/))
   const row = (name: string) => screen.getByText(name, { selector: 'button' }).parentElement as HTMLElement
   const menu = () => screen.queryByRole('menu')
-  return { state, session, openMenu, row, menu }
+  // The save prompt's question and reason while one is asked; the choice is given as the dialog would.
+  const prompt = () => state().savePrompt
+  const choose = (choice: 'saved' | 'discard' | 'cancel') => act(() => leave.answerSavePrompt(choice))
+  return { state, session, openMenu, row, menu, prompt, choose }
 }
 
 // The first load of these modules transforms them, which can take long on a busy machine; later
 // fresh loads after resetModules reuse that work.
 beforeAll(async () => {
-  await Promise.all([import('../store'), import('../app/restore'), import('./session'), import('./ProjectMenu'), import('../app/documentActions')])
+  await Promise.all([import('../store'), import('../app/restore'), import('./session'), import('./leave'), import('./ProjectMenu'), import('../app/documentActions')])
 }, 120_000)
 
 beforeEach(() => {
@@ -109,32 +113,49 @@ describe('switching', () => {
     expect([page.state().htmlCode, page.state().cssCode, page.state().activeLibraries, page.state().fontPairingId]).toEqual(['', '', [], 'classic'])
   })
 
-  it('does not happen when the project left cannot be stored', async () => {
+  it('asks when the project left cannot be stored: Cancel stays, Don\u2019t Save switches', async () => {
     seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
     const page = await openPage()
-    vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+    act(() => page.state().setCode('html', 'a edited'))
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
       throw new DOMException('full', 'QuotaExceededError')
     })
     page.openMenu()
     fireEvent.click(screen.getByText('Beta'))
-    expect([page.state().currentProjectId, page.state().htmlCode]).toEqual(['a', 'a'])
+    expect(page.prompt()).toEqual({ question: 'Save before switching projects?', reason: 'Local storage is full' })
+    expect(screen.getByTitle('Not stored: Local storage is full')).toBeTruthy()
+    expect(within(page.menu()!).getByRole('alert').textContent).toBe('Not stored: Local storage is full')
+    await page.choose('cancel')
+    expect([page.prompt(), page.state().currentProjectId, page.state().htmlCode]).toEqual([null, 'a', 'a edited'])
     expect(page.menu()).not.toBeNull()
+
+    fireEvent.click(screen.getByText('Beta'))
+    await page.choose('discard')
+    expect([page.state().currentProjectId, page.state().htmlCode, page.state().storeError]).toEqual(['b', 'b', null])
+    expect(page.menu()).toBeNull()
+    expect(screen.getByTitle('Saved')).toBeTruthy()
+    setItem.mockRestore()
   })
 })
 
 describe('with a desktop file', () => {
-  it('never writes an opened file\u2019s text over the project being left', async () => {
+  async function openFile(page: Awaited<ReturnType<typeof openPage>>) {
     installFakeShell()
-    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
-    const page = await openPage()
     const { openDocument } = await import('../app/documentActions')
     const shell = window.__QUILLPANE__!
     vi.mocked(shell.invoke).mockImplementation(async (cmd: string) => (cmd === 'read_text_file_path' ? '<body>file text</body>' : null))
     await act(() => openDocument('/home/u/page.html'))
     expect(page.state().htmlCode).toBe('file text')
+  }
+
+  it('never writes an opened file\u2019s text over the project being left', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    await openFile(page)
     page.openMenu()
     fireEvent.click(screen.getByText('+ New Project'))
-    expect(stored('quorvell_project_a')).toEqual(rec('a'))
+    expect(page.prompt()).toBeNull()
+    expect(stored('quorvell_project_a')).toMatchObject(rec('a'))
     expect(page.state().currentFilePath).toBe('/home/u/page.html')
     // Back in a project, its later edits are stored when it is left.
     act(() => page.state().setCode('html', 'untitled work'))
@@ -142,6 +163,32 @@ describe('with a desktop file', () => {
     fireEvent.click(screen.getByText('Beta'))
     const untitled = page.state().projects.find((p) => p.name === 'Untitled')!
     expect(stored(`quorvell_project_${untitled.id}`)).toMatchObject({ htmlCode: 'untitled work' })
+  })
+
+  // [how the switch starts, the choice, whether the editors are replaced]
+  it.each<[string, (page: Awaited<ReturnType<typeof openPage>>) => void, 'saved' | 'discard' | 'cancel', boolean]>([
+    ['a switch, Cancel', () => fireEvent.click(screen.getByText('Beta')), 'cancel', false],
+    ['a switch, Don\u2019t Save', () => fireEvent.click(screen.getByText('Beta')), 'discard', true],
+    ['New Project, Cancel', () => fireEvent.click(screen.getByText('+ New Project')), 'cancel', false],
+    ['New Project, Save', () => fireEvent.click(screen.getByText('+ New Project')), 'saved', true],
+    ['deleting the open project, Cancel', (page) => fireEvent.click(within(page.row('Alpha')).getByTitle('Remove this project from your saved list.')), 'cancel', false],
+  ])('asks before unsaved edits of an opened file go: %s', async (_case, start, choice, replaced) => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    await openFile(page)
+    act(() => page.state().setCode('html', 'file edited'))
+    const before = localStorage.getItem('quorvell_projects_index')
+    page.openMenu()
+    start(page)
+    expect(page.prompt()).toEqual({ question: 'Save before switching projects?', reason: null })
+    expect(page.state().htmlCode).toBe('file edited')
+    await page.choose(choice)
+    expect(page.prompt()).toBeNull()
+    expect(page.state().htmlCode !== 'file edited').toBe(replaced)
+    expect(page.menu() === null).toBe(replaced)
+    if (!replaced) expect([page.state().isDirty, localStorage.getItem('quorvell_projects_index')]).toEqual([true, before])
+    // The file's text never becomes a project's record.
+    for (const key of Object.keys(localStorage)) expect(localStorage.getItem(key)).not.toContain('file edited')
   })
 
   it('stores the edits of a project that was saved as a file', async () => {
@@ -154,6 +201,7 @@ describe('with a desktop file', () => {
     })
     page.openMenu()
     fireEvent.click(screen.getByText('Beta'))
+    expect(page.prompt()).toBeNull()
     expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'a after save' })
   })
 })
@@ -172,7 +220,7 @@ describe('new project', () => {
     expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'a', fontPairingId: 'classic' })
   })
 
-  it('stops after storing the project left when the stored index is full though the list is not', async () => {
+  it('stops after storing the project left when the stored index is full though the list is not, and says why', async () => {
     seed([['a', 'Alpha', rec('a')]])
     const page = await openPage()
     const full = Array.from({ length: 10 }, (_, i) => ({ id: `p${i}`, name: `P${i}`, updatedAt: i }))
@@ -183,6 +231,7 @@ describe('new project', () => {
     expect(page.menu()).not.toBeNull()
     expect(page.state().currentProjectId).toBe('a')
     expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'kept' })
+    expect(within(page.menu()!).getByRole('alert').textContent).toBe('Maximum of 10 projects reached')
   })
 })
 
@@ -248,7 +297,8 @@ describe('after a share-link start', () => {
     window.history.replaceState(null, '', `/${link}`)
     const page = await openPage()
     page.openMenu()
-    expect(screen.getByText('Projects (2/10)')).toBeTruthy()
+    // The shared project is listed, but counts against the limit only once it is stored.
+    expect(screen.getByText('Projects (1/10)')).toBeTruthy()
     fireEvent.click(screen.getByText('My Project'))
     expect(page.state().htmlCode).toBe('mine')
     const names = (stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)
@@ -273,17 +323,58 @@ describe('after a share-link start', () => {
     expect(page.session.isUnkeptShare(page.state().currentProjectId)).toBe(false)
   })
 
-  it('drops an unchanged shared project that finds no room, and refuses to lose an edited one', async () => {
+  it('at ten stored projects: counts ten, drops an unchanged shared project, asks before an edited one goes', async () => {
+    seed(Array.from({ length: 10 }, (_, i) => [`p${i}`, `P${i}`, rec(`p${i}`)] as [string, string, object]))
+    window.history.replaceState(null, '', `/${link}`)
+    const page = await openPage()
+    page.openMenu()
+    expect(screen.getByText('Projects (10/10)')).toBeTruthy()
+    expect(within(page.menu()!).getAllByTitle('Load this project into the editor.')).toHaveLength(11)
+    expect((screen.getByText('+ New Project') as HTMLButtonElement).disabled).toBe(true)
+
+    act(() => page.state().setCode('html', 'edited share'))
+    fireEvent.click(screen.getByText('P3'))
+    expect(page.prompt()).toEqual({ question: 'Save before switching projects?', reason: 'Maximum of 10 projects reached' })
+    expect(within(page.menu()!).getByRole('alert').textContent).toBe('Not stored: Maximum of 10 projects reached')
+    expect(screen.getByTitle('Not stored: Maximum of 10 projects reached')).toBeTruthy()
+    await page.choose('cancel')
+    expect(page.state().htmlCode).toBe('edited share')
+    // A rename would store it too, and says why it cannot.
+    fireEvent.click(within(page.row('Shared Project')).getByTitle('Rename this project.'))
+    fireEvent.change(screen.getByLabelText('Project name'), { target: { value: 'Demo' } })
+    fireEvent.keyDown(screen.getByLabelText('Project name'), { key: 'Enter' })
+    expect(screen.getByLabelText('Project name')).toBeTruthy()
+    expect(within(page.menu()!).getByRole('alert').textContent).toBe('Maximum of 10 projects reached')
+    fireEvent.keyDown(screen.getByLabelText('Project name'), { key: 'Escape' })
+
+    fireEvent.click(screen.getByText('P3'))
+    await page.choose('discard')
+    expect(page.state().htmlCode).toBe('p3')
+    expect(page.state().projects).toHaveLength(10)
+    expect(stored('quorvell_projects_index')).toHaveLength(10)
+  })
+
+  it('drops an unchanged shared project that finds no room, without asking', async () => {
+    seed(Array.from({ length: 10 }, (_, i) => [`p${i}`, `P${i}`, rec(`p${i}`)] as [string, string, object]))
+    window.history.replaceState(null, '', `/${link}`)
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByText('P3'))
+    expect([page.prompt(), page.state().htmlCode, page.state().projects.length]).toEqual([null, 'p3', 10])
+  })
+
+  it('stores an edited shared project once a deletion makes room', async () => {
     seed(Array.from({ length: 10 }, (_, i) => [`p${i}`, `P${i}`, rec(`p${i}`)] as [string, string, object]))
     window.history.replaceState(null, '', `/${link}`)
     const page = await openPage()
     act(() => page.state().setCode('html', 'edited share'))
+    expect(() => page.session.autosaveOpenProject(page.state())).toThrow('Maximum of 10 projects reached')
+    expect(page.state().storeError).toBe('Maximum of 10 projects reached')
     page.openMenu()
-    fireEvent.click(screen.getByText('P3'))
-    expect(page.state().htmlCode).toBe('edited share')
-    act(() => page.state().setCode('html', 'shared'))
-    fireEvent.click(screen.getByText('P3'))
-    expect(page.state().htmlCode).toBe('p3')
-    expect(page.state().projects).toHaveLength(10)
+    fireEvent.click(within(page.row('P0')).getByTitle('Remove this project from your saved list.'))
+    expect(page.state().storeError).toBeNull()
+    const index = stored('quorvell_projects_index') as Array<{ id: string; name: string }>
+    expect(index.map((p) => p.name)).toEqual([...Array.from({ length: 9 }, (_, i) => `P${i + 1}`), 'Shared Project'])
+    expect(stored(`quorvell_project_${index[9].id}`)).toMatchObject({ htmlCode: 'edited share' })
   })
 })

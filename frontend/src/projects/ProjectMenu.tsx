@@ -1,13 +1,16 @@
 import { useRef, useState } from 'react'
-import { flushPendingEdits } from '../editor/pendingEdits'
 import { DEFAULT_PROJECT_NAME, useAppStore } from '../store'
 import { MenuHeader, Tooltip, uiTips } from '../ui'
+import { SWITCH_QUESTION, makeWayInEditors } from './leave'
 import {
+  autosaveOpenProject,
   endSharedSession,
   keepBeforeRename,
   listWithUnkeptShare,
+  notStoredText,
   projectLoaded,
-  storeProjectBeingLeft,
+  storeFailureReason,
+  storedProjectCount,
 } from './session'
 import {
   MAX_PROJECTS,
@@ -32,86 +35,118 @@ function loadProject(id: string): void {
   projectLoaded()
 }
 
+// The dirty dot, or the reason why the open project is not stored.
+function dotState(isDirty: boolean, storeError: string | null): [string, string] {
+  if (storeError !== null) return ['bg-red-500', notStoredText(storeError)]
+  return isDirty ? ['bg-amber-400', 'Unsaved changes'] : ['bg-emerald-500', 'Saved']
+}
+
 export function ProjectMenu() {
   const projects = useAppStore((s) => s.projects)
   const currentProjectId = useAppStore((s) => s.currentProjectId)
   const isDirty = useAppStore((s) => s.isDirty)
+  const storeError = useAppStore((s) => s.storeError)
   const [menuOpen, setMenuOpen] = useState(false)
   const [renamingId, setRenamingId] = useState<string | null>(null)
   const [renameText, setRenameText] = useState('')
+  // Why the last action of the menu failed, shown until the menu closes.
+  const [failure, setFailure] = useState<string | null>(null)
   // Escape ends renaming; the field's blur that follows must not commit.
   const skipBlurCommit = useRef(false)
 
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
   const handleSwitchProject = (id: string) => {
-    if (id === useAppStore.getState().currentProjectId) return
-    // Keys typed just before the switch belong to the project being left.
-    flushPendingEdits()
-    const state = useAppStore.getState()
-    try {
-      storeProjectBeingLeft(state)
-      touchProject(state.currentProjectId)
-    } catch {
-      return
-    }
-    loadProject(id)
-    setMenuOpen(false)
+    const left = useAppStore.getState().currentProjectId
+    if (id === left) return
+    makeWayInEditors(SWITCH_QUESTION, () => {
+      try {
+        touchProject(left)
+      } catch {
+        // Only the time of its last change; nothing reads it.
+      }
+      loadProject(id)
+      setMenuOpen(false)
+    })
   }
 
   const handleNewProject = () => {
-    try {
-      flushPendingEdits()
+    setFailure(null)
+    makeWayInEditors(SWITCH_QUESTION, () => {
       const state = useAppStore.getState()
-      storeProjectBeingLeft(state)
-      const { meta, projects: list } = createProject(NEW_PROJECT_NAME)
-      state.updateProjectsMeta(list)
+      let created
+      try {
+        created = createProject(NEW_PROJECT_NAME)
+      } catch (error) {
+        // The limit or a full storage: the menu stays open and says why.
+        setFailure(storeFailureReason(error))
+        return
+      }
+      state.updateProjectsMeta(created.projects)
       state.initializeStore(EMPTY_CONTENT)
-      state.setCurrentProject(meta.id)
+      state.setCurrentProject(created.meta.id)
       state.bumpProjectVersion()
       projectLoaded()
       setMenuOpen(false)
-    } catch {
-      // The limit or a full storage: the steps done stay done and the menu stays open.
-    }
+    })
   }
 
   const handleDeleteProject = (id: string) => {
     const state = useAppStore.getState()
     if (state.projects.length <= 1) return
-    let list
-    try {
-      list = deleteProject(id)
-    } catch {
-      return
+    setFailure(null)
+    const remove = () => {
+      let list
+      try {
+        list = deleteProject(id)
+      } catch (error) {
+        setFailure(storeFailureReason(error))
+        return
+      }
+      endSharedSession(id)
+      state.updateProjectsMeta(listWithUnkeptShare(list))
+      const first = list[0]
+      if (id === state.currentProjectId && first) {
+        loadProject(first.id)
+        setMenuOpen(false)
+      } else if (useAppStore.getState().storeError !== null) {
+        // The room just made may take the open project that storage refused.
+        try {
+          autosaveOpenProject(useAppStore.getState())
+        } catch {
+          // Still refused; the menu goes on saying why.
+        }
+      }
     }
-    endSharedSession(id)
-    state.updateProjectsMeta(listWithUnkeptShare(list))
-    const first = list[0]
-    if (id === state.currentProjectId && first) {
-      loadProject(first.id)
-      setMenuOpen(false)
-    }
+    // The open project goes without being stored, but an opened file's unsaved edits are asked about.
+    if (id === state.currentProjectId) makeWayInEditors(SWITCH_QUESTION, remove, { storeLeft: false })
+    else remove()
   }
 
   const handleRenameCommit = (id: string) => {
     const name = renameText.trim()
     if (!name) return
+    setFailure(null)
     try {
       keepBeforeRename(id)
       useAppStore.getState().updateProjectsMeta(listWithUnkeptShare(renameProject(id, name)))
       setRenamingId(null)
-    } catch {
+    } catch (error) {
       // The field stays open with the typed name.
+      setFailure(storeFailureReason(error))
     }
   }
 
   const closeMenu = () => {
     setMenuOpen(false)
     setRenamingId(null)
+    setFailure(null)
   }
 
-  const atLimit = projects.length >= MAX_PROJECTS
+  const storedCount = storedProjectCount(projects)
+  const atLimit = storedCount >= MAX_PROJECTS
+  const [dotColour, dotTitle] = dotState(isDirty, storeError)
+  const problem = failure ?? (storeError === null ? null : notStoredText(storeError))
   return (
     <div className="relative shrink-0">
       <Tooltip tip={uiTips.project}>
@@ -122,10 +157,7 @@ export function ProjectMenu() {
           className="flex items-center gap-1.5 max-w-[160px] px-2 py-1 text-[11px] rounded-md ui-bg-elevated ui-text hover:bg-[var(--ui-border)] transition-colors"
         >
           <span className="truncate">{currentName}</span>
-          <span
-            className={`w-1.5 h-1.5 rounded-full shrink-0 ${isDirty ? 'bg-amber-400' : 'bg-emerald-500'}`}
-            title={isDirty ? 'Unsaved changes' : 'Saved'}
-          />
+          <span className={`w-1.5 h-1.5 rounded-full shrink-0 ${dotColour}`} title={dotTitle} />
           <span className="text-[8px] ui-text-faint shrink-0">▼</span>
         </button>
       </Tooltip>
@@ -136,7 +168,12 @@ export function ProjectMenu() {
             role="menu"
             className="absolute left-0 top-full mt-1 w-64 z-50 ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
           >
-            <MenuHeader title={`Projects (${projects.length}/${MAX_PROJECTS})`} hint={uiTips.project} />
+            <MenuHeader title={`Projects (${storedCount}/${MAX_PROJECTS})`} hint={uiTips.project} />
+            {problem === null ? null : (
+              <p role="alert" className="px-3 py-1.5 text-[11px] text-red-400 border-b ui-border">
+                {problem}
+              </p>
+            )}
             <div className="max-h-[13rem] overflow-y-auto py-1">
               {projects.map((entry) => {
                 const open = entry.id === currentProjectId

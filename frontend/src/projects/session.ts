@@ -9,6 +9,7 @@ import {
   saveProjectData,
   saveProjectsIndex,
   type ProjectContent,
+  type ProjectRecord,
 } from './storage'
 
 export const SHARED_PROJECT_NAME = 'Shared Project'
@@ -38,13 +39,20 @@ function sharedContentChanged(state: AppState): boolean {
   return (Object.keys(loaded) as (keyof ProjectContent)[]).some((key) => loaded[key] !== current[key])
 }
 
+// The editors now show other content, whose store has not failed yet.
+function editorsReplaced(fromFile: boolean): void {
+  contentFromFile = fromFile
+  const store = useAppStore.getState()
+  if (store.storeError !== null) store.setStoreError(null)
+}
+
 // The editors now show a stored project again.
 export function projectLoaded(): void {
-  contentFromFile = false
+  editorsReplaced(false)
 }
 
 export function fileOpenedIntoEditors(): void {
-  contentFromFile = true
+  editorsReplaced(true)
 }
 
 function keepSharedProject(): ProjectMeta[] {
@@ -58,24 +66,56 @@ function keepSharedProject(): ProjectMeta[] {
   return projects
 }
 
-function dropSharedProject(): void {
-  const id = sharedSession?.entry.id
+// A shared project that is not stored leaves the list; its link still holds it.
+export function dropSharedProject(): void {
+  if (!sharedSession) return
+  const id = sharedSession.entry.id
   sharedSession = null
   const { projects, updateProjectsMeta } = useAppStore.getState()
   updateProjectsMeta(projects.filter((entry) => entry.id !== id))
 }
 
-// Writes the full record of the open project, giving a shared project its entry first.
-export function storeOpenProject(state: AppState): void {
-  if (isUnkeptShare(state.currentProjectId)) keepSharedProject()
-  saveProjectData(state.currentProjectId, fullRecord(state))
+// Why storage refused a write, in the words the menu and the save prompt use.
+export function storeFailureReason(error: unknown): string {
+  if (error instanceof Error && error.message.startsWith('Maximum of ')) return error.message
+  if (error instanceof DOMException && error.name === 'QuotaExceededError') return 'Local storage is full'
+  return 'Local storage refuses writes'
 }
 
-// The timed write of the open project; an unchanged shared project is not stored.
+export function notStoredText(reason: string): string {
+  return `Not stored: ${reason}`
+}
+
+// Writes the open project's record (the full form unless given another), giving a shared project its entry
+// first. A refusal reaches the caller, and its reason stays in the store until the project is stored.
+export function storeOpenProject(state: AppState, record: ProjectRecord = fullRecord(state)): void {
+  const store = useAppStore.getState()
+  try {
+    if (isUnkeptShare(state.currentProjectId)) keepSharedProject()
+    saveProjectData(state.currentProjectId, record)
+  } catch (error) {
+    store.setStoreError(storeFailureReason(error))
+    throw error
+  }
+  if (store.storeError !== null) store.setStoreError(null)
+}
+
+// As above, but a shared project still as its link holds it is not stored.
+export function storeOpenProjectIfChanged(state: AppState, record?: ProjectRecord): void {
+  if (isUnkeptShare(state.currentProjectId) && !sharedContentChanged(state)) return
+  storeOpenProject(state, record)
+}
+
+// The timed write of the open project.
 export function autosaveOpenProject(state: AppState): void {
   if (isDesktopFileOpen(state.currentFilePath)) return
-  if (isUnkeptShare(state.currentProjectId) && !sharedContentChanged(state)) return
-  storeOpenProject(state)
+  storeOpenProjectIfChanged(state)
+}
+
+// The last write before the program quits. It also keeps a project that was saved as a file, whose later
+// edits autosave no longer stores; an opened file's text stays out of the project.
+export function storeBeforeQuit(state: AppState): void {
+  if (editorsHoldProjectContent(state)) storeOpenProjectIfChanged(state)
 }
 
 // Stores the project that a switch or New Project leaves. Throws when storage refuses, so the caller stops.
@@ -116,4 +156,9 @@ export function listWithUnkeptShare(projects: ProjectMeta[]): ProjectMeta[] {
 // storing it as the open project's record would replace the project's own content.
 export function editorsHoldProjectContent(state: AppState): boolean {
   return !(contentFromFile && isDesktopFileOpen(state.currentFilePath))
+}
+
+// The listed projects that count against the limit: a shared one that is not stored yet does not.
+export function storedProjectCount(projects: ProjectMeta[]): number {
+  return projects.filter((entry) => !isUnkeptShare(entry.id)).length
 }

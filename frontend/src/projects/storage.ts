@@ -8,6 +8,8 @@ export const PROJECT_KEY_PREFIX = 'quorvell_project_'
 export const LEGACY_CACHE_KEY = 'quorvell_project_cache'
 export const MAX_PROJECTS = 10
 export const AUTOSAVE_DELAY_MS = 1000
+// A burst of changes that goes on is still stored this long after its first change.
+export const AUTOSAVE_MAX_WAIT_MS = 3000
 export const NEW_PROJECT_NAME = 'Untitled'
 
 export interface ProjectRecord {
@@ -51,13 +53,15 @@ export function generateProjectId(): string {
   return Date.now().toString(36) + Math.random().toString(36).slice(2, 8)
 }
 
+// An entry without a text id cannot name a record; the menu could not show it either.
+function isEntry(entry: unknown): entry is ProjectMeta {
+  return isObject(entry) && typeof entry.id === 'string' && typeof entry.name === 'string'
+}
+
 export function loadProjectsIndex(): ProjectMeta[] {
   const value = readJson(PROJECTS_INDEX_KEY)
   if (!Array.isArray(value)) return []
-  // An entry without a text id cannot name a record; the menu could not show it either.
-  return value.filter(
-    (entry): entry is ProjectMeta => isObject(entry) && typeof entry.id === 'string' && typeof entry.name === 'string',
-  )
+  return value.filter(isEntry)
 }
 
 export function saveProjectsIndex(projects: ProjectMeta[]): void {
@@ -142,6 +146,71 @@ export function renameProject(id: string, name: string): ProjectMeta[] {
 
 export function touchProject(id: string): ProjectMeta[] {
   return updateEntry(id, { updatedAt: Date.now() })
+}
+
+// The ids of the intact project records in storage, whatever the index lists.
+function storedRecordIds(): string[] {
+  const ids: string[] = []
+  try {
+    for (let i = 0; i < localStorage.length; i++) {
+      const key = localStorage.key(i)
+      if (!key?.startsWith(PROJECT_KEY_PREFIX) || key === LEGACY_CACHE_KEY) continue
+      const id = key.slice(PROJECT_KEY_PREFIX.length)
+      if (loadProjectData(id)) ids.push(id)
+    }
+  } catch {
+    return []
+  }
+  // "default" is the oldest; the others begin with their creation time.
+  return ids.sort((a, b) => (a === DEFAULT_PROJECT_ID ? -1 : b === DEFAULT_PROJECT_ID ? 1 : a < b ? -1 : a > b ? 1 : 0))
+}
+
+const fallbackName = (id: string) => (id === DEFAULT_PROJECT_ID ? DEFAULT_PROJECT_NAME : NEW_PROJECT_NAME)
+
+// What a damaged index still tells: its entries that have an id, or, in text that no longer parses (a write
+// cut short), every complete id and name pair.
+function salvagedEntries(text: string | null, now: number): ProjectMeta[] {
+  let value: unknown
+  try {
+    value = text ? JSON.parse(text) : undefined
+  } catch {
+    value = undefined
+  }
+  const entries: ProjectMeta[] = []
+  if (Array.isArray(value)) {
+    for (const entry of value) {
+      if (!isObject(entry) || typeof entry.id !== 'string') continue
+      const name = typeof entry.name === 'string' ? entry.name : fallbackName(entry.id)
+      entries.push({ ...entry, id: entry.id, name, updatedAt: typeof entry.updatedAt === 'number' ? entry.updatedAt : now })
+    }
+  } else if (text) {
+    const pair = /\{\s*"id"\s*:\s*("(?:[^"\\]|\\.)*")\s*,\s*"name"\s*:\s*("(?:[^"\\]|\\.)*")/g
+    for (const [, id, name] of text.matchAll(pair)) entries.push({ id: JSON.parse(id), name: JSON.parse(name), updatedAt: now })
+  }
+  return entries.filter((entry, i) => entries.findIndex((other) => other.id === entry.id) === i)
+}
+
+// The index as a start must see it. One that is damaged (not JSON, not an array, unusable entries), or empty
+// or missing beside stored records, is rebuilt: what it still tells, then every record it does not list. So a
+// start never hides a stored project, and never takes it for a first start that writes over "default".
+export function recoverProjectsIndex(): ProjectMeta[] {
+  const text = readRaw(PROJECTS_INDEX_KEY)
+  const value = readJson(PROJECTS_INDEX_KEY)
+  const intact = Array.isArray(value) && value.every(isEntry)
+  if (intact && value.length > 0) return value
+  const records = storedRecordIds()
+  if (records.length === 0 && (intact || !text)) return []
+  const now = Date.now()
+  const entries = salvagedEntries(text, now)
+  const unlisted = records.filter((id) => !entries.some((entry) => entry.id === id))
+  const rebuilt = [...entries, ...unlisted.map((id) => ({ id, name: fallbackName(id), updatedAt: now }))]
+  if (rebuilt.length === 0) return rebuilt
+  try {
+    saveProjectsIndex(rebuilt)
+  } catch {
+    // The list serves this run all the same; the next start rebuilds it again.
+  }
+  return rebuilt
 }
 
 export interface MigrationResult {

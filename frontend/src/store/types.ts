@@ -27,6 +27,13 @@ export interface ProjectMeta {
   updatedAt: number
 }
 
+// A question the editors ask before other content replaces unsaved work (see projects/leave.ts).
+export interface SavePromptRequest {
+  question: string
+  // Why the project is not stored, when that is what would be lost.
+  reason: string | null
+}
+
 export interface PreferencesRecord {
   editorTheme: EditorTheme
   uiFollowSystem: boolean
@@ -60,6 +67,9 @@ export interface AppFields {
   customBodyFont: string | null
   currentFilePath: string | null
   isDirty: boolean
+  // Why the last write of the open project failed; null once it is stored again or another one is open.
+  storeError: string | null
+  savePrompt: SavePromptRequest | null
 }
 
 export interface AppActions {
@@ -90,6 +100,8 @@ export interface AppActions {
   clearFontPairing: () => void
   setCurrentFilePath: (path: string | null) => void
   setDirty: (dirty: boolean) => void
+  setStoreError: (reason: string | null) => void
+  setSavePrompt: (prompt: SavePromptRequest | null) => void
 }
 
 export type AppState = AppFields & AppActions

@@ -42,6 +42,8 @@ function initialFields(): AppFields {
     customBodyFont: null,
     currentFilePath: null,
     isDirty: false,
+    storeError: null,
+    savePrompt: null,
   }
 }
 
@@ -126,5 +128,7 @@ export const useAppStore = create<AppState>()((set) => ({
   clearFontPairing: () => set({ fontPairingId: null, customHeadingFont: null, customBodyFont: null }),
   setCurrentFilePath: (path) => set({ currentFilePath: path }),
   setDirty: (dirty) => set({ isDirty: dirty }),
+  setStoreError: (reason) => set({ storeError: reason }),
+  setSavePrompt: (prompt) => set({ savePrompt: prompt }),
 }))
 

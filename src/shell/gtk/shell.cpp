@@ -733,9 +733,52 @@ int ShellApp::run(RunEventHandler on_run_event) {
     }
     gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
+    // A termination signal (the session ends, Ctrl+C) is an orderly exit that nothing holds back. The page is
+    // told first and stores what it holds; the exit waits for its answer, but never longer than a second.
     auto quit = +[](gpointer self) -> gboolean {
-        // A termination signal from the session is an orderly exit that nothing holds back.
-        static_cast<ShellApp*>(self)->finish(0, false);
+        static constexpr const char* event = "quillpane:before-quit";
+        static constexpr guint page_grace_ms = 1000;
+        struct Wait {
+            ShellApp* app;
+            int pages = 0;
+            guint timeout = 0;
+            void page_done() {
+                if (--pages > 0) return;
+                if (timeout) g_source_remove(timeout);
+                timeout = 0;
+                app->finish(0, false);
+            }
+        };
+        auto* app = static_cast<ShellApp*>(self);
+        auto wait = std::make_shared<Wait>(Wait{app});
+        for (auto& [label, window] : app->windows_) {
+            auto ids = app->router.listeners.ids(window->id(), event);
+            if (ids.empty()) continue;
+            ++wait->pages;
+            auto script = delivery_script(ids, event, nullptr);
+            webkit_web_view_evaluate_javascript(
+                window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                [](GObject* view, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+                    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
+                        g_object_unref(value);
+                    (*wait)->page_done();
+                },
+                new std::shared_ptr<Wait>(wait));
+        }
+        if (wait->pages == 0) {
+            app->finish(0, false);
+            return G_SOURCE_REMOVE;
+        }
+        wait->timeout = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, page_grace_ms,
+            [](gpointer data) -> gboolean {
+                auto& wait = *static_cast<std::shared_ptr<Wait>*>(data);
+                wait->timeout = 0;
+                wait->app->finish(0, false);
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Wait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
         return G_SOURCE_REMOVE;
     };
     g_unix_signal_add(SIGTERM, quit, this);

@@ -1,0 +1,19 @@
+import { useEffect } from 'react'
+import { isDesktopShell } from '../files/desktop'
+import { useAppStore } from '../store'
+
+// In a browser, leaving or reloading the page while storage refuses the open project asks first: the project
+// lives only in this page. The desktop shell asks in its own close prompt.
+export function useUnloadGuard(): void {
+  const storeError = useAppStore((s) => s.storeError)
+  useEffect(() => {
+    if (storeError === null || isDesktopShell()) return
+    const ask = (event: BeforeUnloadEvent) => {
+      event.preventDefault()
+      // Older engines ask only when a value is set.
+      event.returnValue = ''
+    }
+    window.addEventListener('beforeunload', ask)
+    return () => window.removeEventListener('beforeunload', ask)
+  }, [storeError])
+}
