@@ -3,61 +3,26 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createRequire } from 'node:module'
-import { serve, launch } from './harness.mjs'
+import { launch } from './harness.mjs'
 import { editorText } from './workspace-helpers.mjs'
+import {
+  INDEX_KEY,
+  WAIT,
+  menu,
+  menuButton,
+  menuNames,
+  open,
+  readStorage,
+  recordKey,
+  row,
+  start,
+  typeInto,
+  waitForRecord,
+} from './documents-helpers.mjs'
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
 const JSZip = require('jszip')
 const { compressToEncodedURIComponent } = require('lz-string')
-
-const WAIT = { timeout: 30000 }
-const INDEX_KEY = 'quorvell_projects_index'
-const recordKey = (id) => `quorvell_project_${id}`
-
-async function start(t) {
-  const server = await serve()
-  const browser = await launch()
-  t.after(async () => {
-    await browser.close()
-    await server.close()
-  })
-  const errors = []
-  browser.page.on('pageerror', (error) => errors.push(error.message))
-  t.after(() => assert.deepEqual(errors, [], 'the page threw'))
-  return { server, browser, page: browser.page }
-}
-
-async function open(page, url) {
-  // A new fragment alone would not load the page again.
-  if (page.url() !== 'about:blank') await page.goto('about:blank')
-  await page.goto(url)
-  await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
-}
-
-const readStorage = (page, key) => page.evaluate((k) => JSON.parse(localStorage.getItem(k) ?? 'null'), key)
-
-async function typeInto(page, pane, text) {
-  await page.locator(`#editor-${pane} .monaco-editor`).click({ position: { x: 120, y: 20 } })
-  await page.waitForFunction((p) => document.querySelector(`#editor-${p} .monaco-editor`)?.classList.contains('focused'), pane)
-  await page.keyboard.press('Control+A')
-  await page.keyboard.press('Delete')
-  await page.keyboard.type(text)
-}
-
-async function waitForRecord(page, id, predicate, what) {
-  const deadline = Date.now() + 15000
-  while (Date.now() < deadline) {
-    const record = await readStorage(page, recordKey(id))
-    if (record && predicate(record)) return record
-    await page.waitForTimeout(50)
-  }
-  throw new Error(`the record of ${id} never showed ${what}`)
-}
-
-const menuButton = (page) => page.getByTitle(/^Open a saved workspace/)
-const menu = (page) => page.getByRole('menu')
-const menuNames = (page) => menu(page).getByTitle('Load this project into the editor.').allInnerTexts()
-const row = (page, name) => menu(page).locator('div', { has: page.getByText(name, { exact: true }) }).last()
 
 test('typing is stored a little over a second after the last key and survives a reload', async (t) => {
   const { server, page } = await start(t)

@@ -2,92 +2,26 @@
 // editors, Save writes the saved document, the title follows the file, the close prompt, and restore.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile, spawn } from 'node:child_process'
-import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises'
+import { spawn } from 'node:child_process'
+import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
 import { desktop, programPath, waitFor } from './harness.mjs'
+import {
+  WAIT,
+  clickButton,
+  clickToExit,
+  confirmSaveDialog,
+  exitCodeRecorder,
+  pageText,
+  paneShows,
+  paneText,
+  run,
+  startApp,
+  typeHtml,
+} from './documents-support.mjs'
 
-const run = promisify(execFile)
-const WAIT = { timeoutMs: 30000 }
 const DISK_FILE = '<!DOCTYPE html><html><head><title>x</title><style>p { margin: 0; }</style></head>' +
   '<body><p>from disk</p><script>console.log(1)</script></body></html>'
-
-// The program's exit code, since WebKitWebDriver starts the program itself.
-async function exitCodeRecorder(t) {
-  const wrapper = join(t.home, 'quillpane-wrapper.sh')
-  const codeFile = join(t.home, 'exit-code')
-  await writeFile(wrapper, `#!/bin/sh\nrm -f "${codeFile}"\n"${programPath()}" "$@"\necho $? > "${codeFile}"\n`)
-  await chmod(wrapper, 0o755)
-  return {
-    program: wrapper,
-    code: () => waitFor(() => readFile(codeFile, 'utf8').then((text) => text.trim()).catch(() => ''), { what: 'the program to end' }),
-  }
-}
-
-async function startApp(t, options = {}) {
-  const s = await t.webdriver(options)
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
-    ...WAIT,
-    what: 'the editors',
-  })
-  const win = await t.findWindow('Tovrin Quillpane.*')
-  return { s, win }
-}
-
-// The pane's lines in order, from their text content (the rendered text can gain layout white space).
-// Colours are avoided in the fixtures: the editor draws a colour swatch as one more space.
-const paneText = (s, pane) =>
-  s.execute(
-    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
-      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
-    [pane],
-  )
-
-// The editors remount on a new document, so their text shows a moment after the title.
-const paneShows = (s, pane, text) =>
-  waitFor(async () => (await paneText(s, pane)) === text, { what: `"${text}" in the ${pane} pane` })
-const pageText = (s) => s.execute('return document.body.innerText')
-
-// Replaces the HTML pane's text by typing, as a user would.
-async function typeHtml(t, s, win, text) {
-  // The editors remount when a project or file loads; click once they stand still.
-  await waitFor(async () => {
-    await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
-    return true
-  }, { what: 'the HTML editor to take a click' })
-  // Without a window manager nothing gives the window the keyboard focus.
-  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-  await t.key(win, 'ctrl+a')
-  await run('xdotool', ['type', '--window', win, text], { env: t.env })
-  await paneShows(s, 'html', text)
-}
-
-function clickButton(s, label) {
-  return s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
-}
-
-// The program may end before the click's script call returns.
-const clickToExit = (s, label) => clickButton(s, label).catch(() => undefined)
-
-// Confirms the save dialog as it comes up, and the overwrite question after it.
-async function confirmSaveDialog(t) {
-  const dialog = await t.findWindow('Save File')
-  await t.key(dialog, 'Return')
-  let lastPress = Date.now()
-  await waitFor(async () => {
-    const ids = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).then((r) => r.stdout.trim(), () => '')
-    if (!ids) return true
-    // The overwrite question takes the keyboard focus from the chooser. Press again only when the dialog
-    // has outlived the last press by a while: a Return sent while it is closing would land in the editor.
-    if (Date.now() - lastPress > 3000) {
-      await run('xdotool', ['key', '--clearmodifiers', 'Return'], { env: t.env }).catch(() => undefined)
-      lastPress = Date.now()
-    }
-    return false
-  }, { what: 'the save dialog to close' })
-}
 
 const saved = (html, css, js) =>
   [

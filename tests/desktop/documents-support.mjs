@@ -1,0 +1,85 @@
+// Steps the document tests of the real program share: start it over WebDriver, read and type the panes,
+// click the page's buttons, confirm the save dialog, and learn the program's exit code.
+import { execFile } from 'node:child_process'
+import { chmod, readFile, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { promisify } from 'node:util'
+import { programPath, waitFor } from './harness.mjs'
+
+export const run = promisify(execFile)
+export const WAIT = { timeoutMs: 30000 }
+// The program's exit code, since WebKitWebDriver starts the program itself.
+export async function exitCodeRecorder(t) {
+  const wrapper = join(t.home, 'quillpane-wrapper.sh')
+  const codeFile = join(t.home, 'exit-code')
+  await writeFile(wrapper, `#!/bin/sh\nrm -f "${codeFile}"\n"${programPath()}" "$@"\necho $? > "${codeFile}"\n`)
+  await chmod(wrapper, 0o755)
+  return {
+    program: wrapper,
+    code: () => waitFor(() => readFile(codeFile, 'utf8').then((text) => text.trim()).catch(() => ''), { what: 'the program to end' }),
+  }
+}
+
+export async function startApp(t, options = {}) {
+  const s = await t.webdriver(options)
+  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
+    ...WAIT,
+    what: 'the editors',
+  })
+  const win = await t.findWindow('Tovrin Quillpane.*')
+  return { s, win }
+}
+
+// The pane's lines in order, from their text content (the rendered text can gain layout white space).
+// Colours are avoided in the fixtures: the editor draws a colour swatch as one more space.
+export const paneText = (s, pane) =>
+  s.execute(
+    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
+    [pane],
+  )
+
+// The editors remount on a new document, so their text shows a moment after the title.
+export const paneShows = (s, pane, text) =>
+  waitFor(async () => (await paneText(s, pane)) === text, { what: `"${text}" in the ${pane} pane` })
+export const pageText = (s) => s.execute('return document.body.innerText')
+
+// Replaces the HTML pane's text by typing, as a user would.
+export async function typeHtml(t, s, win, text) {
+  // The editors remount when a project or file loads; click once they stand still.
+  await waitFor(async () => {
+    await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
+    return true
+  }, { what: 'the HTML editor to take a click' })
+  // Without a window manager nothing gives the window the keyboard focus.
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  await t.key(win, 'ctrl+a')
+  await run('xdotool', ['type', '--window', win, text], { env: t.env })
+  await paneShows(s, 'html', text)
+}
+
+export function clickButton(s, label) {
+  return s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
+}
+
+// The program may end before the click's script call returns.
+export const clickToExit = (s, label) => clickButton(s, label).catch(() => undefined)
+
+// Confirms the save dialog as it comes up, and the overwrite question after it.
+export async function confirmSaveDialog(t) {
+  const dialog = await t.findWindow('Save File')
+  await t.key(dialog, 'Return')
+  let lastPress = Date.now()
+  await waitFor(async () => {
+    const ids = await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).then((r) => r.stdout.trim(), () => '')
+    if (!ids) return true
+    // The overwrite question takes the keyboard focus from the chooser. Press again only when the dialog
+    // has outlived the last press by a while: a Return sent while it is closing would land in the editor.
+    if (Date.now() - lastPress > 3000) {
+      await run('xdotool', ['key', '--clearmodifiers', 'Return'], { env: t.env }).catch(() => undefined)
+      lastPress = Date.now()
+    }
+    return false
+  }, { what: 'the save dialog to close' })
+}
