@@ -125,6 +125,31 @@ test('a long burst of typing is stored while it goes on; SIGTERM lets the page s
   }
 })
 
+test('a termination signal waits for the page about a second at most', async () => {
+  const t = await desktop()
+  try {
+    const recorder = await exitCodeRecorder(t)
+    const { s, win } = await startApp(t, { program: recorder.program })
+    await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), { what: 'the bridge' })
+    // A page that never answers: it spins for half a minute once told that the program quits.
+    await s.execute(`const shell = window.__QUILLPANE__, deliver = shell.__deliver
+      shell.__deliver = function (ids, event) {
+        if (event === 'quillpane:before-quit') for (const end = Date.now() + 30000; Date.now() < end;);
+        return deliver.apply(this, arguments)
+      }`)
+    // Listening here too, so that the host tells the page whether or not the bridge has subscribed yet.
+    assert.equal((await s.invoke('plugin:event|listen', { event: 'quillpane:before-quit', target: { kind: 'Any' } })).ok, true)
+    const sent = Date.now()
+    process.kill(await t.windowPid(win), 'SIGINT')
+    assert.equal(await recorder.code(), '0')
+    const waited = Date.now() - sent
+    console.log(`ended ${waited} ms after the signal`)
+    assert.ok(waited < 15000, `the program waited ${waited} ms for a page that does not answer`)
+  } finally {
+    await t.close()
+  }
+})
+
 test('a file handed over while typing goes on replaces the editors only once the project’s last keys are stored', async () => {
   const t = await desktop({ dbus: true })
   try {
