@@ -83,3 +83,14 @@ export async function confirmSaveDialog(t) {
     return false
   }, { what: 'the save dialog to close' })
 }
+
+// The HTML text of a project's stored record, or null.
+export const storedHtml = (s, id = 'default') =>
+  s.execute('return JSON.parse(localStorage.getItem("quorvell_project_" + arguments[0]) ?? "null")?.htmlCode ?? null', [id])
+
+// One long line of the HTML pane, which the editor wraps onto several view lines.
+export const htmlLine = async (s) => (await paneText(s, 'html')).replace(/\n/g, '')
+
+// The page says it subscribes to host events (its first subscription installs the dispatcher).
+export const bridgeReady = (s) =>
+  waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), { what: 'the bridge' })
