@@ -55,7 +55,12 @@ target_link_libraries(quillpane_assets PUBLIC quillpane_core)
 target_link_libraries(unit_tests PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_assets>")
 target_compile_definitions(unit_tests PRIVATE QP_FRONTEND_DIST="${QP_FRONTEND_DIST}")
 
-# The GTK 3 / WebKitGTK 4.1 shell.
+# The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in.
+set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
+file(READ ${QP_PREVIEW_PAGE}/host.html QP_PREVIEW_HOST_HTML)
+file(READ ${QP_PREVIEW_PAGE}/bridge.js QP_PREVIEW_BRIDGE_JS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QP_PREVIEW_PAGE}/host.html ${QP_PREVIEW_PAGE}/bridge.js)
+configure_file(${QP_PREVIEW_PAGE}/preview_page.hpp.in ${QP_GENERATED}/preview_page.hpp @ONLY)
 file(GLOB QP_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
 add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES})
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)

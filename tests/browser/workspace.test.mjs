@@ -9,7 +9,8 @@ describe('live preview', () => {
     await page.evaluate(() => {
       window.qpLoads = []
       window.qpKeys = []
-      document.querySelector('iframe[title="Live Preview"]').addEventListener('load', () => window.qpLoads.push(performance.now()))
+      // Each document gets a frame of its own: count the loads of whichever frame is the preview's.
+      document.addEventListener('load', (e) => e.target.matches?.('iframe[title="Live Preview"]') && window.qpLoads.push(performance.now()), true)
       window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()

@@ -228,15 +228,14 @@ test('commands the page may not run are refused with their texts', async () => {
     for (const [cmd, args, error] of cases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
     await assert.rejects(stat(unpicked), { code: 'ENOENT' })
 
-    // The preview frame has no shell global and cannot reach the top page's.
-    const frame = await waitFor(() => s.find('iframe'), { timeoutMs: 30000, what: 'the preview frame' })
-    await s.cmd('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } })
-    const child = await s.execute(`
-      let parentGlobal
-      try { parentGlobal = typeof window.parent.__QUILLPANE__ } catch (e) { parentGlobal = 'blocked' }
-      return { own: typeof window.__QUILLPANE__, parentGlobal, handlers: typeof window.webkit?.messageHandlers }`)
-    assert.deepEqual(child, { own: 'undefined', parentGlobal: 'blocked', handlers: 'undefined' })
-    await s.cmd('POST', '/frame', { id: null })
+    // The preview lives in a view of its own: the app page holds no frame, and its preview calls are checked too.
+    assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0)
+    const previewCases = [
+      ['plugin:preview|load', { generation: 1, html: '<p>x</p>', sandbox: 'allow-scripts allow-top-navigation' }, 'invalid preview document: sandbox'],
+      ['plugin:preview|layout', { area: { x: 'left', y: 0, width: 1, height: 1 } }, 'invalid preview layout: x'],
+      ['plugin:preview|eval', {}, 'Command plugin:preview|eval not allowed by ACL'],
+    ]
+    for (const [cmd, args, error] of previewCases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
   } finally {
     await t.close()
   }

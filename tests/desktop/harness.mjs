@@ -263,6 +263,7 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
 
   // X11 helpers on this display.
   const x = (cmd, args) => run(cmd, args, { env: t.env, timeout: 60000 }).then((r) => r.stdout)
+  t.x = x
   // The first visible window whose title matches the regular expression `name`.
   t.findWindow = (name, timeoutMs = 30000) =>
     waitFor(

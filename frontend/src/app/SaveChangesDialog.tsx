@@ -10,7 +10,7 @@ const buttonBase = 'px-3 py-1.5 text-xs rounded-md transition-colors'
 // Takes no focus and no keys of its own: focus stays where it was, and Escape does not dismiss it.
 export function SaveChangesDialog({ fileName, onSave, onDiscard, onCancel }: SaveChangesDialogProps) {
   return (
-    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm">
+    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm" data-preview-cover="visual">
       <div
         role="dialog"
         aria-labelledby="save-changes-title"

@@ -86,7 +86,6 @@ export function Workspace() {
   return (
     <div className="flex-1 overflow-hidden relative">
       <Group
-        key={vertical ? 'v' : 'h'}
         id={vertical ? 'qo-main-v' : 'qo-main-h'}
         orientation={vertical ? 'horizontal' : 'vertical'}
       >
@@ -108,6 +107,7 @@ export function Workspace() {
         // A zero-size anchor in the corner: the tooltip wrapper is the button's positioning parent.
         <div className="absolute top-0 right-0 z-30">
         <TipButton
+          data-preview-cover="visual"
           tip={uiTips.exitFullscreenOverlay}
           shortcut="Escape"
           className="absolute top-12 right-3 z-30 px-2 py-1 text-[10px] rounded ui-bg-elevated/80 ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] transition-colors backdrop-blur-sm"

@@ -39,6 +39,7 @@ export function ShareButton({ libsButtonRef }: { libsButtonRef?: RefObject<HTMLE
       {shareMessage ? (
         <div
           role="status"
+          data-preview-cover="visual"
           className={`fixed z-[10000] px-3 py-1.5 text-white text-[10px] rounded shadow-lg whitespace-nowrap pointer-events-none ${shareMessage === LINK_COPIED ? 'bg-emerald-600' : 'bg-red-600'}`}
           style={{ top: bubbleTop, right: 16 }}
         >
@@ -74,6 +75,7 @@ export function ExportButton() {
       {exportMessage ? (
         <div
           role="status"
+          data-preview-cover="visual"
           className="absolute right-0 top-full mt-1 px-3 py-1.5 bg-emerald-600 text-white text-[10px] rounded shadow-lg z-50 whitespace-nowrap"
         >
           {exportMessage}

@@ -36,6 +36,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       <div
         className="fixed inset-0 z-[9998]"
         aria-hidden="true"
+        data-preview-cover="input"
         onMouseDown={(event) => {
           event.preventDefault()
           onClose()
@@ -43,6 +44,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       />
       <div
         className="fixed z-[9999] ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
+        data-preview-cover="visual"
         style={{ top: position.top, left: position.left, width }}
         onMouseDown={(event) => event.stopPropagation()}
       >

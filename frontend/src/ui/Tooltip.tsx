@@ -18,6 +18,7 @@ export function Tooltip({ tip, shortcut, className = '', children }: TooltipProp
       {children}
       <span
         role="tooltip"
+        data-preview-cover="visual"
         className="hidden group-hover/tip:block absolute left-1/2 -translate-x-1/2 top-[calc(100%+6px)] z-[10001] w-max max-w-[240px] pointer-events-none px-2.5 py-1.5 rounded-md bg-neutral-950/95 border border-neutral-700 text-[10px] text-neutral-200 shadow-xl text-center leading-snug"
       >
         {tip}
