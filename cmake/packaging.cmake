@@ -19,9 +19,11 @@ set(QP_PROGRAM_NAME tovrin-quillpane)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 install(PROGRAMS $<TARGET_FILE:quillpane> DESTINATION bin RENAME ${QP_PROGRAM_NAME} COMPONENT program)
-configure_file(${CMAKE_SOURCE_DIR}/packaging/tovrin-quillpane.desktop.in
-  ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop DESTINATION share/applications COMPONENT program)
+# The desktop entry is named after the application id, which also names the program's windows (Wayland's
+# app id, X11's WM_CLASS), so that launchers and docks match a window to its entry.
+set(QP_APP_ID com.tovrin.quillpane)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${QP_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/packaging/${QP_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${QP_APP_ID}.desktop DESTINATION share/applications COMPONENT program)
 # The packaging icon list's PNGs, at their hicolor sizes.
 foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
   list(GET pair 0 file)
@@ -46,6 +48,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tovrin Studio")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/${QP_GITHUB_OWNER}/tovrin-quillpane")
 set(CPACK_PACKAGE_DESCRIPTION "Edit small web pages with an instant preview, in one native window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Debian's default fonts lack some symbols of the chrome (the pause sign, the About dialog's emoji);
+# the libraries' dependencies are added to this list.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji")
 # The updater verifies downloads against the compiled-in roots, and needs the package tool (always there).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 set(CPACK_STRIP_FILES ON)
