@@ -5,11 +5,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
-import { mkdir, readFile } from 'node:fs/promises'
+import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { desktop, waitFor } from './harness.mjs'
-import { pngReader } from './png.mjs'
+import { waitForEditors, windowShot } from './screen.mjs'
 
 const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
@@ -39,8 +39,6 @@ const markReferences = `const [selectors, windowHeight, missing] = arguments
     return [glyph, reference]
   })
   return pairs.map((pair) => pair && { text: pair[0].textContent, glyph: box(pair[0]), reference: box(pair[1]) })`
-
-const nextPaint = 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))'
 
 // The pixels of a rectangle that differ from its most common colour (the background): their bounding box
 // and a mask of them inside it, and how many colours they have.
@@ -86,10 +84,7 @@ async function assertDrawn(t, app, win, selectors, file) {
   const { height } = await t.windowInfo(win)
   const marks = await app.execute(markReferences, [selectors, height, MISSING])
   marks.forEach((mark, i) => assert.ok(mark, `${selectors[i]} is on the page`))
-  await app.executeAsync(nextPaint)
-  const path = join(outDir, file)
-  await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
-  const shot = pngReader(await readFile(path))
+  const shot = await windowShot(t, app, win, join(outDir, file))
   for (const mark of marks) {
     const glyph = ink(shot, mark.glyph)
     const box = ink(shot, mark.reference)
@@ -108,10 +103,7 @@ test('the pause sign and the About dialog emoji are drawn by a font, not as miss
   const t = await desktop()
   try {
     const app = await t.webdriver()
-    await waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor .view-line').length > 10"), {
-      timeoutMs: 60000,
-      what: 'the three editors',
-    })
+    await waitForEditors(app)
     await waitFor(() => app.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
       what: 'the page listening to host events',
     })

@@ -2,14 +2,11 @@
 // test-output/, and the chrome's colours checked in the captured pixels.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
-import { mkdir, readFile } from 'node:fs/promises'
+import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
 import { desktop, waitFor } from './harness.mjs'
-import { pngReader } from './png.mjs'
+import { waitForEditors, windowShot } from './screen.mjs'
 
-const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
 
 const themes = [
@@ -23,10 +20,7 @@ test('the window at 1400 x 900 in each theme: chrome and editors switch together
   const t = await desktop({ dbus: true })
   try {
     const app = await t.webdriver()
-    await waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor .view-line').length > 10"), {
-      timeoutMs: 60000,
-      what: 'the three editors',
-    })
+    await waitForEditors(app)
     const win = await t.findWindow('Tovrin Quillpane')
     const { width, height } = await t.windowInfo(win)
     assert.deepEqual([width, height], [1400, 900])
@@ -41,12 +35,7 @@ test('the window at 1400 x 900 in each theme: chrome and editors switch together
           ),
         { what: `the ${theme.chrome} theme` },
       )
-      // Two frames, so the web view has painted the new colours before X is asked for the window's pixels.
-      await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))')
-      const file = join(outDir, `window-theme-${theme.chrome}.png`)
-      await run('import', ['-window', win, `png:${file}`], { env: t.env, timeout: 30000 })
-
-      const shot = pngReader(await readFile(file))
+      const shot = await windowShot(t, app, win, join(outDir, `window-theme-${theme.chrome}.png`))
       assert.deepEqual([shot.width, shot.height], [1400, 900])
       // The page fills the window below the menu bar: sample the top bar's empty middle and the tool strip's edge.
       const place = await app.execute(`const nav = document.querySelector('nav').getBoundingClientRect()

@@ -4,15 +4,14 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
-import { mkdir, readFile } from 'node:fs/promises'
+import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { desktop, waitFor } from './harness.mjs'
-import { pngReader } from './png.mjs'
+import { waitForEditors, windowShot } from './screen.mjs'
 
 const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
-const nextPaint = 'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))'
 
 // The element's rectangle in window pixels (the page starts below the menu bar).
 // Only a displayed element counts (one that has a box).
@@ -25,13 +24,6 @@ const rectOf = `const [selector, text, windowHeight] = arguments
   return { left: r.left, top: r.top + top, right: r.right, bottom: r.bottom + top, width: r.width, height: r.height,
     innerWidth: window.innerWidth, innerHeight: window.innerHeight, top0: top,
     cover: element.getAttribute('data-preview-cover') }`
-
-async function shoot(t, app, win, file) {
-  await app.executeAsync(nextPaint)
-  const path = join(outDir, file)
-  await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
-  return pngReader(await readFile(path))
-}
 
 // The share of pixels inside `r` (less a 3 px margin) that differ clearly between two screenshots.
 function changedShare(a, b, r) {
@@ -52,7 +44,7 @@ async function hoverAndCheck(t, app, win, info, { selector, text, tip, file }) {
   const park = await app.execute(rectOf, ['nav', null, info.height])
   await run('xdotool', ['mousemove', String(info.x + Math.round(park.width * 0.35)), String(info.y + Math.round(park.top + 4))], { env: t.env })
   await waitFor(async () => (await app.execute(rectOf, ['[role=tooltip]', null, info.height])) === null, { what: 'no bubble shown' })
-  const before = await shoot(t, app, win, `${file}-before.png`)
+  const before = await windowShot(t, app, win, join(outDir, `${file}-before.png`))
 
   const control = await app.execute(rectOf, [selector, text, info.height])
   assert.ok(control, `${text} is on the page`)
@@ -60,7 +52,7 @@ async function hoverAndCheck(t, app, win, info, { selector, text, tip, file }) {
   const y = Math.round((control.top + control.bottom) / 2)
   await run('xdotool', ['mousemove', String(info.x + x), String(info.y + y)], { env: t.env })
   const bubble = await waitFor(() => app.execute(rectOf, ['[role=tooltip]', tip, info.height]), { what: `the bubble of ${text}` })
-  const after = await shoot(t, app, win, `${file}.png`)
+  const after = await windowShot(t, app, win, join(outDir, `${file}.png`))
 
   assert.equal(bubble.cover, 'visual')
   assert.ok(Math.abs(bubble.top - (control.bottom + 6)) < 1, `6 px below ${text}: ${JSON.stringify({ bubble, control })}`)
@@ -75,10 +67,7 @@ test('bubbles of the top bar and of "Exit Fullscreen" are drawn on the screen, b
   const t = await desktop()
   try {
     const app = await t.webdriver()
-    await waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor .view-line').length > 10"), {
-      timeoutMs: 60000,
-      what: 'the three editors',
-    })
+    await waitForEditors(app)
     const win = await t.findWindow('Tovrin Quillpane')
     const info = await t.windowInfo(win)
 

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState, type ButtonHTMLAttributes, type ReactNode, type RefObject } from 'react'
 import { createPortal } from 'react-dom'
+import { followLayout } from './followLayout'
 
 export function titleWithShortcut(tip: string, shortcut?: string): string {
   return shortcut ? `${tip} (${shortcut})` : tip
@@ -59,13 +60,7 @@ function TooltipBubble({ anchor, tip, shortcut }: { anchor: RefObject<HTMLElemen
       setPlacement((last) => (last?.top === top && last.left === left ? last : { top, left }))
     }
     place()
-    window.addEventListener('resize', place)
-    // Capture phase, so scrolling inside any container moves the bubble with its trigger.
-    window.addEventListener('scroll', place, true)
-    return () => {
-      window.removeEventListener('resize', place)
-      window.removeEventListener('scroll', place, true)
-    }
+    return followLayout(place)
   })
 
   return createPortal(
