@@ -48,11 +48,11 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tovrin Studio")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/${QP_GITHUB_OWNER}/tovrin-quillpane")
 set(CPACK_PACKAGE_DESCRIPTION "Edit small web pages with an instant preview, in one native window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Debian's default fonts lack some symbols of the chrome (the pause sign, the About dialog's emoji);
-# the libraries' dependencies are added to this list.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-color-emoji")
 # The updater verifies downloads against the compiled-in roots, and needs the package tool (always there).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+# The colour emoji font holds symbols of the chrome that Debian's default fonts lack (the pause sign, the
+# About dialog's emoji). Recommended, not required: apt installs it with the package, while the updater's
+# `dpkg -i` of a newer package cannot fetch a dependency that the installed one did not have.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, fonts-noto-color-emoji")
 set(CPACK_STRIP_FILES ON)
 if(QP_AUTOMATION OR QP_TEST_HOOKS)
   message(STATUS "packaging: QP_AUTOMATION/QP_TEST_HOOKS are on; `cpack` here makes a test package, not a release")

@@ -28,10 +28,12 @@ test('the package installs the desktop entry under the application id, and the w
     const deb = join(work, (await readdir(work)).find((name) => name.endsWith('.deb')))
     const field = async (name) => (await run('dpkg-deb', ['-f', deb, name])).stdout.trim()
     assert.equal(await field('Package'), 'tovrin-quillpane')
-    // The chrome's symbols need the colour emoji font, beside what the libraries need.
-    const depends = (await field('Depends')).split(/,\s*/).map((dependency) => dependency.split(' ')[0])
-    assert.ok(depends.includes('fonts-noto-color-emoji'), depends.join(', '))
-    assert.ok(depends.includes('libwebkit2gtk-4.1-0'), depends.join(', '))
+    // The chrome's symbols need the colour emoji font: recommended, so that the updater's `dpkg -i` of this
+    // package over one without it still installs.
+    const names = async (name) => (await field(name)).split(/,\s*/).map((dependency) => dependency.split(' ')[0])
+    assert.ok((await names('Recommends')).includes('fonts-noto-color-emoji'), await field('Recommends'))
+    const depends = await names('Depends')
+    assert.ok(depends.includes('libwebkit2gtk-4.1-0') && !depends.includes('fonts-noto-color-emoji'), depends.join(', '))
 
     const files = (await run('dpkg-deb', ['-c', deb])).stdout
     const entries = [...files.matchAll(/\.\/usr\/share\/applications\/(\S+)/g)].map((m) => m[1])
