@@ -19,9 +19,11 @@ set(QP_PROGRAM_NAME tovrin-quillpane)
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 install(PROGRAMS $<TARGET_FILE:quillpane> DESTINATION bin RENAME ${QP_PROGRAM_NAME} COMPONENT program)
-configure_file(${CMAKE_SOURCE_DIR}/packaging/tovrin-quillpane.desktop.in
-  ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/tovrin-quillpane.desktop DESTINATION share/applications COMPONENT program)
+# The desktop entry is named after the application id, which also names the program's windows (Wayland's
+# app id, X11's WM_CLASS), so that launchers and docks match a window to its entry.
+set(QP_APP_ID com.tovrin.quillpane)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/${QP_APP_ID}.desktop.in ${CMAKE_BINARY_DIR}/packaging/${QP_APP_ID}.desktop @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/${QP_APP_ID}.desktop DESTINATION share/applications COMPONENT program)
 # The packaging icon list's PNGs, at their hicolor sizes.
 foreach(pair "32x32.png;32x32" "128x128.png;128x128" "128x128@2x.png;256x256")
   list(GET pair 0 file)
@@ -47,7 +49,10 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/${QP_GITHUB_OWNER}/tovrin-
 set(CPACK_PACKAGE_DESCRIPTION "Edit small web pages with an instant preview, in one native window.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The updater verifies downloads against the compiled-in roots, and needs the package tool (always there).
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
+# The colour emoji font holds symbols of the chrome that Debian's default fonts lack (the pause sign, the
+# About dialog's emoji). Recommended, not required: apt installs it with the package, while the updater's
+# `dpkg -i` of a newer package cannot fetch a dependency that the installed one did not have.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec, fonts-noto-color-emoji")
 set(CPACK_STRIP_FILES ON)
 if(QP_AUTOMATION OR QP_TEST_HOOKS)
   message(STATUS "packaging: QP_AUTOMATION/QP_TEST_HOOKS are on; `cpack` here makes a test package, not a release")

@@ -2,7 +2,7 @@ import { useState, type RefObject } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { exportProjectZip } from '../files/exportArchive'
 import { useAppStore } from '../store'
-import { TipButton, macifyShortcut, uiTips } from '../ui'
+import { TipButton, uiTips } from '../ui'
 import { copyShareLink, encodeShareState } from './shareLink'
 
 export const SHARE_MESSAGE_MS = 2500
@@ -66,7 +66,7 @@ export function ExportButton() {
     <div className="relative shrink-0">
       <TipButton
         tip={uiTips.export}
-        shortcut={macifyShortcut('Ctrl+Shift+E')}
+        shortcut="Ctrl+Shift+E"
         onClick={() => void handleExportClick().catch(() => undefined)}
         className="px-2 py-1 text-[11px] rounded-md bg-indigo-600 text-white hover:bg-indigo-500 transition-colors whitespace-nowrap"
       >

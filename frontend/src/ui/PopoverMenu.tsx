@@ -1,5 +1,6 @@
 import { useLayoutEffect, useState, type ReactNode, type RefObject } from 'react'
 import { createPortal } from 'react-dom'
+import { followLayout } from './followLayout'
 
 interface PopoverMenuProps {
   open: boolean
@@ -21,13 +22,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       setPosition({ top: rect.bottom + 4, left: Math.max(8, rect.right - width) })
     }
     place()
-    window.addEventListener('resize', place)
-    // Capture phase, so scrolling inside any container moves the menu too.
-    window.addEventListener('scroll', place, true)
-    return () => {
-      window.removeEventListener('resize', place)
-      window.removeEventListener('scroll', place, true)
-    }
+    return followLayout(place)
   }, [open, anchorRef, width])
 
   if (!open) return null

@@ -768,6 +768,7 @@ void ShellApp::start() {
     bus_ = g_application_get_dbus_connection(G_APPLICATION(gapp_));
     if (bus_) g_object_ref(bus_);
     else log::target(log_target)->info("No D-Bus session bus: running as a lone instance");
+    gdk_set_program_class(context_.config.identifier.c_str());  // GTK's start-up set it from the program name
     create_web_context();
     for (const auto& wc : context_.config.windows)
         if (wc.create) create_window(wc);
@@ -796,6 +797,8 @@ int ShellApp::run(RunEventHandler on_run_event) {
         g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillpane-no-session-bus", TRUE);
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
     }
+    // The application id names the windows (Wayland's app id, X11's WM_CLASS) as the desktop entry is named.
+    g_set_prgname(context_.config.identifier.c_str());
     gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
     auto quit = +[](gpointer self) -> gboolean {
