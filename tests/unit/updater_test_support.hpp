@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hooks/hooks.hpp"
+
 extern char** environ;
 
 namespace updater_test {
@@ -192,19 +194,21 @@ private:
     int port_ = 0;
 };
 
-// Points the updater of this test build at a server (or anywhere) for the life of the object.
+// Points the updater at a server (or anywhere) through the test hooks, for the life of the object.
 class TestEnv {
 public:
     TestEnv(const std::string& base, const std::string& ca, int timeout_ms = 0) {
-        ::setenv("QP_TEST_UPDATER_BASE", base.c_str(), 1);
-        if (!ca.empty()) ::setenv("QP_TEST_UPDATER_CA", ca.c_str(), 1);
-        if (timeout_ms > 0) ::setenv("QP_TEST_UPDATER_TIMEOUT_MS", std::to_string(timeout_ms).c_str(), 1);
+        hooks_.updater_origin = base;
+        hooks_.updater_ca_file = ca;
+        if (timeout_ms > 0) hooks_.updater_timeout = std::chrono::milliseconds(timeout_ms);
+        hooks::install(&hooks_);
     }
-    ~TestEnv() {
-        ::unsetenv("QP_TEST_UPDATER_BASE");
-        ::unsetenv("QP_TEST_UPDATER_CA");
-        ::unsetenv("QP_TEST_UPDATER_TIMEOUT_MS");
-    }
+    ~TestEnv() { hooks::install(nullptr); }
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+private:
+    hooks::TestHooks hooks_;
 };
 
 #ifdef QP_GITHUB_OWNER
