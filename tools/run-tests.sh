@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test suite and prints one summary line. Suites start their own Xvfb and D-Bus where they need them.
+# Runs every test suite and prints one summary line (and one line when the end-to-end update cannot run).
+# Suites start their own Xvfb and D-Bus where they need them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-build}")
@@ -40,11 +41,24 @@ suite_node() {
   add "$p" "$f"
 }
 
+# The end-to-end update installs a system package: only as root or with passwordless sudo (CI runs as root).
+suite_e2e() {
+  local rc=0
+  tools/e2e-update.sh "$BUILD" --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination="$OUT/e2e.tap" > "$OUT/e2e.log" 2>&1 || rc=$?
+  if [ "$rc" -eq 77 ]; then tail -n1 "$OUT/e2e.log"; return; fi
+  local p f
+  p=$(grep -E '^# pass [0-9]+' "$OUT/e2e.tap" 2>/dev/null | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$OUT/e2e.tap" 2>/dev/null | awk '{print $3}')
+  [ -n "$p" ] || { broken+=(e2e); return; }
+  add "$p" "$f"
+}
+
 rm -f "$OUT"/*.json "$OUT"/*.tap
 suite_unit
 suite_vitest
 suite_node desktop tests/desktop
 suite_node browser tests/browser
+suite_e2e
 
 for log in "$OUT"/*.log; do
   if grep -qE '(^not ok|✖|FAIL|\*\*\*Failed|Failed  )' "$log" 2>/dev/null; then echo "--- failures in $log"; grep -E -B2 -A12 '(^not ok|✖|FAIL|\*\*\*Failed)' "$log" | head -n 80; fi
