@@ -1,6 +1,6 @@
-// Switches that only the test program has. The program users run installs none, so it holds neither their
-// names nor what they do: its feed, trusted roots and signing key are the compiled-in ones, and nothing can
-// drive it.
+// Switches that only the test program has: its main reads them and installs them here. The program users run
+// installs none, and no variable or argument reaches this from outside, so its feed, trusted roots and
+// signing key are the compiled-in ones and nothing can drive it.
 #pragma once
 
 #include <chrono>
