@@ -44,11 +44,11 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pkexec")
 set(CPACK_STRIP_FILES ON)
 # A package that would carry a test switch or automation is refused before it is written.
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/release-program-check.cmake)
+set(QP_RELEASE_CHECK ${CMAKE_SOURCE_DIR}/cmake/release-program-check.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${QP_RELEASE_CHECK})
 include(CPack)
 
 # The same check on the built programs: the one users run passes, and the check does see the test program's.
-set(QP_RELEASE_CHECK ${CMAKE_SOURCE_DIR}/cmake/release-program-check.cmake)
 add_test(NAME ReleaseProgram.HoldsNoTestSwitchOrAutomation
   COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:quillpane> -P ${QP_RELEASE_CHECK})
 add_test(NAME ReleaseProgram.TheCheckRefusesTheTestProgram

@@ -18,11 +18,6 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo -n true 2> /dev/null || { echo "e2e update: not run (needs root or passwordless sudo to install a package)"; exit 77; }
   SUDO=(sudo -n)
 fi
-if dpkg-query -W -f='${Status}' tovrin-quillpane 2> /dev/null | grep -q "install ok installed"; then
-  echo "e2e update: not run (a tovrin-quillpane package is installed here, and the test would replace it)"
-  exit 77
-fi
-
 current=$(node -p 'require("./frontend/package.json").version')
 [[ $current =~ ^(.*[^0-9])([0-9]+)$ ]] || { echo "e2e-update: cannot count on from version $current" >&2; exit 1; }
 next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
@@ -53,7 +48,16 @@ test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next.deb"
 
 echo "== update from $current to $next"
 # One run at a time on this machine: the test installs and purges a system package.
+locks=/run/lock
+[ -d "$locks" ] || locks=/tmp
+lock=$locks/tovrin-quillpane-update-e2e.lock
+[ -e "$lock" ] || : > "$lock"
+exec 9< "$lock"
+flock -w 1200 9 || { echo "e2e-update: another run holds $lock" >&2; exit 1; }
+if dpkg-query -W -f='${Status}' tovrin-quillpane 2> /dev/null | grep -q "install ok installed"; then
+  echo "e2e update: not run (a tovrin-quillpane package is installed here, and the test would replace it)"
+  exit 77
+fi
 "${SUDO[@]}" env QP_UPDATE_E2E_CURRENT="$WORK/current.deb" QP_UPDATE_E2E_NEXT="$WORK/next.deb" \
   QP_UPDATE_E2E_CURRENT_VERSION="$current" QP_UPDATE_E2E_NEXT_VERSION="$next" \
-  flock -w 1200 /run/lock/tovrin-quillpane-update-e2e.lock \
   "$(command -v node)" --test --test-timeout=600000 "$@" tests/e2e/update.test.mjs
