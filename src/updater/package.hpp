@@ -54,7 +54,8 @@ struct DebTools {
 };
 
 // Reads the package's own version from its control data, checks it, then has dpkg install it. Both tools
-// read the sealed file as their standard input (/proc/self/fd/0), so root installs the bytes verified.
+// read the sealed file as their standard input (/proc/self/fd/0), so root installs the bytes verified;
+// standard input is also the one way in, since pkexec closes every other descriptor.
 shell::Status install_deb(const SealedPackage& package, const util::SemVer& announced, const util::SemVer& running,
                           const DebTools& tools);
 
