@@ -94,8 +94,8 @@ if(QP_UPDATE_TEST_VERSION)
       COMMAND ${CMAKE_COMMAND} -E make_directory ${next}/generated
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${QP_GENERATED}/brcache ${next}/generated/brcache
     DEPENDS ${CMAKE_SOURCE_DIR}/cmake/front-end-at-version.cmake)
-  set_target_properties(quillpane_assets_next PROPERTIES EXCLUDE_FROM_ALL TRUE)
   qp_version_object(quillpane_version_next ${QP_UPDATE_TEST_VERSION})
+  set_target_properties(quillpane_assets_next quillpane_version_next PROPERTIES EXCLUDE_FROM_ALL TRUE)
   add_executable(quillpane-test-next EXCLUDE_FROM_ALL $<TARGET_OBJECTS:quillpane_test_main>)
   target_link_libraries(quillpane-test-next PRIVATE
     "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets_next>" quillpane_version_next PkgConfig::WEBKIT)
