@@ -28,6 +28,16 @@ suite_vitest() {
   add "$p" "$f"
 }
 
+# Adds a node:test TAP report's counts. A test file that times out is a "not ok" line of its own that the
+# "# fail" count leaves out, so the larger of the two counts.
+add_tap() {
+  local tap=$1 name=$2 p f not_ok
+  p=$(grep -E '^# pass [0-9]+' "$tap" 2>/dev/null | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$tap" 2>/dev/null | awk '{print $3}')
+  [ -n "$p" ] || { broken+=("$name"); return; }
+  not_ok=$(grep -cE '^not ok' "$tap")
+  add "$p" $((not_ok > f ? not_ok : f))
+}
+
 # node:test suites (desktop program under Xvfb, browser edition in Chromium).
 suite_node() {
   local name=$1 dir=$2
@@ -35,10 +45,7 @@ suite_node() {
   node --test --test-concurrency="${QP_TEST_CONCURRENCY:-4}" --test-timeout=300000 \
     --test-reporter=spec --test-reporter-destination="$OUT/$name.log" \
     --test-reporter=tap --test-reporter-destination="$OUT/$name.tap" "$dir"/*.test.mjs
-  local p f
-  p=$(grep -E '^# pass [0-9]+' "$OUT/$name.tap" | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$OUT/$name.tap" | awk '{print $3}')
-  [ -n "$p" ] || { broken+=("$name"); return; }
-  add "$p" "$f"
+  add_tap "$OUT/$name.tap" "$name"
 }
 
 # The end-to-end update installs a system package: only as root or with passwordless sudo (CI runs as root).
@@ -47,10 +54,7 @@ suite_e2e() {
   tools/e2e-update.sh "$BUILD" --test-reporter=spec --test-reporter-destination=stdout \
     --test-reporter=tap --test-reporter-destination="$OUT/e2e.tap" > "$OUT/e2e.log" 2>&1 || rc=$?
   if [ "$rc" -eq 77 ]; then tail -n1 "$OUT/e2e.log"; return; fi
-  local p f
-  p=$(grep -E '^# pass [0-9]+' "$OUT/e2e.tap" 2>/dev/null | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$OUT/e2e.tap" 2>/dev/null | awk '{print $3}')
-  [ -n "$p" ] || { broken+=(e2e); return; }
-  add "$p" "$f"
+  add_tap "$OUT/e2e.tap" e2e
 }
 
 rm -f "$OUT"/*.json "$OUT"/*.tap
