@@ -19,7 +19,12 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 export function buildDir() {
   return process.env.QP_BUILD_DIR ?? new URL('../../build', import.meta.url).pathname
 }
+// The test program: the program users run plus the test switches and WebDriver automation.
 export function programPath() {
+  return join(buildDir(), 'quillpane-test')
+}
+// The program users run (`make run`, the package).
+export function userProgramPath() {
   return join(buildDir(), 'quillpane')
 }
 

@@ -24,9 +24,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "hooks/hooks.hpp"
 #include "shell/builder.hpp"
 #include "shell/channel.hpp"
 #include "shell/csp.hpp"
+#include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
@@ -227,6 +229,9 @@ private:
     static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
 
     void start();
+    // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
+    // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
+    bool automation_controlled() const { return automation_ != nullptr; }
     void create_web_context();
     ShellWindow& create_window(const config::WindowConfig& config);
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
@@ -248,8 +253,9 @@ private:
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
+    // Only the test program sets these: the automation and the view a WebDriver session drives.
+    Automation* automation_ = nullptr;
     WebKitWebView* automation_view_ = nullptr;
-    bool automation_ = false;
     RunEventHandler run_handler_;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
     std::uint64_t next_window_id_ = 1;
@@ -456,28 +462,7 @@ void ShellApp::create_web_context() {
     webkit_web_context_register_uri_scheme(web_context_, std::string(config::preview_scheme).c_str(),
                                            &ShellApp::serve_preview, this, nullptr);
 
-#ifdef QP_AUTOMATION
-    if (automation_) {
-        webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                             auto* app = static_cast<ShellApp*>(self);
-                             WebKitApplicationInfo* info = webkit_application_info_new();
-                             webkit_application_info_set_name(info, app->context_.config.product_name.c_str());
-                             webkit_application_info_set_version(info, app->context_.package.version.major,
-                                                                 app->context_.package.version.minor,
-                                                                 app->context_.package.version.patch);
-                             webkit_automation_session_set_application_info(session, info);
-                             webkit_application_info_unref(info);
-                             g_signal_connect(session, "create-web-view",
-                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                                                  return static_cast<ShellApp*>(self)->automation_view_;
-                                              }),
-                                              self);
-                         }),
-                         this);
-    }
-#endif
+    if (automation_) automation_->enable(web_context_, context_, [this] { return automation_view_; });
 }
 
 ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
@@ -523,7 +508,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
                      G_CALLBACK(&ShellApp::on_message), this);
 
-    bool automated = automation_ && !automation_view_;
+    bool automated = automation_controlled() && !automation_view_;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                           content.get(), "is-controlled-by-automation", automated, nullptr));
     if (automated) automation_view_ = w.view;
@@ -788,9 +773,7 @@ void ShellApp::start() {
 
 int ShellApp::run(RunEventHandler on_run_event) {
     run_handler_ = std::move(on_run_event);
-#ifdef QP_AUTOMATION
-    automation_ = std::find(args_.begin() + (args_.empty() ? 0 : 1), args_.end(), "--automation") != args_.end();
-#endif
+    if (const hooks::TestHooks* test = hooks::installed()) automation_ = test->automation;
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!session_bus_configured()) {
         // Without a session bus GLib would try to start one through X11 autolaunch; point it at nothing instead.
