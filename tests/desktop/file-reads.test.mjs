@@ -1,0 +1,195 @@
+// File reads in the real program under Xvfb: the guarded read against a file swapped under it, FIFOs in either
+// route, paths the file-system scope must not be fooled by, and a handed-over file reading as a picked one.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { mkdir, mkdtemp, rm, stat, symlink, truncate, writeFile } from 'node:fs/promises'
+import { basename, join } from 'node:path'
+import { buildDir, desktop, waitFor } from './harness.mjs'
+import { choosePath, paneText, press } from './ui-support.mjs'
+
+const WAIT = { timeoutMs: 60000 }
+
+// [ok, value or error]
+const invoke = (s, cmd, args) =>
+  s.executeAsync(
+    `const done = arguments[arguments.length - 1]
+     window.__QUILLPANE__.invoke(arguments[0], arguments[1]).then((v) => done([true, v]), (e) => done([false, e]))`,
+    [cmd, args],
+  )
+
+async function startApp(t, options = {}) {
+  const s = await t.webdriver(options)
+  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
+    ...WAIT,
+    what: 'the editors',
+  })
+  const win = await t.findWindow('Tovrin Quillpane.*', 60000)
+  return { s, win }
+}
+
+const mkfifo = (t, path) =>
+  new Promise((ok, fail) => {
+    const p = spawn('mkfifo', [path], { env: t.env })
+    p.on('exit', (code) => (code === 0 ? ok() : fail(new Error(`mkfifo ${code}`))))
+  })
+
+// Exchanges two directory entries with each other over and over (renameat2 with RENAME_EXCHANGE).
+function swapper(t, a, b) {
+  const script = `import ctypes, sys
+libc = ctypes.CDLL(None, use_errno=True)
+a, b = sys.argv[1].encode(), sys.argv[2].encode()
+while True:
+    libc.renameat2(-100, a, -100, b, 2)`
+  return spawn('/usr/bin/python3', ['-c', script, a, b], { env: t.env, stdio: 'ignore' })
+}
+
+test('the guarded read gives the checked file or a refusal while a second process swaps it, and never waits on a FIFO', async () => {
+  const t = await desktop()
+  const swappers = []
+  try {
+    const { s } = await startApp(t)
+    const race = join(t.home, 'race')
+    await mkdir(join(race, 'dir'), { recursive: true })
+    await writeFile(join(race, 'page.txt'), 'good')
+    await writeFile(join(race, 'dir', 'passwd'), 'good')
+    await symlink('/etc/passwd', join(race, 'passwd-link'))
+    await writeFile(join(race, 'big.txt'), '')
+    await truncate(join(race, 'big.txt'), 20 << 20)
+    await mkfifo(t, join(race, 'fifo.txt'))
+    await symlink('/etc', join(race, 'etc-link'))
+    const refusals = new Set([
+      'Path is not a regular file.',
+      'Access to system paths is not allowed.',
+      'Too many levels of symbolic links (os error 40)',
+      'File is too large to open (20.0 MB; limit is 10 MB).',
+    ])
+    const cases = [
+      ['a link into /etc', 'page.txt', 'passwd-link', 'page.txt'],
+      ['a 20 MiB file', 'page.txt', 'big.txt', 'page.txt'],
+      ['a FIFO', 'page.txt', 'fifo.txt', 'page.txt'],
+      ['its folder for a link to /etc', 'dir', 'etc-link', 'dir/passwd'],
+    ]
+    for (const [what, checked, swapped, read] of cases) {
+      const p = swapper(t, join(race, checked), join(race, swapped))
+      swappers.push(p)
+      // The page calls the command one call after the other; the outcomes that are not the file's text.
+      const outcomes = await s.executeAsync(
+        `const done = arguments[arguments.length - 1]
+         const seen = new Set()
+         ;(async () => {
+           for (let i = 0; i < 600; i++) {
+             try {
+               const text = await window.__QUILLPANE__.invoke('read_text_file_path', { path: arguments[0] })
+               if (text !== 'good') seen.add('read ' + text.length + ' other characters')
+             } catch (e) { seen.add(String(e)) }
+           }
+         })().then(() => done([...seen]), (e) => done(['failed: ' + e]))`,
+        [join(race, read)],
+      )
+      p.kill('SIGKILL')
+      for (const outcome of outcomes) assert.ok(refusals.has(outcome), `${what}: ${outcome}`)
+    }
+    // The window still answers, and the FIFO itself is refused at once.
+    assert.deepEqual(await invoke(s, 'take_pending_open_files', {}), [true, []])
+    await mkfifo(t, join(t.home, 'alone.fifo.txt'))
+    assert.deepEqual(await invoke(s, 'read_text_file_path', { path: join(t.home, 'alone.fifo.txt') }),
+      [false, 'Path is not a regular file.'])
+  } finally {
+    for (const p of swappers) p.kill('SIGKILL')
+    await t.close()
+  }
+})
+
+test('the file-system service refuses FIFOs at once and every other spelling of a picked path', async () => {
+  const t = await desktop()
+  try {
+    const { s, win } = await startApp(t)
+    const fifo = join(t.home, 'page.html')
+    await mkfifo(t, fifo)
+    await press(t, win, 'ctrl+o')
+    await choosePath(t, 'Open File', fifo, 'ctrl+l')
+    // The open fails on the page's side without a message; the window goes on answering.
+    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: fifo }), [false, `Failed to read ${fifo}: not a regular file`])
+    assert.deepEqual(await invoke(s, 'take_pending_open_files', {}), [true, []])
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
+
+    // The system reads up to a NUL and resolves ".." after links; the scope decides on the text as it is.
+    const created = join(t.home, 'created.html')
+    const spellings = [
+      ['plugin:fs|read_text_file', { path: `/etc/hostname\0/../..${fifo}` }],
+      ['plugin:fs|write_text_file', { path: `${created}\0/../page.html`, contents: 'x' }],
+      ['plugin:fs|write_file', { path: `${created}\0/../page.html`, data: 'eA==' }],
+      ['plugin:fs|read_text_file', { path: `${t.home}/x/../page.html` }],
+      ['plugin:fs|read_text_file', { path: `${t.home}//page.html` }],
+      ['plugin:fs|read_text_file', { path: `${fifo}/` }],
+    ]
+    for (const [cmd, args] of spellings) assert.deepEqual(await invoke(s, cmd, args), [false, `forbidden path: ${args.path}`], JSON.stringify(args.path))
+    await assert.rejects(stat(created), { code: 'ENOENT' })
+
+    // A refusal quotes a path of any length only in part. Carrying 10 MB through the channel takes a while
+    // on a busy machine; the figure is printed, not judged.
+    await s.cmd('POST', '/timeouts', { script: 180000 })
+    const [ok, error] = await s.executeAsync(
+      `const done = arguments[arguments.length - 1]
+       const started = performance.now()
+       window.__QUILLPANE__.invoke('plugin:fs|read_text_file', { path: '/' + 'a'.repeat(10000000) })
+         .then((v) => done([true, v]), (e) => done([false, e, performance.now() - started]))`,
+    ).then(([okay, e, ms]) => {
+      console.log(`a refused 10 MB path answered in ${Math.round(ms)} ms`)
+      return [okay, e]
+    })
+    assert.equal(ok, false)
+    assert.equal(error, `forbidden path: /${'a'.repeat(1023)}\u2026`)
+  } finally {
+    await t.close()
+  }
+})
+
+// The same three files opened both ways give the same editors: one with a byte-order mark, one with bytes that
+// are not UTF-8 and one outside the home, temporary and media folders.
+test('a handed-over file reads as the same file picked in the open dialog', async () => {
+  const t = await desktop({ dbus: true })
+  const outside = await mkdtemp(join(buildDir(), 'qp-outside-'))
+  try {
+    const files = [
+      [join(t.home, 'bom.css'), Buffer.from('\ufeffp { margin: 0; }'),
+        { css: 'p { margin: 0; }', html: '<p>Edit your stylesheet \u2014 preview updates live.</p>' }],
+      [join(t.home, 'bad.html'), Buffer.concat([Buffer.from('<p>bad '), Buffer.from([0xff]), Buffer.from(' bytes</p>')]),
+        { html: '<p>bad \ufffd bytes</p>' }],
+      [join(outside, 'index.html'), Buffer.from('<p>outside</p>'), { html: '<p>outside</p>' }],
+    ]
+    for (const [path, bytes] of files) await writeFile(path, bytes)
+    const neutral = join(t.home, 'neutral.html')
+    await writeFile(neutral, '<p>neutral</p>')
+
+    // The first launch names the file outside every area the guarded read allows.
+    const { s, win } = await startApp(t, { args: [files[2][0]] })
+    const shows = async (path, panes) => {
+      await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${basename(path)}`, { ...WAIT, what: `${path} in the title` })
+      for (const [pane, text] of Object.entries(panes))
+        await waitFor(async () => (await paneText(s, pane)) === text, { ...WAIT, what: `${JSON.stringify(text)} in the ${pane} pane` })
+    }
+    await shows(files[2][0], files[2][2])
+
+    const secondLaunch = async (path) => {
+      const p = t.start([path], { cwd: t.home })
+      assert.equal((await p.waitExit(120000)).code, 0)
+    }
+    for (const [path, , panes] of files) {
+      await secondLaunch(neutral)
+      await shows(neutral, { html: '<p>neutral</p>' })
+      await press(t, win, 'ctrl+o')
+      await choosePath(t, 'Open File', path, 'ctrl+l')
+      await shows(path, panes)
+
+      await secondLaunch(neutral)
+      await shows(neutral, { html: '<p>neutral</p>' })
+      await secondLaunch(path)
+      await shows(path, panes)
+    }
+  } finally {
+    await t.close()
+    await rm(outside, { recursive: true, force: true })
+  }
+})
