@@ -10,14 +10,6 @@ import { choosePath, paneText, press } from './ui-support.mjs'
 
 const WAIT = { timeoutMs: 60000 }
 
-// [ok, value or error]
-const invoke = (s, cmd, args) =>
-  s.executeAsync(
-    `const done = arguments[arguments.length - 1]
-     window.__QUILLPANE__.invoke(arguments[0], arguments[1]).then((v) => done([true, v]), (e) => done([false, e]))`,
-    [cmd, args],
-  )
-
 async function startApp(t, options = {}) {
   const s = await t.webdriver(options)
   await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
@@ -91,10 +83,10 @@ test('the guarded read gives the checked file or a refusal while a second proces
       for (const outcome of outcomes) assert.ok(refusals.has(outcome), `${what}: ${outcome}`)
     }
     // The window still answers, and the FIFO itself is refused at once.
-    assert.deepEqual(await invoke(s, 'take_pending_open_files', {}), [true, []])
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
     await mkfifo(t, join(t.home, 'alone.fifo.txt'))
-    assert.deepEqual(await invoke(s, 'read_text_file_path', { path: join(t.home, 'alone.fifo.txt') }),
-      [false, 'Path is not a regular file.'])
+    assert.deepEqual(await s.invoke('read_text_file_path', { path: join(t.home, 'alone.fifo.txt') }),
+      { ok: false, error: 'Path is not a regular file.' })
   } finally {
     for (const p of swappers) p.kill('SIGKILL')
     await t.close()
@@ -110,8 +102,9 @@ test('the file-system service refuses FIFOs at once and every other spelling of 
     await press(t, win, 'ctrl+o')
     await choosePath(t, 'Open File', fifo, 'ctrl+l')
     // The open fails on the page's side without a message; the window goes on answering.
-    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: fifo }), [false, `Failed to read ${fifo}: not a regular file`])
-    assert.deepEqual(await invoke(s, 'take_pending_open_files', {}), [true, []])
+    assert.deepEqual(await s.invoke('plugin:fs|read_text_file', { path: fifo }),
+      { ok: false, error: `Failed to read ${fifo}: not a regular file` })
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
 
     // The system reads up to a NUL and resolves ".." after links; the scope decides on the text as it is.
@@ -124,7 +117,8 @@ test('the file-system service refuses FIFOs at once and every other spelling of 
       ['plugin:fs|read_text_file', { path: `${t.home}//page.html` }],
       ['plugin:fs|read_text_file', { path: `${fifo}/` }],
     ]
-    for (const [cmd, args] of spellings) assert.deepEqual(await invoke(s, cmd, args), [false, `forbidden path: ${args.path}`], JSON.stringify(args.path))
+    for (const [cmd, args] of spellings)
+      assert.deepEqual(await s.invoke(cmd, args), { ok: false, error: `forbidden path: ${args.path}` }, JSON.stringify(args.path))
     await assert.rejects(stat(created), { code: 'ENOENT' })
 
     // A refusal quotes a path of any length only in part. Carrying 10 MB through the channel takes a while

@@ -13,6 +13,7 @@
 
 #include "bounded.hpp"
 #include "path_guard/path_guard.hpp"
+#include "shell/file_read.hpp"
 
 namespace {
 
@@ -256,6 +257,20 @@ TEST_F(PathGuard, SizeLimitComesFromTheFileStatus) {
     auto huge = read_text_file_path((tmp / "huge.txt").string());
     ASSERT_FALSE(huge.has_value());
     EXPECT_EQ(huge.error(), "File is too large to open (1048576.0 MB; limit is 10 MB).");
+}
+
+// A file that grows after its size was checked is read no further than one byte past the limit.
+TEST_F(PathGuard, AFileGrowingPastTheLimitIsReadOnlyToOneByteMore) {
+    const auto path = (tmp / "growing.txt").string();
+    write(path, "0123456789");
+    auto file = shell::open_regular_file(path, O_NOFOLLOW, 16);
+    ASSERT_TRUE(file.has_value());
+    write(path, std::string(4096, 'x'));
+    auto read = shell::read_to_end(*file, 16);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, shell::ReadFault::Kind::TooLarge);
+    EXPECT_EQ(read.error().size, 17u);
+    EXPECT_EQ(shell::open_regular_file(path, O_NOFOLLOW, 16).error().size, 4096u);
 }
 
 // A second thread swaps the checked file for another entry again and again. Whatever the timing, a call gives the
