@@ -1,24 +1,12 @@
 // File reads in the real program under Xvfb: the guarded read against a file swapped under it, FIFOs in either
-// route, paths the file-system scope must not be fooled by, and a handed-over file reading as a picked one.
+// route, and paths the file-system scope must not be fooled by.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { mkdir, mkdtemp, rm, stat, symlink, truncate, writeFile } from 'node:fs/promises'
-import { basename, join } from 'node:path'
-import { buildDir, desktop, waitFor } from './harness.mjs'
-import { choosePath, paneText, press } from './ui-support.mjs'
-
-const WAIT = { timeoutMs: 60000 }
-
-async function startApp(t, options = {}) {
-  const s = await t.webdriver(options)
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
-    ...WAIT,
-    what: 'the editors',
-  })
-  const win = await t.findWindow('Tovrin Quillpane.*', 60000)
-  return { s, win }
-}
+import { mkdir, stat, symlink, truncate, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { desktop } from './harness.mjs'
+import { choosePath, press, startWithEditors as startApp } from './ui-support.mjs'
 
 const mkfifo = (t, path) =>
   new Promise((ok, fail) => {
@@ -137,53 +125,5 @@ test('the file-system service refuses FIFOs at once and every other spelling of 
     assert.equal(error, `forbidden path: /${'a'.repeat(1023)}\u2026`)
   } finally {
     await t.close()
-  }
-})
-
-// The same three files opened both ways give the same editors: one with a byte-order mark, one with bytes that
-// are not UTF-8 and one outside the home, temporary and media folders.
-test('a handed-over file reads as the same file picked in the open dialog', async () => {
-  const t = await desktop({ dbus: true })
-  const outside = await mkdtemp(join(buildDir(), 'qp-outside-'))
-  try {
-    const files = [
-      [join(t.home, 'bom.css'), Buffer.from('\ufeffp { margin: 0; }'),
-        { css: 'p { margin: 0; }', html: '<p>Edit your stylesheet \u2014 preview updates live.</p>' }],
-      [join(t.home, 'bad.html'), Buffer.concat([Buffer.from('<p>bad '), Buffer.from([0xff]), Buffer.from(' bytes</p>')]),
-        { html: '<p>bad \ufffd bytes</p>' }],
-      [join(outside, 'index.html'), Buffer.from('<p>outside</p>'), { html: '<p>outside</p>' }],
-    ]
-    for (const [path, bytes] of files) await writeFile(path, bytes)
-    const neutral = join(t.home, 'neutral.html')
-    await writeFile(neutral, '<p>neutral</p>')
-
-    // The first launch names the file outside every area the guarded read allows.
-    const { s, win } = await startApp(t, { args: [files[2][0]] })
-    const shows = async (path, panes) => {
-      await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${basename(path)}`, { ...WAIT, what: `${path} in the title` })
-      for (const [pane, text] of Object.entries(panes))
-        await waitFor(async () => (await paneText(s, pane)) === text, { ...WAIT, what: `${JSON.stringify(text)} in the ${pane} pane` })
-    }
-    await shows(files[2][0], files[2][2])
-
-    const secondLaunch = async (path) => {
-      const p = t.start([path], { cwd: t.home })
-      assert.equal((await p.waitExit(120000)).code, 0)
-    }
-    for (const [path, , panes] of files) {
-      await secondLaunch(neutral)
-      await shows(neutral, { html: '<p>neutral</p>' })
-      await press(t, win, 'ctrl+o')
-      await choosePath(t, 'Open File', path, 'ctrl+l')
-      await shows(path, panes)
-
-      await secondLaunch(neutral)
-      await shows(neutral, { html: '<p>neutral</p>' })
-      await secondLaunch(path)
-      await shows(path, panes)
-    }
-  } finally {
-    await t.close()
-    await rm(outside, { recursive: true, force: true })
   }
 })

@@ -5,6 +5,17 @@ import { waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 
+// The program driven over WebDriver, once its editors show, and its window.
+export async function startWithEditors(t, options = {}) {
+  const s = await t.webdriver(options)
+  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
+    timeoutMs: 60000,
+    what: 'the editors',
+  })
+  const win = await t.findWindow('Tovrin Quillpane.*', 60000)
+  return { s, win }
+}
+
 // Real key events (XTEST) on the focused window; GTK ignores synthetic ones for accelerators.
 export async function press(t, win, keys) {
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
