@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,9 +39,11 @@ std::expected<OpenedFile, ReadFault> open_regular_file(const std::string& path, 
     return file;
 }
 
-std::expected<std::string, ReadFault> read_to_end(const OpenedFile& file, std::uint64_t limit) {
+std::expected<std::string, ReadFault> read_to_end(const OpenedFile& file, std::uint64_t limit) try {
+    // The reported size is a hint only: a sparse or growing file may report anything.
+    constexpr std::uint64_t kMostReserved = 64 << 20;
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file.status.st_size, limit)));
+    bytes.reserve(static_cast<std::size_t>(std::min({static_cast<std::uint64_t>(file.status.st_size), limit, kMostReserved})));
     char buffer[65536];
     for (;;) {
         std::size_t want = sizeof buffer;
@@ -53,6 +57,10 @@ std::expected<std::string, ReadFault> read_to_end(const OpenedFile& file, std::u
         bytes.append(buffer, static_cast<std::size_t>(n));
         if (bytes.size() > limit) return std::unexpected(ReadFault{.kind = ReadFault::Kind::TooLarge, .size = bytes.size()});
     }
+} catch (const std::length_error&) {
+    return std::unexpected(ReadFault{.error = ENOMEM});
+} catch (const std::bad_alloc&) {
+    return std::unexpected(ReadFault{.error = ENOMEM});
 }
 
 }  // namespace shell

@@ -47,7 +47,7 @@ struct OpenedFile {
 std::expected<OpenedFile, ReadFault> open_regular_file(const std::string& path, int extra_flags, std::uint64_t limit);
 
 // Reads an opened file to its end; a file that has grown past `limit` meanwhile is TooLarge, and no more than
-// limit + 1 bytes are read to find that out.
+// limit + 1 bytes are read to find that out. A file too large for memory fails with ENOMEM.
 std::expected<std::string, ReadFault> read_to_end(const OpenedFile& file, std::uint64_t limit);
 
 }  // namespace shell
