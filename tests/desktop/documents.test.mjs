@@ -7,6 +7,7 @@ import { chmod, mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { desktop, programPath, waitFor } from './harness.mjs'
+import { paneText } from './ui-support.mjs'
 
 const run = promisify(execFile)
 const WAIT = { timeoutMs: 30000 }
@@ -34,16 +35,6 @@ async function startApp(t, options = {}) {
   const win = await t.findWindow('Tovrin Quillpane.*')
   return { s, win }
 }
-
-// The pane's lines in order, from their text content (the rendered text can gain layout white space).
-// Colours are avoided in the fixtures: the editor draws a colour swatch as one more space.
-const paneText = (s, pane) =>
-  s.execute(
-    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
-      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
-    [pane],
-  )
 
 // The editors remount on a new document, so their text shows a moment after the title.
 const paneShows = (s, pane, text) =>

@@ -73,10 +73,17 @@ TEST_F(Commands, ImmediateBodiesReplyAtOnce) {
     app.state<lib::PendingFiles>().poisoned = true;
     EXPECT_EQ(call("take_pending_open_files")->error.value_or(""), "poisoned lock: another task failed inside");
 
-    auto relative = call("read_text_file_path", Json{{"path", "notes.txt"}});
-    EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
     EXPECT_TRUE(app.spawned.empty());
     EXPECT_TRUE(app.posted.empty());
+}
+
+// The guarded read leaves the event loop once its argument decodes; the body's sentence comes from the task.
+TEST_F(Commands, ReadTextFilePathRunsAsATask) {
+    auto relative = call("read_text_file_path", Json{{"path", "notes.txt"}});
+    EXPECT_EQ(relative->replies, 0) << "answered on the event loop";
+    ASSERT_EQ(app.spawned.size(), 1u);
+    app.drain();
+    EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
 }
 
 TEST_F(Commands, FinishCloseOpensGateClosesCallerAndIgnoresArguments) {
