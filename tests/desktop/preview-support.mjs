@@ -67,12 +67,25 @@ function pressWithControl(s, key) {
   })
 }
 
+// A click on the first line of a pane's editor, at a point inside the editor. A line element is as wide as the
+// widest line, so its centre (where an element click goes) can lie outside the pane.
+async function clickEditor(s, pane) {
+  const point = await waitFor(() => s.execute(`const ed = document.querySelector('#editor-' + arguments[0] + ' .monaco-editor');
+    const lines = ed?.querySelector('.view-lines'); if (!lines) return null;
+    const e = ed.getBoundingClientRect(), l = lines.getBoundingClientRect();
+    const x = Math.max(e.left, l.left) + 20; return x < e.right && e.height > 20 ? { x: Math.round(x), y: Math.round(e.top + 8) } : null`, [pane]),
+  { what: `the ${pane} editor` })
+  await s.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', origin: 'viewport', x: point.x, y: point.y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+    ] }],
+  })
+  await s.cmd('DELETE', '/actions')
+}
+
 // Replaces a pane's whole text, as a paste over a selection would.
 export async function replacePane(s, pane, text) {
-  await waitFor(async () => {
-    await s.click(await s.find(`#editor-${pane} .monaco-editor .view-line`))
-    return true
-  }, { what: `the ${pane} editor to take a click` })
+  await clickEditor(s, pane)
   await pressWithControl(s, 'a')
   await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
 }
@@ -88,10 +101,7 @@ export const paneText = (s, pane) =>
 
 // Types with real keys into a pane's editor, through the X server, as a user does.
 export async function typeInto(d, s, win, pane, text) {
-  await waitFor(async () => {
-    await s.click(await s.find(`#editor-${pane} .monaco-editor .view-line`))
-    return true
-  }, { what: `the ${pane} editor to take a click` })
+  await clickEditor(s, pane)
   await run('xdotool', ['windowfocus', '--sync', win], { env: d.env })
   await run('xdotool', ['type', '--delay', '20', '--window', win, text], { env: d.env, timeout: 60000 })
 }
