@@ -9,6 +9,33 @@ set(QP_UPDATER_PUBKEY
 target_compile_definitions(quillpane_core PUBLIC
   QP_GITHUB_OWNER="${QP_GITHUB_OWNER}" QP_PAGES_HOST="${QP_PAGES_HOST}" QP_UPDATER_PUBKEY="${QP_UPDATER_PUBKEY}")
 
+# A front end built into `dist` and packed into the asset table library `target` (sources in `generated`).
+# PREPARE: commands that run first (the update test's later release writes its own copy of the front end).
+function(qp_packed_front_end target frontend dist generated)
+  cmake_parse_arguments(PARSE_ARGV 4 ARG "" "" "PREPARE;DEPENDS")
+  add_custom_command(
+    OUTPUT ${dist}.stamp
+    ${ARG_PREPARE}
+    # The landing page links the same repository and pages site as the updater.
+    COMMAND ${CMAKE_COMMAND} -E env QP_OUT_DIR=${dist}
+      VITE_REPOSITORY_URL=https://github.com/${QP_GITHUB_OWNER}/tovrin-quillpane VITE_PAGES_URL=https://${QP_PAGES_HOST}
+      npm run --silent build
+    COMMAND ${CMAKE_COMMAND} -E touch ${dist}.stamp
+    WORKING_DIRECTORY ${frontend}
+    DEPENDS ${QP_FRONTEND_SOURCES} ${ARG_DEPENDS}
+    COMMENT "Building the front end into ${dist}"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${generated}/asset_table.cpp ${generated}/asset_data.bin
+    COMMAND assetpack ${dist} ${generated} ${dist}/icon.png ${QP_FRONTEND}/icon.png
+    DEPENDS assetpack ${dist}.stamp
+    COMMENT "Packing the front end into the asset table"
+    VERBATIM)
+  add_library(${target} STATIC ${generated}/asset_table.cpp)
+  set_source_files_properties(${generated}/asset_table.cpp PROPERTIES OBJECT_DEPENDS ${generated}/asset_data.bin)
+  target_link_libraries(${target} PUBLIC quillpane_core)
+endfunction()
+
 # Front end: rebuilt by `make` whenever a source of it changes.
 set(QP_FRONTEND ${CMAKE_SOURCE_DIR}/frontend)
 set(QP_FRONTEND_DIST ${CMAKE_BINARY_DIR}/frontend-dist)
@@ -22,17 +49,6 @@ foreach(extra icon.png favicon.svg icons.svg)
     list(APPEND QP_FRONTEND_SOURCES ${QP_FRONTEND}/${extra})
   endif()
 endforeach()
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/frontend-dist.stamp
-  # The landing page links the same repository and pages site as the updater.
-  COMMAND ${CMAKE_COMMAND} -E env QP_OUT_DIR=${QP_FRONTEND_DIST}
-    VITE_REPOSITORY_URL=https://github.com/${QP_GITHUB_OWNER}/tovrin-quillpane VITE_PAGES_URL=https://${QP_PAGES_HOST}
-    npm run --silent build
-  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/frontend-dist.stamp
-  WORKING_DIRECTORY ${QP_FRONTEND}
-  DEPENDS ${QP_FRONTEND_SOURCES}
-  COMMENT "Building the front end"
-  VERBATIM)
 
 # The packer runs on the build machine.
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
@@ -41,25 +57,51 @@ target_include_directories(assetpack PRIVATE src)
 target_link_libraries(assetpack PRIVATE PkgConfig::GLIB PkgConfig::BROTLI PkgConfig::PIXBUF)
 
 set(QP_GENERATED ${CMAKE_BINARY_DIR}/generated)
-add_custom_command(
-  OUTPUT ${QP_GENERATED}/asset_table.cpp ${QP_GENERATED}/asset_data.bin
-  COMMAND assetpack ${QP_FRONTEND_DIST} ${QP_GENERATED} ${QP_FRONTEND_DIST}/icon.png ${QP_FRONTEND}/icon.png
-  DEPENDS assetpack ${CMAKE_BINARY_DIR}/frontend-dist.stamp
-  COMMENT "Packing the front end into the asset table"
-  VERBATIM)
-add_library(quillpane_assets STATIC ${QP_GENERATED}/asset_table.cpp)
-set_source_files_properties(${QP_GENERATED}/asset_table.cpp PROPERTIES OBJECT_DEPENDS ${QP_GENERATED}/asset_data.bin)
-target_link_libraries(quillpane_assets PUBLIC quillpane_core)
+qp_packed_front_end(quillpane_assets ${QP_FRONTEND} ${QP_FRONTEND_DIST} ${QP_GENERATED})
 
 # Unit tests check the real table against the build output it came from.
 target_link_libraries(unit_tests PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_assets>")
 target_compile_definitions(unit_tests PRIVATE QP_FRONTEND_DIST="${QP_FRONTEND_DIST}")
 
-# The GTK 3 / WebKitGTK 4.1 shell.
+# The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in.
+set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
+file(READ ${QP_PREVIEW_PAGE}/host.html QP_PREVIEW_HOST_HTML)
+file(READ ${QP_PREVIEW_PAGE}/bridge.js QP_PREVIEW_BRIDGE_JS)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QP_PREVIEW_PAGE}/host.html ${QP_PREVIEW_PAGE}/bridge.js)
+configure_file(${QP_PREVIEW_PAGE}/preview_page.hpp.in ${QP_GENERATED}/preview_page.hpp @ONLY)
 file(GLOB QP_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
 add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES})
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 
+# The program users run (`make run`, the package): no test switch, no automation.
 # The core's start-up calls into the shell and the table, which build on the core: link them as one group.
+set(QP_PROGRAM_LIBRARIES "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets>")
 add_executable(quillpane src/main.cpp)
-target_link_libraries(quillpane PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets>")
+target_link_libraries(quillpane PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version)
+
+# The test program the suites drive: the same libraries, with its switches and WebDriver automation.
+add_library(quillpane_test_main OBJECT tests/program/main.cpp tests/program/automation.cpp)
+target_link_libraries(quillpane_test_main PRIVATE quillpane_core PkgConfig::WEBKIT)
+add_executable(quillpane-test $<TARGET_OBJECTS:quillpane_test_main>)
+target_link_libraries(quillpane-test PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version PkgConfig::WEBKIT)
+
+# The update test's later release (tools/e2e-update.sh): the test program at another version. Only the
+# version object, the front end and its asset table are its own; every other object is this build's.
+set(QP_UPDATE_TEST_VERSION "" CACHE STRING "Version of the later release that the end-to-end update test installs")
+if(QP_UPDATE_TEST_VERSION)
+  set(next ${CMAKE_BINARY_DIR}/update-test)
+  file(MAKE_DIRECTORY ${next}/frontend)
+  qp_packed_front_end(quillpane_assets_next ${next}/frontend ${next}/frontend-dist ${next}/generated
+    PREPARE
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${QP_FRONTEND} -DCOPY=${next}/frontend -DVERSION=${QP_UPDATE_TEST_VERSION}
+        -P ${CMAKE_SOURCE_DIR}/cmake/front-end-at-version.cmake
+      # The packer's cache is keyed by content: the two front ends share it.
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${next}/generated
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${QP_GENERATED}/brcache ${next}/generated/brcache
+    DEPENDS ${CMAKE_SOURCE_DIR}/cmake/front-end-at-version.cmake)
+  qp_version_object(quillpane_version_next ${QP_UPDATE_TEST_VERSION})
+  set_target_properties(quillpane_assets_next quillpane_version_next PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  add_executable(quillpane-test-next EXCLUDE_FROM_ALL $<TARGET_OBJECTS:quillpane_test_main>)
+  target_link_libraries(quillpane-test-next PRIVATE
+    "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets_next>" quillpane_version_next PkgConfig::WEBKIT)
+endif()

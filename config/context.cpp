@@ -1,8 +1,9 @@
 #include "context.hpp"
 
-#include <cstdlib>
 #include <stdexcept>
-#include <string_view>
+
+#include "hooks/hooks.hpp"
+#include "version.hpp"
 
 namespace config {
 
@@ -45,13 +46,10 @@ nlohmann::ordered_json updater_settings() {
 }
 
 Context build_context(shell::AssetTable assets) {
-#ifdef QP_TEST_HOOKS
-    if (const char* fail = std::getenv("QP_TEST_FAIL_CONTEXT"); fail && std::string_view(fail) == "1")
-        throw std::runtime_error("forced failure (QP_TEST_FAIL_CONTEXT=1)");
-#endif
+    if (const hooks::TestHooks* test = hooks::installed(); test && test->before_context) test->before_context();
     Config c;
     c.product_name = "Tovrin Quillpane";
-    c.version = "0.1.0-beta.6";
+    c.version = std::string(release_version());
     c.identifier = "com.tovrin.quillpane";
 
     WindowConfig main;

@@ -13,7 +13,7 @@ struct Permission {
     std::vector<std::string_view> url_allow;
 };
 
-// The ten grants of window "main", resolved in grant order. Each inner block is one grant.
+// The eleven grants of window "main", resolved in grant order. Each inner block is one grant.
 std::vector<Permission> resolved_grants() {
     std::vector<Permission> out;
     auto add = [&](std::initializer_list<Permission> ps) { out.insert(out.end(), ps); };
@@ -70,6 +70,8 @@ std::vector<Permission> resolved_grants() {
     // updater:default
     add({{"updater", {"check"}, {}}, {"updater", {"download"}, {}}, {"updater", {"install"}, {}},
          {"updater", {"download_and_install"}, {}}});
+    // preview:default — the shell's own preview view, placed and fed by the app page.
+    add({{"preview", {"attach", "layout", "load"}, {}}});
     return out;
 }
 

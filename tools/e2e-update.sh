@@ -1,40 +1,63 @@
 #!/usr/bin/env bash
-# End-to-end update: installs the .deb of a build into the system (as root; removed afterwards), serves a
-# signed .deb of the same program built as 0.1.0-beta.7 on 127.0.0.1, and lets the real program find,
-# install and restart into it (tests/e2e/update.test.mjs).
-#   tools/e2e-update.sh [BUILD_DIR]     BUILD_DIR: a build with QP_TEST_HOOKS and QP_AUTOMATION on
-# The second build lives in BUILD_DIR/update-e2e and is rebuilt incrementally on later runs.
+# End-to-end update (tests/e2e/update.test.mjs): installs a test package of this build into the system
+# (purged afterwards), serves a signed test package of the same program at the next version on 127.0.0.1,
+# and lets the real program find it through Help › Check for Updates…, install it and restart into it.
+#   tools/e2e-update.sh [BUILD_DIR [node --test options]]
+# A test package is the release package that cpack writes, with the test program in place of the program
+# users run (which can neither be pointed at a loopback feed nor driven); it is never released. The next
+# version is built in BUILD_DIR from its own objects: only its version object, its front end and its asset
+# table are its own.
+# Needs root, or passwordless sudo for the test itself. When it cannot run it prints one line and ends with 77.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-SRC=$(pwd)
 BUILD=$(realpath "${1:-build}")
+shift || true
 WORK=$BUILD/update-e2e
-[ "$(id -u)" -eq 0 ] || { echo "e2e-update: needs root (installs a system package)" >&2; exit 2; }
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo -n true 2> /dev/null || { echo "e2e update: not run (needs root or passwordless sudo to install a package)"; exit 77; }
+  SUDO=(sudo -n)
+fi
+current=$(node -p 'require("./frontend/package.json").version')
+[[ $current =~ ^(.*[^0-9])([0-9]+)$ ]] || { echo "e2e-update: cannot count on from version $current" >&2; exit 1; }
+next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
 mkdir -p "$WORK"
 
-echo "== package of $BUILD"
-rm -rf "$WORK/current"
-cpack -G DEB -B "$WORK/current" --config "$BUILD/CPackConfig.cmake" > "$WORK/current.log" 2>&1 || { tail -20 "$WORK/current.log"; exit 1; }
+echo "== test programs at $current and $next"
+cmake -S . -B "$BUILD" -DQP_UPDATE_TEST_VERSION="$next" > "$WORK/build.log" 2>&1
+cmake --build "$BUILD" -j "$(nproc)" --target quillpane quillpane-test quillpane-test-next >> "$WORK/build.log" 2>&1 ||
+  { tail -30 "$WORK/build.log"; exit 1; }
 
-echo "== the same program as 0.1.0-beta.7"
-NEXT=$WORK/src-next
-mkdir -p "$NEXT"
-# Only changed files are rewritten, so the second build stays incremental.
-tar -C "$SRC" --exclude='./build*' --exclude=./frontend/node_modules --exclude=./.git --exclude=./test-output -cf - . |
-  tar -C "$NEXT" --keep-newer-files -xf - 2>/dev/null || true
-ln -sfn "$SRC/frontend/node_modules" "$NEXT/frontend/node_modules"
-raise() { # file, text before, text after
-  if grep -qF "$2" "$1"; then sed -i "s/$(printf '%s' "$2" | sed 's/[.[\*^$/]/\\&/g')/$3/" "$1"; fi
-  grep -qF "$3" "$1" || { echo "e2e-update: cannot raise the version in $1" >&2; exit 1; }
+echo "== test packages"
+rm -rf "$WORK/release"
+cpack -G DEB -B "$WORK/release" --config "$BUILD/CPackConfig.cmake" > "$WORK/package.log" 2>&1 ||
+  { tail -20 "$WORK/package.log"; exit 1; }
+release=$(ls "$WORK"/release/tovrin-quillpane_*.deb)
+test_package() { # program, version, package file
+  local root=$WORK/unpacked
+  rm -rf "$root"
+  dpkg-deb -R "$release" "$root"
+  strip -o "$root/usr/bin/tovrin-quillpane" "$1"
+  sed -i "s/^Version: .*/Version: $(tr - '~' <<< "$2")/" "$root/DEBIAN/control"
+  (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -Zgzip -b "$root" "$3" > /dev/null
+  rm -rf "$root"
 }
-raise "$NEXT/frontend/package.json" '"version": "0.1.0-beta.6"' '"version": "0.1.0-beta.7"'
-raise "$NEXT/config/context.cpp" '"0.1.0-beta.6"' '"0.1.0-beta.7"'
-cmake -S "$NEXT" -B "$WORK/build-next" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_TEST_HOOKS=ON -DQP_AUTOMATION=ON > "$WORK/next.log" 2>&1
-cmake --build "$WORK/build-next" -j4 --target quillpane >> "$WORK/next.log" 2>&1 || { tail -30 "$WORK/next.log"; exit 1; }
-rm -rf "$WORK/next"
-cpack -G DEB -B "$WORK/next" --config "$WORK/build-next/CPackConfig.cmake" >> "$WORK/next.log" 2>&1 || { tail -20 "$WORK/next.log"; exit 1; }
+test_package "$BUILD/quillpane-test" "$current" "$WORK/current.deb"
+test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next.deb"
 
-echo "== update"
-QP_UPDATE_E2E_CURRENT=$(ls "$WORK"/current/tovrin-quillpane_*.deb) \
-QP_UPDATE_E2E_NEXT=$(ls "$WORK"/next/tovrin-quillpane_*.deb) \
-  node --test --test-timeout=600000 tests/e2e/update.test.mjs
+echo "== update from $current to $next"
+# One run at a time on this machine: the test installs and purges a system package.
+locks=/run/lock
+[ -d "$locks" ] || locks=/tmp
+lock=$locks/tovrin-quillpane-update-e2e.lock
+[ -e "$lock" ] || : > "$lock"
+exec 9< "$lock"
+flock -w 1200 9 || { echo "e2e-update: another run holds $lock" >&2; exit 1; }
+if dpkg-query -W -f='${Status}' tovrin-quillpane 2> /dev/null | grep -q "install ok installed"; then
+  echo "e2e update: not run (a tovrin-quillpane package is installed here, and the test would replace it)"
+  exit 77
+fi
+"${SUDO[@]}" env QP_UPDATE_E2E_CURRENT="$WORK/current.deb" QP_UPDATE_E2E_NEXT="$WORK/next.deb" \
+  QP_UPDATE_E2E_CURRENT_VERSION="$current" QP_UPDATE_E2E_NEXT_VERSION="$next" \
+  "$(command -v node)" --test --test-timeout=600000 "$@" tests/e2e/update.test.mjs

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test suite and prints one summary line. Suites start their own Xvfb and D-Bus where they need them.
+# Runs every test suite and prints one summary line (and one line when the end-to-end update cannot run).
+# Suites start their own Xvfb and D-Bus where they need them.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-build}")
@@ -27,6 +28,16 @@ suite_vitest() {
   add "$p" "$f"
 }
 
+# Adds a node:test TAP report's counts. A test file that times out is a "not ok" line of its own that the
+# "# fail" count leaves out, so the larger of the two counts.
+add_tap() {
+  local tap=$1 name=$2 p f not_ok
+  p=$(grep -E '^# pass [0-9]+' "$tap" 2>/dev/null | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$tap" 2>/dev/null | awk '{print $3}')
+  [ -n "$p" ] || { broken+=("$name"); return; }
+  not_ok=$(grep -cE '^not ok' "$tap")
+  add "$p" $((not_ok > f ? not_ok : f))
+}
+
 # node:test suites (desktop program under Xvfb, browser edition in Chromium).
 suite_node() {
   local name=$1 dir=$2
@@ -34,10 +45,16 @@ suite_node() {
   node --test --test-concurrency="${QP_TEST_CONCURRENCY:-4}" --test-timeout=300000 \
     --test-reporter=spec --test-reporter-destination="$OUT/$name.log" \
     --test-reporter=tap --test-reporter-destination="$OUT/$name.tap" "$dir"/*.test.mjs
-  local p f
-  p=$(grep -E '^# pass [0-9]+' "$OUT/$name.tap" | awk '{print $3}'); f=$(grep -E '^# fail [0-9]+' "$OUT/$name.tap" | awk '{print $3}')
-  [ -n "$p" ] || { broken+=("$name"); return; }
-  add "$p" "$f"
+  add_tap "$OUT/$name.tap" "$name"
+}
+
+# The end-to-end update installs a system package: only as root or with passwordless sudo (CI runs as root).
+suite_e2e() {
+  local rc=0
+  tools/e2e-update.sh "$BUILD" --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination="$OUT/e2e.tap" > "$OUT/e2e.log" 2>&1 || rc=$?
+  if [ "$rc" -eq 77 ]; then tail -n1 "$OUT/e2e.log"; return; fi
+  add_tap "$OUT/e2e.tap" e2e
 }
 
 rm -f "$OUT"/*.json "$OUT"/*.tap
@@ -45,6 +62,7 @@ suite_unit
 suite_vitest
 suite_node desktop tests/desktop
 suite_node browser tests/browser
+suite_e2e
 
 for log in "$OUT"/*.log; do
   if grep -qE '(^not ok|✖|FAIL|\*\*\*Failed|Failed  )' "$log" 2>/dev/null; then echo "--- failures in $log"; grep -E -B2 -A12 '(^not ok|✖|FAIL|\*\*\*Failed)' "$log" | head -n 80; fi

@@ -30,12 +30,15 @@ void answer_finish_close(shell::App& app, shell::CommandCall& call) {
     call.reply->resolve(nullptr);
 }
 
-void answer_read_text_file_path(shell::CommandCall& call) {
+// A file on a slow or hung disk must not stop the window: the read runs on a runtime worker.
+void answer_read_text_file_path(shell::App& app, shell::CommandCall& call) {
     auto path = required_path(call.args, "path", call.name);
     if (!path) return call.reply->reject(path.error());
-    auto text = path_guard::read_text_file_path(*path);
-    if (!text) return call.reply->reject(text.error());
-    call.reply->resolve(*text);
+    app.spawn([path = std::move(*path), reply = call.reply] {
+        auto text = path_guard::read_text_file_path(path);
+        if (!text) return reply->reject(text.error());
+        reply->resolve(*text);
+    });
 }
 
 void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
@@ -63,7 +66,7 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
     if (call.name == "finish_close") {
         answer_finish_close(app, call);
     } else if (call.name == "read_text_file_path") {
-        answer_read_text_file_path(call);
+        answer_read_text_file_path(app, call);
     } else if (call.name == "take_pending_open_files") {
         answer_take_pending_open_files(app, call);
     } else if (call.name == "check_for_updates" || call.name == "install_update") {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "shell/fs_scope.hpp"
 #include "util/path_text.hpp"
 #include "util/url.hpp"
 #include "util/utf8.hpp"
@@ -20,10 +21,17 @@ bool is_existing_regular_file(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The spelling the file-system service compares and opens ("./", "//" and ".." resolved as the system reads
+// them), so the page can read the path it is handed.
+std::string plain(std::string path) {
+    auto spelled = shell::plain_absolute_path(path);
+    return spelled.empty() ? path : spelled;
+}
+
 // A file URL's path is taken untested; anything else must name an existing regular file.
 std::optional<std::string> candidate_from_arg(const std::string& arg, std::optional<std::string_view> working_dir) {
     if (auto url = util::Url::parse(arg)) {
-        if (auto path = url->to_file_path()) return path;
+        if (auto path = url->to_file_path()) return plain(std::move(*path));
     }
     std::string path = arg;
     if (working_dir && !working_dir->empty() && !arg.starts_with('/')) {
@@ -32,7 +40,7 @@ std::optional<std::string> candidate_from_arg(const std::string& arg, std::optio
         path += arg;
     }
     if (!is_existing_regular_file(path)) return std::nullopt;
-    return path;
+    return plain(std::move(path));
 }
 
 std::vector<std::string> collect(std::span<const std::string> args, std::optional<std::string_view> working_dir) {
@@ -62,8 +70,7 @@ void append_pending(PendingFiles& pending, std::vector<std::string>& paths) {
 }  // namespace
 
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> args) {
-    // Relative names are made absolute here: the page reads handed-over files through the path guard,
-    // which takes absolute paths only.
+    // Relative names are made absolute here: the file-system service reads absolute paths only.
     std::error_code error;
     auto cwd = std::filesystem::current_path(error);
     if (error) return collect(args, std::nullopt);
@@ -101,9 +108,15 @@ bool is_supported_file(std::string_view path) {
 }
 
 void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, PendingFiles& pending, Launch launch) {
+    // The user named these files, as a pick in the open dialog names one, so the page reads them the same way:
+    // through the file-system service, whose scope admits them here.
+    auto* scope = app.states().try_get<shell::FsScope>();
     std::vector<std::string> kept;
-    for (const auto& path : paths)
-        if (is_supported_file(path)) kept.push_back(util::path_as_text(path));
+    for (const auto& path : paths) {
+        if (!is_supported_file(path)) continue;
+        if (scope) scope->allow_file(path);
+        kept.push_back(util::path_as_text(path));
+    }
     if (kept.empty()) return;
     if (launch == Launch::First || app.webview_count() == 0) {
         append_pending(pending, kept);

@@ -12,7 +12,7 @@
 namespace lib {
 
 // First launch: the arguments after the program name; a relative path is joined onto the
-// process's own working directory.
+// process's own working directory. Paths come in the file-system scope's plain spelling.
 // Candidate paths are the operating system's bytes; they need not be valid UTF-8.
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> args);
 
@@ -25,9 +25,10 @@ bool is_supported_file(std::string_view path);
 
 enum class Launch { First, Second };
 
-// Keeps the supported paths (as text that names them, util::path_as_text) and hands them over. A first launch always queues
-// them: the setup step runs before the page listens, and a broadcast then would reach nobody.
-// A second launch broadcasts while a web view exists and queues otherwise.
+// Keeps the supported paths (as text that names them, util::path_as_text), admits them to the file-system scope
+// (when one is registered) and hands them over. A first launch always queues them: the setup step runs before
+// the page listens, and a broadcast then would reach nobody. A second launch broadcasts while a web view exists
+// and queues otherwise.
 void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, PendingFiles& pending, Launch launch);
 
 // Shows, un-minimises and focuses window "main" when it exists.

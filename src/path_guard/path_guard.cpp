@@ -9,8 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <cstdio>
 #include <memory>
 
+#include "shell/file_read.hpp"
 #include "util/utf8.hpp"
 
 namespace path_guard {
@@ -39,12 +41,28 @@ std::optional<std::string> canonical_home() {
     return *resolved;
 }
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
+constexpr const char* kOutsideSentence = "Path is outside allowed user directories (home, /tmp, /mnt, /media).";
+
+// Where an opened file really is, as the kernel names it.
+shell::Result<std::string> opened_path(int fd) {
+    char link[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    ssize_t n = ::readlink(link, target, sizeof target);
+    if (n < 0) return shell::fail(os_error_text(errno));
+    if (static_cast<std::size_t>(n) == sizeof target) return shell::fail(os_error_text(ENAMETOOLONG));
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+std::string fault_sentence(const shell::ReadFault& fault) {
+    switch (fault.kind) {
+    case shell::ReadFault::Kind::NotRegular: return "Path is not a regular file.";
+    case shell::ReadFault::Kind::TooLarge:
+        return "File is too large to open (" + format_mebibytes(fault.size) + " MB; limit is 10 MB).";
+    case shell::ReadFault::Kind::System: break;
     }
-};
+    return os_error_text(fault.error);
+}
 
 }  // namespace
 
@@ -88,33 +106,26 @@ shell::Result<std::string> validate_user_readable_path(const std::string& path) 
     auto inside = judge_area(*canonical, canonical_home());
     if (!inside) return shell::fail(inside.error());
     if (*inside) return canonical;
-    return shell::fail("Path is outside allowed user directories (home, /tmp, /mnt, /media).");
+    return shell::fail(kOutsideSentence);
 }
 
 shell::Result<std::string> read_text_file_path(const std::string& path) {
     auto canonical = validate_user_readable_path(path);
     if (!canonical) return canonical;
-    struct stat st {};
-    if (::stat(canonical->c_str(), &st) != 0) return shell::fail(os_error_text(errno));
-    auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxTextFileBytes)
-        return shell::fail("File is too large to open (" + format_mebibytes(size) + " MB; limit is 10 MB).");
-    Fd file{::open(canonical->c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return shell::fail(os_error_text(errno));
-    std::string text;
-    text.reserve(size);
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(file.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return shell::fail(os_error_text(errno));
-        }
-        if (n == 0) break;
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    if (!util::is_valid_utf8(text)) return shell::fail("stream did not contain valid UTF-8");
-    return text;
+    // The checks above judged a name, and the file behind it can change before it is read. So the one open
+    // below refuses a link put in place of the file and does not wait on a FIFO or device, and the checks are
+    // made again on what was opened: its type, its size and where it really is.
+    auto file = shell::open_regular_file(*canonical, O_NOFOLLOW, kMaxTextFileBytes);
+    if (!file) return shell::fail(fault_sentence(file.error()));
+    auto where = opened_path(file->fd.get());
+    if (!where) return shell::fail(where.error());
+    auto inside = judge_area(*where, canonical_home());
+    if (!inside) return shell::fail(inside.error());
+    if (!*inside) return shell::fail(kOutsideSentence);
+    auto text = shell::read_to_end(*file, kMaxTextFileBytes);
+    if (!text) return shell::fail(fault_sentence(text.error()));
+    if (!util::is_valid_utf8(*text)) return shell::fail("stream did not contain valid UTF-8");
+    return std::move(*text);
 }
 
 }  // namespace path_guard

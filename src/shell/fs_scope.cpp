@@ -1,54 +1,86 @@
 #include "shell/fs_scope.hpp"
 
-#include <vector>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 namespace shell {
+namespace {
 
-std::string normalize_absolute_path(std::string_view path) {
-    if (!path.starts_with('/')) return {};
-    std::vector<std::string_view> segments;
-    std::size_t i = 0;
-    while (i < path.size()) {
+// Calls `each` with every segment between slashes, empty ones included; stops when it returns false.
+template <class F>
+bool for_each_segment(std::string_view path, F each) {
+    std::size_t i = 1;
+    while (i <= path.size()) {
         std::size_t j = path.find('/', i);
         if (j == std::string_view::npos) j = path.size();
-        std::string_view seg = path.substr(i, j - i);
-        if (seg == "..") {
-            if (!segments.empty()) segments.pop_back();
-        } else if (!seg.empty() && seg != ".") {
-            segments.push_back(seg);
-        }
+        if (!each(path.substr(i, j - i), j)) return false;
         i = j + 1;
     }
+    return true;
+}
+
+// Absolute, shorter than the system takes, and without a NUL, at which the system would stop reading it.
+bool whole_absolute_path(std::string_view path) {
+    return path.starts_with('/') && path.size() < PATH_MAX && path.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool is_plain_absolute_path(std::string_view path) {
+    if (!whole_absolute_path(path)) return false;
+    if (path == "/") return true;
+    return for_each_segment(path, [](std::string_view seg, std::size_t) { return !seg.empty() && seg != "." && seg != ".."; });
+}
+
+std::string plain_absolute_path(std::string_view path) {
+    if (!whole_absolute_path(path)) return {};
+    // Everything up to the last ".." goes to the file system; what follows is only tidied.
+    std::size_t rest = 0;
+    for_each_segment(path, [&](std::string_view seg, std::size_t end) {
+        if (seg == "..") rest = end;
+        return true;
+    });
     std::string out;
-    for (auto seg : segments) {
-        out += '/';
-        out += seg;
+    if (rest > 0) {
+        std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(std::string(path.substr(0, rest)).c_str(), nullptr),
+                                                             &std::free);
+        if (!resolved) return {};
+        out = resolved.get();
+        if (out == "/") out.clear();
     }
-    return out.empty() ? "/" : out;
+    for_each_segment(path.substr(rest), [&](std::string_view seg, std::size_t) {
+        if (!seg.empty() && seg != ".") {
+            out += '/';
+            out += seg;
+        }
+        return true;
+    });
+    if (out.empty()) return "/";
+    return out.size() < PATH_MAX ? out : std::string();
 }
 
 void FsScope::allow_file(std::string_view path) {
-    auto n = normalize_absolute_path(path);
-    if (n.empty()) return;
+    auto plain = plain_absolute_path(path);
+    if (plain.empty()) return;
     std::lock_guard lock(mutex_);
-    files_.insert(std::move(n));
+    files_.insert(std::move(plain));
 }
 
 void FsScope::allow_directory(std::string_view path) {
-    auto n = normalize_absolute_path(path);
-    if (n.empty()) return;
+    auto plain = plain_absolute_path(path);
+    if (plain.empty()) return;
     std::lock_guard lock(mutex_);
-    directories_.insert(std::move(n));
+    directories_.insert(std::move(plain));
 }
 
 bool FsScope::is_allowed(std::string_view path) const {
-    auto n = normalize_absolute_path(path);
-    if (n.empty()) return false;
+    if (!is_plain_absolute_path(path)) return false;
     std::lock_guard lock(mutex_);
-    if (files_.contains(n)) return true;
+    if (files_.contains(path)) return true;
     for (const auto& dir : directories_) {
-        if (n == dir) return true;
-        if (dir == "/" || (n.starts_with(dir) && n[dir.size()] == '/')) return true;
+        if (path == dir) return true;
+        if (dir == "/" || (path.starts_with(dir) && path[dir.size()] == '/')) return true;
     }
     return false;
 }

@@ -1,4 +1,5 @@
-// Paths the file-system service accepts during this run: picked in a dialog or dropped on the window.
+// Paths the file-system service accepts during this run: picked in a dialog, dropped on the window or handed
+// over at launch.
 #pragma once
 
 #include <mutex>
@@ -8,14 +9,23 @@
 
 namespace shell {
 
-// Lexical: "." and empty segments go, ".." removes the segment before it. Empty for a relative path.
-std::string normalize_absolute_path(std::string_view path);
+// The one spelling of a path that the scope compares and the service opens: absolute, no NUL, no empty, "."
+// or ".." segment, no trailing "/", shorter than PATH_MAX. Other spellings can name something else than a
+// comparison of the text sees (the system stops at a NUL and resolves ".." after following links).
+bool is_plain_absolute_path(std::string_view path);
+
+// The plain spelling of what the system opens for an absolute path: empty and "." segments go, and the part up
+// to the last ".." is resolved on disk, since after a link ".." leads out of the link's target. Empty when
+// there is none (relative, a NUL, a folder before ".." that does not resolve, too long).
+std::string plain_absolute_path(std::string_view path);
 
 class FsScope {
 public:
+    // Both take any absolute spelling and keep its plain one.
     void allow_file(std::string_view path);
     // The folder and everything below it.
     void allow_directory(std::string_view path);
+    // Only a plain spelling can be allowed: the decision is on exactly the text that is then opened.
     bool is_allowed(std::string_view path) const;
 
 private:

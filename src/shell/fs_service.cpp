@@ -1,24 +1,33 @@
 #include "shell/fs_service.hpp"
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "shell/args.hpp"
 #include "shell/base64.hpp"
+#include "shell/file_read.hpp"
 #include "util/utf8.hpp"
 
 namespace shell {
 namespace {
 
+// A refusal quotes the path, but not a path of any length: a real one is shorter than PATH_MAX.
+constexpr std::size_t kQuotedPathBytes = 1024;
+
+std::string quoted_path(std::string_view path) {
+    if (path.size() <= kQuotedPathBytes) return std::string(path);
+    return std::string(util::utf8_prefix(path, kQuotedPathBytes)) + "\u2026";
+}
+
 Result<std::string> read_whole_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("Failed to read " + path + ": " + std::strerror(errno));
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return fail("Failed to read " + path + ": " + std::strerror(errno));
-    return std::move(content).str();
+    auto failure = [&](const ReadFault& fault) {
+        return fail("Failed to read " + path + ": " +
+                    (fault.kind == ReadFault::Kind::NotRegular ? "not a regular file" : std::strerror(fault.error)));
+    };
+    auto file = open_regular_file(path, 0, kNoSizeLimit);
+    if (!file) return failure(file.error());
+    auto bytes = read_to_end(*file, kNoSizeLimit);
+    if (!bytes) return failure(bytes.error());
+    return std::move(*bytes);
 }
 
 // The page sees text as a browser decodes UTF-8: ill-formed bytes become U+FFFD, a leading BOM goes.
@@ -30,17 +39,20 @@ std::string as_text(std::string_view bytes) {
 
 }  // namespace
 
-bool FsService::handle(App&, const std::string& command, CommandCall& call) {
+bool FsService::handle(App& app, const std::string& command, CommandCall& call) {
     if (command != "read_text_file" && command != "write_text_file" && command != "write_file") return false;
     auto& reply = *call.reply;
     auto path = required_path(call.args, "path", command);
     if (!path) return reply.reject(path.error()), true;
-    if (!scope_.is_allowed(*path)) return reply.reject("forbidden path: " + *path), true;
+    if (!scope_.is_allowed(*path)) return reply.reject("forbidden path: " + quoted_path(*path)), true;
 
+    // Disk work runs on a runtime worker, so a slow disk never stops the window.
     if (command == "read_text_file") {
-        auto bytes = read_whole_file(*path);
-        if (!bytes) return reply.reject(bytes.error()), true;
-        reply.resolve(as_text(*bytes));
+        app.spawn([path = std::move(*path), reply = call.reply] {
+            auto bytes = read_whole_file(path);
+            if (!bytes) return reply->reject(bytes.error());
+            reply->resolve(as_text(*bytes));
+        });
         return true;
     }
     std::string bytes;
@@ -55,8 +67,12 @@ bool FsService::handle(App&, const std::string& command, CommandCall& call) {
         if (!decoded) return reply.reject(invalid_args("data", command, decoded.error())), true;
         bytes = std::move(*decoded);
     }
-    if (auto written = write_file_atomically(*path, bytes, ops_); !written) return reply.reject(written.error()), true;
-    reply.resolve(nullptr);
+    app.spawn([this, path = std::move(*path), bytes = std::move(bytes), reply = call.reply] {
+        // One write at a time: a write in place must not interleave with another to the same file.
+        std::lock_guard lock(write_mutex_);
+        if (auto written = write_file_atomically(path, bytes, ops_); !written) return reply->reject(written.error());
+        reply->resolve(nullptr);
+    });
     return true;
 }
 

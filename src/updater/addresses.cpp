@@ -1,6 +1,6 @@
 #include "updater/addresses.hpp"
 
-#include <cstdlib>
+#include "hooks/hooks.hpp"
 
 namespace updater {
 namespace {
@@ -18,19 +18,10 @@ namespace {
 #define QP_PAGES_HOST "tovrin-studio.github.io"
 #endif
 
-std::string test_env(const char* name) {
-#ifdef QP_TEST_HOOKS
-    if (const char* value = std::getenv(name)) return value;
-#else
-    (void)name;
-#endif
-    return {};
-}
-
-// Test builds can send all four addresses to one loopback server ("https://127.0.0.1:PORT"); the paths stay.
+// The test program can send all four addresses to one loopback server; the paths stay.
 std::string origin(const char* host) {
-    std::string base = test_env("QP_TEST_UPDATER_BASE");
-    return base.empty() ? std::string("https://") + host : base;
+    const hooks::TestHooks* test = hooks::installed();
+    return test && !test->updater_origin.empty() ? test->updater_origin : std::string("https://") + host;
 }
 
 const std::string kOwner = QP_GITHUB_OWNER;
@@ -54,10 +45,8 @@ std::string releases_list_address() {
 
 Timeouts request_timeouts() {
     Timeouts t;
-    if (std::string ms = test_env("QP_TEST_UPDATER_TIMEOUT_MS"); !ms.empty()) {
-        t.total = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
-        t.connect = t.total;
-    }
+    if (const hooks::TestHooks* test = hooks::installed(); test && test->updater_timeout)
+        t.connect = t.total = *test->updater_timeout;
     return t;
 }
 
@@ -67,8 +56,14 @@ Timeouts package_timeouts() {
     return t;
 }
 
-std::string test_ca_file() { return test_env("QP_TEST_UPDATER_CA"); }
+std::string test_ca_file() {
+    const hooks::TestHooks* test = hooks::installed();
+    return test ? test->updater_ca_file : std::string();
+}
 
-std::string test_pubkey() { return test_env("QP_TEST_UPDATER_PUBKEY"); }
+std::string test_pubkey() {
+    const hooks::TestHooks* test = hooks::installed();
+    return test ? test->updater_pubkey : std::string();
+}
 
 }  // namespace updater

@@ -28,14 +28,14 @@ std::string beta_manifest_address(std::string_view tag);
 std::string latest_release_manifest_address();
 std::string releases_list_address();
 
-// Time-outs of a feed or manifest request; test builds may shorten them.
+// Time-outs of a feed or manifest request; the test program may change them.
 Timeouts request_timeouts();
 // Time-outs of a package download: the connect limit, and no total limit while bytes keep coming.
 Timeouts package_timeouts();
-// PEM file that replaces the compiled-in roots; only test builds name one.
+// PEM file that replaces the compiled-in roots; only the test program names one.
 std::string test_ca_file();
 // Public key that replaces the configured one, so an end-to-end test can sign packages with a key of its
-// own; only test builds read it.
+// own; only the test program sets one.
 std::string test_pubkey();
 
 }  // namespace updater

@@ -1,19 +1,13 @@
 #include "updater/service.hpp"
 
-#include <fcntl.h>
-#include <glib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
 #include "updater/addresses.hpp"
 #include "updater/http.hpp"
 #include "updater/minisign.hpp"
+#include "updater/package.hpp"
 
 namespace updater {
 namespace {
@@ -29,98 +23,6 @@ std::string_view form_key(InstallForm form) {
         case InstallForm::Deb: return "deb";
         default: return "";
     }
-}
-
-struct GFreeDeleter {
-    void operator()(void* p) const { g_free(p); }
-};
-using GText = std::unique_ptr<char, GFreeDeleter>;
-
-// A temporary folder that is removed with everything in it.
-struct TempDir {
-    fs::path path;
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
-
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string tail(std::string text, std::size_t limit) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (text.size() > limit) text = "…" + text.substr(text.size() - limit);
-    return text;
-}
-
-shell::Status install_deb(std::string_view package) {
-    GError* raw_error = nullptr;
-    GText dir(g_dir_make_tmp("tovrin-quillpane-update-XXXXXX", &raw_error));
-    if (!dir) {
-        std::string message = raw_error ? raw_error->message : "unknown error";
-        g_clear_error(&raw_error);
-        return shell::fail("could not make a temporary folder: " + message);
-    }
-    TempDir temp{dir.get()};
-    fs::path file = temp.path / "tovrin-quillpane.deb";
-    {
-        std::ofstream out(file, std::ios::binary);
-        out.write(package.data(), static_cast<std::streamsize>(package.size()));
-        if (!out.flush()) return shell::fail("could not write the package to " + file.string());
-    }
-    // An argument vector, never a shell line; without root rights the system's authentication agent asks.
-    // No terminal: dpkg must not wait for an answer on standard input.
-    const std::string path = file.string();
-    std::vector<const char*> argv;
-    if (::geteuid() != 0) argv.push_back("/usr/bin/pkexec");
-    argv.insert(argv.end(), {"/usr/bin/dpkg", "-i", path.c_str(), nullptr});
-    gchar* out_text = nullptr;
-    gchar* err_text = nullptr;
-    gint status = 0;
-    gboolean ran = g_spawn_sync(nullptr, const_cast<gchar**>(argv.data()), nullptr, G_SPAWN_STDIN_FROM_DEV_NULL, nullptr, nullptr,
-                                &out_text, &err_text, &status, &raw_error);
-    GText out_owner(out_text), err_owner(err_text);
-    if (!ran) {
-        std::string message = raw_error ? raw_error->message : "unknown error";
-        g_clear_error(&raw_error);
-        return shell::fail("could not start the system package tool: " + message);
-    }
-    if (!g_spawn_check_wait_status(status, nullptr)) {
-        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (argv[0] == std::string_view("/usr/bin/pkexec") && (code == 126 || code == 127))
-            return shell::fail("the authentication for the system package install was refused");
-        return shell::fail("the system package install failed (dpkg exit status " + std::to_string(code) +
-                           "): " + tail(err_text ? err_text : "", 400));
-    }
-    return {};
-}
-
-shell::Status install_appimage(std::string_view package) {
-    const char* target_env = std::getenv("APPIMAGE");
-    fs::path target = target_env ? target_env : "";
-    struct stat info{};
-    if (target.empty() || ::stat(target.c_str(), &info) != 0) return shell::fail("the AppImage file is gone");
-    // Written beside the target and renamed over it, so the file is either the old or the new program.
-    std::string temp = (target.parent_path() / ".tovrin-quillpane-update-XXXXXX").string();
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return shell::fail("could not make a temporary file beside " + target.string());
-    bool ok = write_all(fd, package) && ::fchmod(fd, info.st_mode & 07777) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), target.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return shell::fail("could not replace " + target.string());
-    }
-    return {};
 }
 
 }  // namespace
@@ -142,6 +44,7 @@ shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_jso
         settings.pubkey = it->get<std::string>();
     }
     if (std::string key = test_pubkey(); !key.empty()) settings.pubkey = key;
+    settings.install = {detect_install_form(), DebTools::system()};
     return settings;
 }
 
@@ -204,8 +107,11 @@ shell::Result<Manifest> read_manifest(std::string_view body) {
     return m;
 }
 
-Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version)
-    : endpoints_(std::move(endpoints)), pubkey_(std::move(pubkey)), current_version_(std::move(current_version)) {}
+Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install)
+    : endpoints_(std::move(endpoints)),
+      pubkey_(std::move(pubkey)),
+      current_version_(std::move(current_version)),
+      install_(std::move(install)) {}
 
 shell::Result<std::optional<Update>> Updater::check() const {
     std::string last_reason = "no endpoint";
@@ -235,7 +141,7 @@ shell::Result<std::optional<Update>> Updater::check() const {
 
 shell::Status Updater::download_and_install(const Update& update, const ProgressCallback& on_chunk,
                                             const FinishedCallback& on_finished) const {
-    const InstallForm form = detect_install_form();
+    const InstallForm form = install_.form;
     const std::string target = platform_target();
     const json* entry = nullptr;
     for (const std::string& key : {target + "-" + std::string(form_key(form)), target}) {
@@ -253,6 +159,8 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     auto package_url = util::Url::parse(url->get<std::string>());
     if (!package_url || package_url->scheme() != "https")
         return shell::fail("the package address is not an HTTPS address");
+    auto announced = util::SemVer::parse(update.version);
+    if (!announced) return shell::fail("the release's version " + update.version + " is not a release version");
 
     HttpRequest request;
     request.url = package_url->href();
@@ -265,13 +173,18 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
         return shell::fail("the package server answered with status " + std::to_string(response->status));
     if (on_finished) on_finished();
 
+    // From here on every step reads the same sealed bytes: what is verified is what is installed.
+    auto package = SealedPackage::seal(std::exchange(response->body, {}));
+    if (!package) return std::unexpected(package.error());
     // Nothing unsigned goes further than this.
-    if (auto verified = verify_minisign(response->body, signature->get<std::string>(), pubkey_); !verified)
+    if (auto verified = verify_minisign(package->bytes(), signature->get<std::string>(), pubkey_); !verified)
         return verified;
 
     switch (form) {
-        case InstallForm::Deb: return install_deb(response->body);
-        case InstallForm::AppImage: return install_appimage(response->body);
+        case InstallForm::Deb: return install_deb(*package, *announced, current_version_, install_.deb);
+        case InstallForm::AppImage:
+            return shell::fail("an AppImage's own version cannot be read, so this copy of the program cannot "
+                               "check what it would install and does not install updates itself");
         default:
             return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
                                "AppImage, so it cannot install updates itself");
@@ -292,7 +205,7 @@ shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) 
 shell::Result<Updater> UpdaterBuilder::build() const {
     if (settings_.endpoints.empty()) return shell::fail("no endpoints are set");
     if (settings_.pubkey.empty()) return shell::fail("no public key is configured");
-    return Updater(settings_.endpoints, settings_.pubkey, settings_.current_version);
+    return Updater(settings_.endpoints, settings_.pubkey, settings_.current_version, settings_.install);
 }
 
 }  // namespace updater

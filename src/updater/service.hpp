@@ -12,19 +12,32 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/app.hpp"
+#include "updater/package.hpp"
 #include "util/rfc3339.hpp"
 #include "util/semver.hpp"
 #include "util/url.hpp"
 
 namespace updater {
 
+// How this program was installed, judged from the running process.
+enum class InstallForm { AppImage, Deb, Unknown };
+InstallForm detect_install_form();
+
+// How an update is installed here: the form, and the system tools of the deb form.
+struct InstallTarget {
+    InstallForm form = InstallForm::Unknown;
+    DebTools deb;
+};
+
 struct ServiceSettings {
     std::vector<std::string> endpoints;  // manifest addresses, each HTTPS
     std::string pubkey;                  // Base64 of a minisign public-key file
     util::SemVer current_version;
+    InstallTarget install;
 };
 
-// Reads `endpoints` and `pubkey` of the configuration's updater object; `active` and `dialog` are not read.
+// Reads `endpoints` and `pubkey` of the configuration's updater object (`active` and `dialog` are not
+// read), and judges how this copy of the program was installed.
 shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_json& updater_object,
                                                       const util::SemVer& current_version);
 
@@ -41,11 +54,11 @@ using FinishedCallback = std::function<void()>;
 
 class Updater {
 public:
-    Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version);
+    Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install);
     // Tries the endpoints in order; the first usable manifest decides. No update is not a failure.
     shell::Result<std::optional<Update>> check() const;
-    // Downloads the package for this platform, verifies its signature, then installs it in the form the
-    // program was installed in.
+    // Downloads the package for this platform, verifies its signature and its own version, then installs
+    // it in the form the program was installed in.
     shell::Status download_and_install(const Update& update, const ProgressCallback& on_chunk,
                                        const FinishedCallback& on_finished) const;
 
@@ -53,6 +66,7 @@ private:
     std::vector<std::string> endpoints_;
     std::string pubkey_;
     util::SemVer current_version_;
+    InstallTarget install_;
 };
 
 class UpdaterBuilder {
@@ -79,10 +93,6 @@ private:
     ServiceSettings settings_;
     std::atomic<bool> installing_{false};
 };
-
-// How this program was installed, judged from the running process.
-enum class InstallForm { AppImage, Deb, Unknown };
-InstallForm detect_install_form();
 
 // The manifest's platform key for this machine, e.g. "linux-x86_64".
 std::string platform_target();

@@ -12,4 +12,7 @@ bool is_valid_utf8(std::string_view bytes);
 // all other bytes pass unchanged.
 std::string lossy_utf8(std::string_view bytes);
 
+// The longest start of `text` of at most `max_bytes` that does not end inside a multi-byte character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 }  // namespace util

@@ -7,19 +7,24 @@ describe('live preview', () => {
     const { page, errors } = await openWorkspace(t)
     await settle(page)
     await page.evaluate(() => {
-      window.qpLoads = []
+      window.qpRebuilds = []
       window.qpKeys = []
-      document.querySelector('iframe[title="Live Preview"]').addEventListener('load', () => window.qpLoads.push(performance.now()))
+      // A rebuild is the moment a document is handed to the preview: each gets a frame of its own. (A frame's
+      // load event is no measure: on a busy machine it can fire after keys typed once the rebuild began.)
+      const isPreview = (n) => n.nodeType === 1 && n.matches('iframe[title="Live Preview"]')
+      new MutationObserver((records) => {
+        if (records.some((r) => (r.type === 'attributes' ? isPreview(r.target) : [...r.addedNodes].some(isPreview)))) window.qpRebuilds.push(performance.now())
+      }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['srcdoc'] })
       window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()
     await page.keyboard.press('Control+End')
     await page.evaluate(() => { window.qpKeys = [] })
     await page.keyboard.type('qpmark', { delay: 80 })
-    await page.waitForFunction(() => window.qpLoads.some((t) => t > window.qpKeys.at(-1)), null, { timeout: 20000 })
+    await page.waitForFunction(() => window.qpRebuilds.some((t) => t > window.qpKeys.at(-1)), null, { timeout: 20000 })
     await settle(page)
     const { loads, keys, srcdoc } = await page.evaluate(() => ({
-      loads: window.qpLoads.filter((t) => t > window.qpKeys[0]),
+      loads: window.qpRebuilds.filter((t) => t > window.qpKeys[0]),
       keys: window.qpKeys,
       srcdoc: document.querySelector('iframe[title="Live Preview"]').getAttribute('srcdoc'),
     }))

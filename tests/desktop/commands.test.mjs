@@ -8,6 +8,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { promisify } from 'node:util'
 import { desktop, programPath, waitFor } from './harness.mjs'
+import { choosePath, press, type, windowGone } from './ui-support.mjs'
 
 const run = promisify(execFile)
 const MENU_EVENTS = [
@@ -45,16 +46,6 @@ async function startApp(t, options = {}) {
   return { s, win }
 }
 
-// Real key events (XTEST) on the focused window; GTK ignores synthetic ones for accelerators.
-async function press(t, win, keys) {
-  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-  await run('xdotool', ['key', '--clearmodifiers', keys], { env: t.env })
-}
-async function type(t, win, text) {
-  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-  await run('xdotool', ['type', text], { env: t.env })
-}
-
 // [ok, value or error]; the page's call resolves with the host's value or rejects with its sentence.
 const invoke = (s, cmd, args) =>
   s.executeAsync(
@@ -79,16 +70,6 @@ async function requestClose(t, win) {
   }
 }
 
-async function windowGone(t, name, timeoutMs = 60000) {
-  await waitFor(
-    async () => {
-      const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
-      return r.code === 1
-    },
-    { timeoutMs, what: `window "${name}" to close` },
-  )
-}
-
 // A wrapper that records the program's exit code, since WebKitWebDriver starts the program itself.
 async function exitCodeRecorder(t) {
   const wrapper = join(t.home, 'quillpane-wrapper.sh')
@@ -103,22 +84,6 @@ async function exitCodeRecorder(t) {
         what: 'the program to end',
       }),
   }
-}
-
-// Types a full path into a GTK file chooser and accepts it. The chooser's inline completion can race a busy
-// machine's typing, so the path is typed again (whole, over the entry's text) until the chooser closes.
-async function choosePath(t, title, path, openEntry) {
-  const dialog = await findWindow(t, title)
-  await waitFor(
-    async () => {
-      if (openEntry) await press(t, dialog, openEntry)
-      await press(t, dialog, 'ctrl+a')
-      await type(t, dialog, path)
-      await press(t, dialog, 'Return')
-      return windowGone(t, title, 15000).then(() => true, () => false)
-    },
-    { timeoutMs: 90000, what: `the ${title} chooser to take ${path}` },
-  )
 }
 
 // Types into the HTML editor until the project shows unsaved changes (the editor may still be starting).
@@ -228,15 +193,14 @@ test('commands the page may not run are refused with their texts', async () => {
     for (const [cmd, args, error] of cases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
     await assert.rejects(stat(unpicked), { code: 'ENOENT' })
 
-    // The preview frame has no shell global and cannot reach the top page's.
-    const frame = await waitFor(() => s.find('iframe'), { timeoutMs: 30000, what: 'the preview frame' })
-    await s.cmd('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } })
-    const child = await s.execute(`
-      let parentGlobal
-      try { parentGlobal = typeof window.parent.__QUILLPANE__ } catch (e) { parentGlobal = 'blocked' }
-      return { own: typeof window.__QUILLPANE__, parentGlobal, handlers: typeof window.webkit?.messageHandlers }`)
-    assert.deepEqual(child, { own: 'undefined', parentGlobal: 'blocked', handlers: 'undefined' })
-    await s.cmd('POST', '/frame', { id: null })
+    // The preview lives in a view of its own: the app page holds no frame, and its preview calls are checked too.
+    assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0)
+    const previewCases = [
+      ['plugin:preview|load', { generation: 1, html: '<p>x</p>', sandbox: 'allow-scripts allow-top-navigation' }, 'invalid preview document: sandbox'],
+      ['plugin:preview|layout', { area: { x: 'left', y: 0, width: 1, height: 1 } }, 'invalid preview layout: x'],
+      ['plugin:preview|eval', {}, 'Command plugin:preview|eval not allowed by ACL'],
+    ]
+    for (const [cmd, args, error] of previewCases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
   } finally {
     await t.close()
   }

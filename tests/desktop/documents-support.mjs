@@ -5,6 +5,9 @@ import { chmod, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { programPath, waitFor } from './harness.mjs'
+import { paneText } from './ui-support.mjs'
+
+export { paneText }
 
 export const run = promisify(execFile)
 export const WAIT = { timeoutMs: 30000 }
@@ -29,16 +32,6 @@ export async function startApp(t, options = {}) {
   const win = await t.findWindow('Tovrin Quillpane.*')
   return { s, win }
 }
-
-// The pane's lines in order, from their text content (the rendered text can gain layout white space).
-// Colours are avoided in the fixtures: the editor draws a colour swatch as one more space.
-export const paneText = (s, pane) =>
-  s.execute(
-    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
-      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
-    [pane],
-  )
 
 // The editors remount on a new document, so their text shows a moment after the title.
 export const paneShows = (s, pane, text) =>

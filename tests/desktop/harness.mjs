@@ -19,7 +19,12 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 export function buildDir() {
   return process.env.QP_BUILD_DIR ?? new URL('../../build', import.meta.url).pathname
 }
+// The test program: the program users run plus the test switches and WebDriver automation.
 export function programPath() {
+  return join(buildDir(), 'quillpane-test')
+}
+// The program users run (`make run`, the package).
+export function userProgramPath() {
   return join(buildDir(), 'quillpane')
 }
 
@@ -263,6 +268,7 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
 
   // X11 helpers on this display.
   const x = (cmd, args) => run(cmd, args, { env: t.env, timeout: 60000 }).then((r) => r.stdout)
+  t.x = x
   // The first visible window whose title matches the regular expression `name`.
   t.findWindow = (name, timeoutMs = 30000) =>
     waitFor(

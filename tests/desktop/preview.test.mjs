@@ -1,99 +1,135 @@
-// The live preview in the real program: its own origin served by the shell, the user's script running there,
-// console lines reaching the panel, and no way from preview code to the host or the app's storage.
+// The live preview in the real program: a web view of its own over the app page, running the user's script in
+// an origin of its own, console lines reaching the panel, and no way from preview code to the app, its storage
+// or its channel, in either sandbox mode.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor } from './harness.mjs'
+import { clickButton, clickScreen, screenshot, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect } from './preview-support.mjs'
 
-// Bounds only: a machine under load can take minutes to start the web view and its editors.
-const LONG = { timeoutMs: 180000 }
+const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
+const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })
 
-async function openProgram(t) {
-  const d = await desktop()
-  t.after(() => d.close())
-  const s = await d.webdriver()
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor").length === 3'), { ...LONG, what: 'the three editors' })
-  await waitFor(() => s.execute('return !!document.querySelector(\'iframe[title="Live Preview"]\')'), { ...LONG, what: 'the preview frame' })
-  return { d, s }
-}
+test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  await openConsole(s)
+  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
+  await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
+  await replacePane(s, 'js', "let n = 0;\ndocument.getElementById('target').addEventListener('click', () => console.log('preview click ' + (++n)));\nconsole.log('ready to click');")
+  await rowMatching(s, /^ready to click$/, 'the clickable page')
+  assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
 
-// Puts text at the start of a pane, as the authoring tools do.
-const insert = (s, pane, text) =>
-  s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
+  const area = await slotRect(s)
+  const middle = await screenPoint(d, s, win, ...Object.values(centre(area)))
+  await waitFor(async () => isRed(await pixelAt(d, middle)), { what: 'the page drawn over the preview area' })
+  await clickScreen(d, middle)
+  await rowMatching(s, /^preview click 1$/, 'a click in the preview')
 
-const clickButton = (s, prefix) =>
-  s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.startsWith(arguments[0])).click()", [prefix])
-
-const consoleRows = (s) =>
-  s.execute("return [...document.querySelectorAll('[data-testid=\"console-list\"] > [data-method]')].map((r) => r.textContent)")
-
-async function rowMatching(s, pattern, what) {
-  return waitFor(async () => (await consoleRows(s)).find((row) => pattern.test(row)), { ...LONG, what })
-}
-
-test('the welcome page runs in the desktop preview: its button counts clicks', async (t) => {
-  const { s } = await openProgram(t)
-  const frame = await s.find('iframe[title="Live Preview"]')
-  assert.equal(await s.execute('return document.querySelector(\'iframe[title="Live Preview"]\').getAttribute("src")'), 'quillpane-preview://frame/')
-  await s.cmd('POST', '/frame', { id: { 'element-6066-11e4-a52e-4f735466cecf': frame } })
-  const button = await waitFor(() => s.find('#counter-btn'), { ...LONG, what: 'the welcome button' })
-  await s.click(button)
-  await s.click(button)
-  await waitFor(async () => (await s.execute("return document.getElementById('counter-btn').textContent")) === 'Click me: 2', { what: 'two counted clicks' })
-  await s.cmd('POST', '/frame/parent', {})
-  assert.equal(await s.execute('return typeof window.__QUILLPANE__.invoke'), 'function')
+  // The Libs menu drops over the preview: it is drawn above it, and it, not the page, takes the pointer.
+  await clickButton(s, 'Libs')
+  const menu = await waitFor(() => s.execute(`const m = [...document.querySelectorAll('[data-preview-cover="visual"]')].find((e) => e.getBoundingClientRect().height > 100);
+    if (!m) return null; const r = m.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }`), { what: 'the Libs menu' })
+  const overlap = {
+    x: Math.max(menu.x, area.x) + 10, y: Math.max(menu.y, area.y) + 10,
+    right: Math.min(menu.x + menu.width, area.x + area.width) - 10, bottom: Math.min(menu.y + menu.height, area.y + area.height) - 10,
+  }
+  assert.ok(overlap.right > overlap.x && overlap.bottom > overlap.y, `the menu ${JSON.stringify(menu)} lies over the preview ${JSON.stringify(area)}`)
+  const onMenu = await screenPoint(d, s, win, overlap.right - 2, overlap.y + 2)
+  await waitFor(async () => !isRed(await pixelAt(d, onMenu)), { what: 'the menu drawn over the preview' })
+  assert.ok(isRed(await pixelAt(d, await screenPoint(d, s, win, area.x + 5, area.y + area.height - 5))), 'the preview beside the menu')
+  await screenshot(d, 'preview-under-menu.png')
+  await clickScreen(d, onMenu)
+  // A click beside the menu closes it, as in a browser, and does not reach the page either.
+  await clickScreen(d, await screenPoint(d, s, win, area.x + 20, area.y + area.height - 20))
+  await waitFor(async () => !(await s.execute('return !!document.querySelector(\'[data-preview-cover="input"]\')')), { what: 'the menu to close' })
+  await clickScreen(d, middle)
+  await rowMatching(s, /^preview click 2$/, 'the next click in the preview')
+  assert.deepEqual((await consoleRows(s)).filter((row) => row.startsWith('preview click')), ['preview click 1', 'preview click 2'])
 })
 
-test('a console line of the preview reaches the panel, and a changed document reloads the frame', async (t) => {
+test('a console line of the preview reaches the panel, and a changed document replaces the page', async (t) => {
   const { s } = await openProgram(t)
-  await clickButton(s, 'Console')
-  await insert(s, 'js', "console.log('from the desktop preview', 42);\n")
+  await openConsole(s)
+  await replacePane(s, 'js', "console.log('from the desktop preview', 42);")
   await rowMatching(s, /^from the desktop preview 42$/, 'the console line')
-  await insert(s, 'js', "console.warn('second document');\n")
+  await replacePane(s, 'js', "console.warn('second document');")
   await rowMatching(s, /^second document$/, 'the line of the next document')
 })
 
-for (const mode of ['strict', 'relaxed']) {
-  test(`preview code in ${mode} mode reaches neither the host nor the app's storage`, async (t) => {
-    const { s } = await openProgram(t)
-    await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
-    if (mode === 'relaxed') {
-      await clickButton(s, 'Sandbox')
-      await waitFor(() => s.execute('return document.querySelector(\'iframe[title="Live Preview"]\').sandbox.contains("allow-same-origin")'), { what: 'relaxed sandbox' })
-    }
-    await clickButton(s, 'Console')
-    // Every route the page itself uses to reach the host, tried from inside the preview; finish_close would end the program.
-    await insert(
-      s,
-      'js',
-      `const probe = [];
+// Every route the app page itself uses to reach the host, tried from inside the preview; finish_close would end
+// the program.
+const PROBE = `const probe = [];
 const attempt = (name, f) => { try { probe.push(name + '=' + String(f())) } catch (e) { probe.push(name + '=blocked') } };
 attempt('global', () => typeof window.__QUILLPANE__);
 attempt('handler', () => typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillpane));
+attempt('previewHandler', () => typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillpanePreview));
 attempt('parentGlobal', () => typeof parent.__QUILLPANE__);
+attempt('parentBridge', () => typeof parent.__quillpanePreview);
 attempt('parentStorage', () => parent.localStorage.getItem('qp-app-secret'));
 attempt('ownStorage', () => localStorage.getItem('qp-app-secret'));
 attempt('topDocument', () => top.document.title);
 attempt('event', () => { window.dispatchEvent(new CustomEvent('quillpane-invoke', { detail: JSON.stringify({ id: 1, cmd: 'finish_close', args: {} }) })); return 'sent' });
 attempt('parentEvent', () => { parent.dispatchEvent(new CustomEvent('quillpane-invoke', { detail: JSON.stringify({ id: 2, cmd: 'finish_close', args: {} }) })); return 'sent' });
 attempt('handlerCall', () => window.webkit.messageHandlers.quillpane.postMessage(JSON.stringify({ cmd: 'finish_close', args: {} })));
-console.log('probe ' + probe.join(' '));
-`,
-    )
+console.log('probe ' + probe.join(' '));`
+
+for (const mode of ['strict', 'relaxed']) {
+  test(`preview code in ${mode} mode reaches neither the host nor the app's storage`, async (t) => {
+    const { s } = await openProgram(t)
+    await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
+    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    await openConsole(s)
+    await replacePane(s, 'js', PROBE)
     const row = await rowMatching(s, /^probe /, 'the probe line')
     t.diagnostic(row)
     const found = Object.fromEntries(row.slice(6).split(' ').map((pair) => pair.split('=')))
     assert.equal(found.global, 'undefined')
     assert.ok(['undefined', 'blocked'].includes(found.handler), `handler: ${found.handler}`)
-    assert.equal(found.parentGlobal, 'blocked')
+    assert.ok(['undefined', 'blocked'].includes(found.previewHandler), `preview handler: ${found.previewHandler}`)
+    assert.ok(['undefined', 'blocked'].includes(found.parentGlobal), `parent global: ${found.parentGlobal}`)
+    assert.ok(['undefined', 'blocked'].includes(found.parentBridge), `parent bridge: ${found.parentBridge}`)
     assert.equal(found.parentStorage, 'blocked')
-    assert.ok(['null', 'blocked'].includes(found.ownStorage), `own storage: ${found.ownStorage}`)
+    assert.equal(found.ownStorage, mode === 'relaxed' ? 'null' : 'blocked')
     assert.equal(found.topDocument, 'blocked')
     assert.equal(found.parentEvent, 'blocked')
     assert.equal(found.handlerCall, 'blocked')
     // The host never saw finish_close: the program and its page are still there and still answer.
     await new Promise((ok) => setTimeout(ok, 1500))
     assert.equal(await s.execute("return localStorage.getItem('qp-app-secret')"), 'app only')
-    const alive = await s.executeAsync('const done = arguments[0]; window.__QUILLPANE__.invoke("take_pending_open_files").then(() => done("answered"), (e) => done("refused " + e))')
-    assert.equal(alive, 'answered')
+    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+  })
+
+  test(`in ${mode} mode no frame or window of the preview ever loads the app`, async (t) => {
+    const { d, s, win } = await openProgram(t)
+    await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
+    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    await openConsole(s)
+    const app = 'quillpane://app/index.html'
+    // Each attempt is made by the page; a page still there a moment later reports where it is and what it sees.
+    const report = `setTimeout(() => {
+      const seen = [...document.querySelectorAll('iframe')].map((f) => { try { return f.contentDocument ? 'doc:' + typeof f.contentWindow.__QUILLPANE__ + ':' + !!f.contentDocument.getElementById('root') : 'none' } catch (e) { return 'opaque' } });
+      let storage; try { storage = localStorage.getItem('qp-app-secret') } catch (e) { storage = 'blocked' }
+      console.log('still here ' + location.protocol + ' storage=' + storage + ' frames=' + seen.join(','));
+    }, 1500);`
+    const attempts = {
+      nested: `const f = document.createElement('iframe'); f.src = '${app}'; document.body.appendChild(f);`,
+      popup: `console.log('opened ' + typeof window.open('${app}'));`,
+      form: `const form = document.createElement('form'); form.action = '${app}'; document.body.appendChild(form); form.submit();`,
+      top: `try { top.location = '${app}' } catch (e) { console.log('top refused') }`,
+      self: `location.href = '${app}';`,
+    }
+    const windows = async () => (await d.x('xdotool', ['search', '--onlyvisible', '--pid', String(await d.windowPid(win))]).catch(() => '')).trim().split('\n').length
+    const before = await windows()
+    for (const [name, code] of Object.entries(attempts)) {
+      await replacePane(s, 'js', `console.log('attempt ${name}');\n${report}\nsetTimeout(() => { ${code} }, 50);`)
+      const row = await rowMatching(s, /^still here /, `the page after the ${name} attempt`)
+      t.diagnostic(`${name}: ${row}`)
+      assert.doesNotMatch(row, /quillpane:/, name)
+      assert.doesNotMatch(row, /storage=app only/, name)
+      assert.doesNotMatch(row, /doc:object|:true/, `${name}: the app in a nested frame`)
+      assert.equal(await windows(), before, `${name}: a window opened`)
+      await s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
+    }
+    assert.equal(await s.execute("return localStorage.getItem('qp-app-secret')"), 'app only')
+    assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0)
   })
 }

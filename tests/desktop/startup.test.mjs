@@ -144,30 +144,27 @@ test('the command channel answers the app page and nothing else', async () => {
       [true, 'undefined'],
     )
 
-    // A same-origin child frame gets neither the global nor the handler.
+    // The app page has no frames: one it makes loads no document (not even of its own origin), so it gets
+    // neither the global nor the handler; and the preview's origin is not served to the app's view at all.
     const child = await s.executeAsync(`const done = arguments[0];
-      const f = document.createElement('iframe');
-      f.srcdoc = '<p>child</p>';
-      f.onload = () => done([typeof f.contentWindow.__QUILLPANE__, typeof f.contentWindow.webkit?.messageHandlers?.quillpane]);
-      document.body.appendChild(f);`)
-    assert.deepEqual(child, ['undefined', 'undefined'])
-
-    // The preview origin runs the document's inline script, but cannot reach the app page or the channel.
-    const preview = await s.executeAsync(`const done = arguments[0];
-      const f = document.createElement('iframe');
-      f.sandbox = 'allow-scripts';
-      f.src = 'quillpane-preview://frame/';
-      addEventListener('message', (e) => {
-        if (e.source !== f.contentWindow) return;
-        if (e.data && e.data.type === 'quillpane-preview-ready') {
-          f.contentWindow.postMessage({ type: 'quillpane-preview-document', html:
-            '<script>let r; try { r = typeof parent.__QUILLPANE__ } catch (err) { r = "blocked" }' +
-            'parent.postMessage({ probe: r, shell: typeof window.__QUILLPANE__, handler: typeof window.webkit?.messageHandlers?.quillpane }, "*")<\\/script>' }, '*');
-        } else if (e.data && e.data.probe) done(e.data);
-      });
-      setTimeout(() => done('no answer from the preview'), 15000);
-      document.body.appendChild(f);`)
-    assert.deepEqual(preview, { probe: 'blocked', shell: 'undefined', handler: 'undefined' })
+      const own = document.createElement('iframe');
+      own.srcdoc = '<p>child</p>';
+      const app = document.createElement('iframe');
+      app.src = 'quillpane://app/index.html';
+      const preview = document.createElement('iframe');
+      preview.src = 'quillpane-preview://frame/';
+      document.body.append(own, app, preview);
+      setTimeout(() => done([own, app, preview].map((f) => {
+        try { return [f.contentWindow.location.href, typeof f.contentWindow.__QUILLPANE__, typeof f.contentWindow.webkit?.messageHandlers?.quillpane, f.contentDocument?.body?.textContent ?? ''] }
+        catch (e) { return 'opaque' }
+      })), 3000);`)
+    for (const frame of child) {
+      if (frame === 'opaque') continue
+      const [href, shell, handler, text] = frame
+      assert.equal(shell, 'undefined', href)
+      assert.equal(handler, 'undefined', href)
+      assert.equal(text, '', href)
+    }
   } finally {
     await t.close()
   }

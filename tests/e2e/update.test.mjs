@@ -1,6 +1,7 @@
 // The whole update path in the real program: the installed .deb finds a newer signed .deb through Help ›
 // Check for Updates…, installs it with the system's package tool and restarts into it.
-// Run by tools/e2e-update.sh, which builds both packages; needs root.
+// Run by tools/e2e-update.sh, which builds both test packages (the test program in the release package's
+// place); needs root.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
@@ -11,6 +12,9 @@ import { basename, join } from 'node:path'
 
 const current = process.env.QP_UPDATE_E2E_CURRENT
 const next = process.env.QP_UPDATE_E2E_NEXT
+const currentVersion = process.env.QP_UPDATE_E2E_CURRENT_VERSION
+const nextVersion = process.env.QP_UPDATE_E2E_NEXT_VERSION
+const debian = (version) => version.replaceAll('-', '~')
 const program = '/usr/bin/tovrin-quillpane'
 const owner = process.env.QP_GITHUB_OWNER ?? 'tovrin-studio'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
@@ -126,14 +130,14 @@ async function testCa(dir) {
   run(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-days', '2', '-extfile', 'ext.cnf', '-out', 'server.pem'])
 }
 
-test('Help › Check for Updates… finds 0.1.0-beta.7, installs it and the program comes back as 0.1.0-beta.7', { timeout: 600000 }, async () => {
-  assert.ok(current && next, 'QP_UPDATE_E2E_CURRENT and QP_UPDATE_E2E_NEXT name the two packages')
+test(`Help › Check for Updates… finds ${nextVersion}, installs it and the program comes back as ${nextVersion}`, { timeout: 600000 }, async () => {
+  assert.ok(current && next && currentVersion && nextVersion, 'QP_UPDATE_E2E_CURRENT and QP_UPDATE_E2E_NEXT name the two packages, the _VERSION variables their versions')
   const root = await mkdtemp(join(tmpdir(), 'qp-update-e2e-'))
   const helpers = []
   let app
   try {
     sh('dpkg', ['-i', current])
-    assert.equal(installedVersion(), '0.1.0~beta.6')
+    assert.equal(installedVersion(), debian(currentVersion))
 
     // A signing key of this test only; test builds take it in place of the configured one.
     sh('minisign', ['-G', '-W', '-p', 'key.pub', '-s', 'key.sec'], { cwd: root })
@@ -147,15 +151,15 @@ test('Help › Check for Updates… finds 0.1.0-beta.7, installs it and the prog
       join(root, 'server.key'), join(root, 'server.pem'), routesFile, join(root, 'requests.log')], 1)
     helpers.push(server.child)
     const base = `https://127.0.0.1:${await server.line}`
-    const packagePath = '/downloads/tovrin-quillpane_0.1.0-beta.7_amd64.deb'
+    const packagePath = `/downloads/tovrin-quillpane_${nextVersion}_amd64.deb`
     const arch = sh('uname', ['-m'])
     await writeFile(routesFile, JSON.stringify({
       [`/repos/${owner}/tovrin-quillpane/releases?per_page=20`]: { body: JSON.stringify([
-        { tag_name: 'v0.1.0-beta.7', prerelease: true, draft: false, published_at: '2026-06-23T08:00:00Z' },
-        { tag_name: 'v0.1.0-beta.6', prerelease: true, draft: false, published_at: '2026-06-01T08:00:00Z' },
+        { tag_name: `v${nextVersion}`, prerelease: true, draft: false, published_at: '2026-06-23T08:00:00Z' },
+        { tag_name: `v${currentVersion}`, prerelease: true, draft: false, published_at: '2026-06-01T08:00:00Z' },
       ]) },
-      [`/${owner}/tovrin-quillpane/releases/download/v0.1.0-beta.7/latest.json`]: { body: JSON.stringify({
-        version: 'v0.1.0-beta.7', notes: 'Beta 7', pub_date: '2026-06-23T08:00:00Z',
+      [`/${owner}/tovrin-quillpane/releases/download/v${nextVersion}/latest.json`]: { body: JSON.stringify({
+        version: `v${nextVersion}`, notes: 'Next beta', pub_date: '2026-06-23T08:00:00Z',
         platforms: { [`linux-${arch}-deb`]: { url: base + packagePath, signature } },
       }) },
       [packagePath]: { bodyFile: next },
@@ -167,11 +171,11 @@ test('Help › Check for Updates… finds 0.1.0-beta.7, installs it and the prog
     await until('the page', async () => (await bodyText(app)).length > 0)
 
     const win = await chooseHelpItem(desk.env, 2)
-    await until('the update offer', async () => (await bodyText(app)).includes('Update available: v0.1.0-beta.7'))
+    await until('the update offer', async () => (await bodyText(app)).includes(`Update available: v${nextVersion}`))
     const oldPid = xdo(desk.env, 'getwindowpid', win)
 
     await app.script(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Download & Install')).click()`)
-    await until('the new package', async () => installedVersion() === '0.1.0~beta.7', 180000)
+    await until('the new package', async () => installedVersion() === debian(nextVersion), 180000)
     // The old process ends and a new one runs the newly installed program file.
     const newPid = await until('the restarted program', async () => {
       const pid = xdo(desk.env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n').map((w) => xdo(desk.env, 'getwindowpid', w)).find((p) => p !== oldPid)
@@ -184,13 +188,13 @@ test('Help › Check for Updates… finds 0.1.0-beta.7, installs it and the prog
     process.kill(Number(newPid), 'SIGTERM')
     await until('the restarted program to end', async () => !(await readlink(`/proc/${newPid}/exe`).then(() => true, () => false)))
 
-    // Opened afresh, the program is 0.1.0-beta.7 on both sides.
+    // Opened afresh, the program is the next version on both sides.
     app = await driven(desk.env)
     await until('the page', async () => (await bodyText(app)).length > 0)
     await chooseHelpItem(desk.env, 1)
-    await until('the About dialog', async () => (await bodyText(app)).includes('0.1.0-beta.7 · Beta'))
+    await until('the About dialog', async () => (await bodyText(app)).includes(`${nextVersion} · Beta`))
     const check = await app.script(`return window.__QUILLPANE__.invoke('check_for_updates', { channel: 'beta' })`)
-    assert.equal(check.currentVersion, '0.1.0-beta.7')
+    assert.equal(check.currentVersion, nextVersion)
     assert.equal(check.available, false)
   } finally {
     await app?.close().catch(() => undefined)

@@ -79,8 +79,6 @@ TEST_F(Commands, ImmediateBodiesReplyAtOnce) {
     app.state<lib::PendingFiles>().poisoned = true;
     EXPECT_EQ(call("take_pending_open_files")->error.value_or(""), "poisoned lock: another task failed inside");
 
-    auto relative = call("read_text_file_path", Json{{"path", "notes.txt"}});
-    EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
     EXPECT_TRUE(app.spawned.empty());
     EXPECT_TRUE(app.posted.empty());
 }
@@ -93,10 +91,22 @@ TEST_F(Commands, ReadTextFilePathOpensANameThatIsNotUtf8) {
     std::ofstream(path, std::ios::binary) << "<p>bytes</p>";
     auto text = util::path_as_text(path);
     ASSERT_TRUE(util::is_valid_utf8(text));
-    EXPECT_EQ(call("read_text_file_path", Json{{"path", text}})->value, Json("<p>bytes</p>"));
+    auto read = call("read_text_file_path", Json{{"path", text}});
     // The lossy form names no file.
-    EXPECT_TRUE(call("read_text_file_path", Json{{"path", util::lossy_utf8(path)}})->error.has_value());
+    auto lossy = call("read_text_file_path", Json{{"path", util::lossy_utf8(path)}});
+    app.drain();
+    EXPECT_EQ(read->value, Json("<p>bytes</p>"));
+    EXPECT_TRUE(lossy->error.has_value());
     std::filesystem::remove_all(folder);
+}
+
+// The guarded read leaves the event loop once its argument decodes; the body's sentence comes from the task.
+TEST_F(Commands, ReadTextFilePathRunsAsATask) {
+    auto relative = call("read_text_file_path", Json{{"path", "notes.txt"}});
+    EXPECT_EQ(relative->replies, 0) << "answered on the event loop";
+    ASSERT_EQ(app.spawned.size(), 1u);
+    app.drain();
+    EXPECT_EQ(relative->error.value_or(""), "Only absolute file paths are allowed.");
 }
 
 TEST_F(Commands, FinishCloseOpensGateClosesCallerAndIgnoresArguments) {

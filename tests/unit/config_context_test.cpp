@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "context.hpp"
+#include "hooks/hooks.hpp"
 #include "shell/assets.hpp"
 
 namespace {
@@ -86,13 +87,13 @@ TEST(Context, PolicyHasItsEightDirectivesInOrder) {
     for (auto host : {"cdnjs", "jsdelivr", "googleapis", "gstatic", "tailwindcss"}) EXPECT_EQ(policy.find(host), std::string::npos) << host;
 }
 
-#ifdef QP_TEST_HOOKS
 TEST(Context, TheTestHookMakesTheBuildFail) {
-    setenv("QP_TEST_FAIL_CONTEXT", "1", 1);
+    hooks::TestHooks failing;
+    failing.before_context = [] { throw std::runtime_error("forced failure"); };
+    hooks::install(&failing);
     EXPECT_THROW(config::build_context(shell::AssetTable{}), std::runtime_error);
-    unsetenv("QP_TEST_FAIL_CONTEXT");
+    hooks::install(nullptr);
     EXPECT_NO_THROW(config::build_context(shell::AssetTable{}));
 }
-#endif
 
 }  // namespace

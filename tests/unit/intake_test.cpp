@@ -7,6 +7,7 @@
 
 #include "fake_shell.hpp"
 #include "lib/intake.hpp"
+#include "shell/fs_scope.hpp"
 
 namespace {
 
@@ -24,7 +25,9 @@ protected:
         for (const char* name : {"a.html", "b.css", "notes.txt", "image.png", "index.html", "-x.html", "\xFF" "bad.html"})
             std::ofstream(dir / name) << "x";
         fs::create_directory(dir / "site.html");
-        fs::create_directory(dir / "other");
+        fs::create_directories(dir / "other" / "deeper");
+        std::ofstream(dir / "other" / "x.html") << "x";
+        fs::create_directory_symlink(dir / "other" / "deeper", dir / "linkdir");
         fs::create_symlink(dir / "a.html", dir / "link.html");
         fs::create_symlink(dir / "gone.html", dir / "broken.html");
         old_cwd = fs::current_path();
@@ -47,7 +50,12 @@ TEST_F(IntakeDir, FirstLaunchTakesUrlsUntestedAndOnlyExistingRegularFiles) {
     const Case cases[] = {
         {"no arguments", {}, {}},
         {"options are passed over even when such a file exists", {"-x.html", "--open", "-", "--"}, {}},
-        {"a path that only looks like an option", {"./-x.html"}, {abs("./-x.html")}},
+        {"a path that only looks like an option", {"./-x.html"}, {abs("-x.html")}},
+        {"dot segments and doubled slashes are spelled plainly", {"./a.html", "other/../b.css", ".//notes.txt"},
+         {abs("a.html"), abs("b.css"), abs("notes.txt")}},
+        {"a .. after a link leaves the link's target, as the system reads it", {"linkdir/../x.html"},
+         {abs("other/x.html")}},
+        {"a file URL with an empty segment", {"file://" + dir.string() + "//a.html"}, {abs("a.html")}},
         {"relative paths become absolute, every type, in order", {"notes.txt", "a.html", "image.png"},
          {abs("notes.txt"), abs("a.html"), abs("image.png")}},
         {"missing file, directory, broken link, empty argument", {"missing.html", "site.html", "broken.html", ""}, {}},
@@ -165,6 +173,23 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
             EXPECT_EQ(window->unminimized, c.focused);
             EXPECT_EQ(window->focused, c.focused);
         }
+    }
+}
+
+// The page reads a handed-over file as it reads a picked one, so the file-system scope admits it.
+TEST(IntakeHandOver, AdmitsHandedOverFilesToTheFileSystemScope) {
+    for (auto launch : {lib::Launch::First, lib::Launch::Second}) {
+        FakeApp app;
+        app.add_window("main");
+        app.states().manage<shell::FsScope>();
+        lib::PendingFiles pending;
+        lib::queue_or_emit_files(app, Paths{"/s/a.html", "/s/\xFF.html", "/s/report.pdf", "/s/b.css"}, pending, launch);
+        auto& scope = app.state<shell::FsScope>();
+        EXPECT_TRUE(scope.is_allowed("/s/a.html"));
+        EXPECT_TRUE(scope.is_allowed("/s/b.css"));
+        EXPECT_FALSE(scope.is_allowed("/s/report.pdf"));
+        EXPECT_FALSE(scope.is_allowed("/s/\xEF\xBF\xBD.html"));
+        EXPECT_FALSE(scope.is_allowed("/s"));
     }
 }
 

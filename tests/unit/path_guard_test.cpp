@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
+#include "bounded.hpp"
 #include "path_guard/path_guard.hpp"
+#include "shell/file_read.hpp"
 
 namespace {
 
@@ -249,6 +257,83 @@ TEST_F(PathGuard, SizeLimitComesFromTheFileStatus) {
     auto huge = read_text_file_path((tmp / "huge.txt").string());
     ASSERT_FALSE(huge.has_value());
     EXPECT_EQ(huge.error(), "File is too large to open (1048576.0 MB; limit is 10 MB).");
+}
+
+// A file that grows after its size was checked is read no further than one byte past the limit.
+TEST_F(PathGuard, AFileGrowingPastTheLimitIsReadOnlyToOneByteMore) {
+    const auto path = (tmp / "growing.txt").string();
+    write(path, "0123456789");
+    auto file = shell::open_regular_file(path, O_NOFOLLOW, 16);
+    ASSERT_TRUE(file.has_value());
+    write(path, std::string(4096, 'x'));
+    auto read = shell::read_to_end(*file, 16);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, shell::ReadFault::Kind::TooLarge);
+    EXPECT_EQ(read.error().size, 17u);
+    EXPECT_EQ(shell::open_regular_file(path, O_NOFOLLOW, 16).error().size, 4096u);
+}
+
+// A second thread swaps the checked file for another entry again and again. Whatever the timing, a call gives the
+// checked file's own text or a refusal: never the bytes of a file the guard would refuse, never more than the
+// limit, and never a wait on a FIFO.
+TEST_F(PathGuard, ChecksHoldForTheFileActuallyRead) {
+    const fs::path race = tmp / "race";
+    fs::create_directories(race / "dir");
+    write(race / "page.txt", "good");
+    write(race / "dir" / "passwd", "good");
+    fs::create_symlink("/etc/passwd", race / "passwd-link");
+    sparse(race / "big.txt", 20 << 20);
+    ASSERT_EQ(::mkfifo((race / "fifo.txt").c_str(), 0600), 0);
+    fs::create_directory_symlink("/etc", race / "etc-link");
+
+    struct Case {
+        std::string what;
+        fs::path checked, swapped;  // exchanged with each other, over and over
+    } cases[] = {
+        {"the file for a link into /etc", race / "page.txt", race / "passwd-link"},
+        {"the file for a 20 MiB file", race / "page.txt", race / "big.txt"},
+        {"the file for a FIFO", race / "page.txt", race / "fifo.txt"},
+        {"its folder for a link to /etc", race / "dir", race / "etc-link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = (c.checked.filename() == "dir" ? c.checked / "passwd" : c.checked).string();
+        ASSERT_EQ(path_guard::read_text_file_path(path).value_or(""), "good");
+        std::atomic<bool> stop{false};
+        auto exchange = [&] { return ::renameat2(AT_FDCWD, c.checked.c_str(), AT_FDCWD, c.swapped.c_str(), RENAME_EXCHANGE) == 0; };
+        bool exchanged = false;
+        std::thread swapper([&] {
+            while (!stop)
+                if (exchange()) exchanged = !exchanged;
+        });
+        std::set<std::string> outcomes;
+        const bool finished = testing_bounds::finishes_within(
+            std::chrono::seconds(60),
+            [&] {
+                for (int i = 0; i < 2000; ++i) {
+                    auto text = path_guard::read_text_file_path(path);
+                    if (!text) outcomes.insert(text.error());
+                    else if (*text != "good") outcomes.insert("read " + std::to_string(text->size()) + " other bytes");
+                }
+            },
+            [&] {
+                stop = true;
+                for (const auto& name : {c.checked, c.swapped}) testing_bounds::release_fifo_readers(name);
+            });
+        stop = true;
+        swapper.join();
+        ASSERT_TRUE(finished) << "a read waited on the FIFO";
+        // What the swap may cause: the swapped entry seen by the path checks, a link refused on opening, an
+        // opened file that fails the checks.
+        const std::set<std::string> refusals = {
+            kNotRegular, kSystem, "Too many levels of symbolic links (os error 40)",
+            "File is too large to open (20.0 MB; limit is 10 MB).",
+        };
+        for (const auto& outcome : outcomes) EXPECT_TRUE(refusals.contains(outcome)) << outcome;
+        if (exchanged) {
+            ASSERT_TRUE(exchange());  // back where they started, for the next case
+        }
+    }
 }
 
 }  // namespace

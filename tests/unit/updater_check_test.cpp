@@ -27,8 +27,12 @@ protected:
                                            {"dialog", false},
                                            {"endpoints", {"https://example.invalid/latest.json"}},
                                            {"pubkey", key.pubkey_base64()}};
-        ASSERT_TRUE(updater::register_service(app, settings, *util::SemVer::parse("0.1.0-beta.6")));
+        auto read = updater::read_service_settings(settings, *util::SemVer::parse("0.1.0-beta.6"));
+        ASSERT_TRUE(read);
+        read->install = install_target();
+        app.states().manage<updater::Service>(std::move(*read));
     }
+    virtual updater::InstallTarget install_target() { return {}; }
 
     static json manifest(const std::string& version, const std::string& package_url = "", const std::string& sig = "") {
         json m = {{"version", version}, {"platforms", json::object()}};
@@ -144,30 +148,27 @@ TEST_F(UpdateCommands, FailuresCarryTheirPrefixAndDropTheWarning) {
     EXPECT_TRUE(unregistered.error().starts_with("Updater build failed: "));
 }
 
-// The install tests run as an AppImage install: APPIMAGE names a file that the update replaces.
+// The install tests run as a .deb install whose package tools record what they would install.
 class Install : public UpdateCommands {
 protected:
-    fs::path appimage;
-    const std::string old_program = "#!/bin/sh\necho old\n";
-    const std::string new_program = "#!/bin/sh\necho 0.1.0-beta.7\n" + std::string(70000, '#') + "\n";
+    fs::path tools_dir = make_temp_dir("qp-deb-tools");
+    FakeDebTools deb{tools_dir};
+    std::string new_program;
 
     void SetUp() override {
         UpdateCommands::SetUp();
-        appimage = server.dir() / "Tovrin_Quillpane.AppImage";
-        write_file(appimage, old_program);
-        fs::permissions(appimage, fs::perms(0755));
-        ::setenv("APPIMAGE", appimage.c_str(), 1);
+        new_program = make_deb(server.dir(), "0.1.0~beta.7");
         write_file(server.dir() / "package", new_program);
     }
-    void TearDown() override { ::unsetenv("APPIMAGE"); }
+    void TearDown() override { fs::remove_all(tools_dir); }
+    updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, deb.tools}; }
 
-    void offer(const std::string& signature, int package_status = 200) {
-        const std::string url = server.base() + "/pkg/Tovrin_Quillpane_0.1.0-beta.7.AppImage";
-        server.set({{kPagesPath, {{"body", manifest("0.1.0-beta.7", url, signature).dump()}}},
-                    {"/pkg/Tovrin_Quillpane_0.1.0-beta.7.AppImage",
-                     {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
+    void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7") {
+        const std::string url = server.base() + "/pkg/tovrin-quillpane.deb";
+        server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}},
+                    {"/pkg/tovrin-quillpane.deb", {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
     }
-    bool untouched() { return read_file(appimage) == old_program && app.restarts == 0; }
+    bool untouched() { return !deb.ran() && app.restarts == 0; }
 };
 
 TEST_F(Install, APackageSignedByAnotherKeyIsNotInstalled) {
@@ -176,14 +177,11 @@ TEST_F(Install, APackageSignedByAnotherKeyIsNotInstalled) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Update install failed: the signature was made with another key than the configured one");
     EXPECT_TRUE(untouched());
-    auto leftovers = std::distance(fs::directory_iterator(server.dir()), fs::directory_iterator());
     offer(key.sign(new_program + "tampered"));
     result = updater::install_update(app, "stable");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "Update install failed: the package signature does not verify");
     EXPECT_TRUE(untouched());
-    EXPECT_EQ(std::distance(fs::directory_iterator(server.dir()), fs::directory_iterator()), leftovers)
-        << "no temporary file stays beside the program";
 }
 
 TEST_F(Install, FailuresBeforeInstallingKeepTheProgram) {
@@ -210,13 +208,26 @@ TEST_F(Install, FailuresBeforeInstallingKeepTheProgram) {
     }
 }
 
-TEST_F(Install, ASignedPackageReplacesTheAppImageAndRestarts) {
+TEST_F(Install, ASignedPackageIsInstalledFromTheVerifiedBytesAndRestarts) {
     offer(key.sign(new_program));
     auto result = updater::install_update(app, std::nullopt);  // beta: the feed is missing, the fallbacks serve
     ASSERT_TRUE(result) << result.error();
-    EXPECT_EQ(read_file(appimage), new_program);
-    EXPECT_EQ(fs::status(appimage).permissions() & fs::perms::all, fs::perms(0755));
+    EXPECT_EQ(deb.installed(), new_program);
+    EXPECT_EQ(deb.args(), "--install /proc/self/fd/0\n");
     EXPECT_EQ(app.restarts, 1);
+}
+
+TEST_F(Install, APackageOfAnotherVersionThanAnnouncedIsNotInstalled) {
+    // A validly signed older package behind a manifest that announces a newer version: a downgrade.
+    const std::string older = make_deb(server.dir(), "0.1.0~beta.5");
+    write_file(server.dir() / "package", older);
+    offer(key.sign(older));
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(),
+              "Update install failed: the package is version 0.1.0-beta.5, not the 0.1.0-beta.7 that the release "
+              "manifest announced");
+    EXPECT_TRUE(untouched());
 }
 
 TEST_F(Install, ASecondInstallIsRefusedWhileOneRuns) {
@@ -232,14 +243,31 @@ TEST_F(Install, ASecondInstallIsRefusedWhileOneRuns) {
     EXPECT_EQ(app.restarts, 1);
 }
 
-TEST_F(Install, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself) {
-    ::unsetenv("APPIMAGE");
+// Installed some other way: an AppImage (whose own version cannot be read) or a copy of the program.
+template <updater::InstallForm form>
+class InstallAs : public Install {
+protected:
+    updater::InstallTarget install_target() override { return {form, deb.tools}; }
+};
+using AppImageInstall = InstallAs<updater::InstallForm::AppImage>;
+using UnknownInstall = InstallAs<updater::InstallForm::Unknown>;
+
+TEST_F(AppImageInstall, CannotCheckWhatItWouldInstallSoInstallsNothing) {
+    offer(key.sign(new_program));
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("Update install failed: an AppImage's own version cannot be read"))
+        << result.error();
+    EXPECT_TRUE(untouched());
+}
+
+TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself) {
     offer(key.sign(new_program));
     auto result = updater::install_update(app, "stable");
     ASSERT_FALSE(result);
     EXPECT_TRUE(result.error().starts_with("Update install failed: this copy of the program was installed neither"))
         << result.error();
-    EXPECT_EQ(app.restarts, 0);
+    EXPECT_TRUE(untouched());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "updater/endpoints.hpp"
+#include "updater_test_support.hpp"
 
 #ifndef QP_PAGES_HOST
 #define QP_PAGES_HOST "tovrin-studio.github.io"
@@ -131,7 +132,7 @@ TEST(BetaChannel, OnlyFourBytesOfBetaInAnyCase) {
 
 TEST(UpdaterEndpoints, OtherChannelsGetTheTwoFixedManifestsWithoutALookup) {
     // The test hooks point the feed at a port nobody listens on; a lookup would leave a warning.
-    ::setenv("QP_TEST_UPDATER_BASE", "https://127.0.0.1:1", 1);
+    updater_test::TestEnv nowhere("https://127.0.0.1:1", "");
     for (const char* channel : {"", " beta", "beta ", "stable", "betas"}) {
         auto endpoints = updater::updater_endpoints(channel);
         ASSERT_TRUE(endpoints) << channel;
@@ -140,7 +141,6 @@ TEST(UpdaterEndpoints, OtherChannelsGetTheTwoFixedManifestsWithoutALookup) {
         EXPECT_TRUE(endpoints->urls[1].path().ends_with("/tovrin-quillpane/releases/latest/download/latest.json"));
         EXPECT_EQ(endpoints->warning, std::nullopt) << channel;
     }
-    ::unsetenv("QP_TEST_UPDATER_BASE");
 }
 
 TEST(UpdaterEndpoints, ShippedAddressesAreHttpsOnTheConfiguredHosts) {

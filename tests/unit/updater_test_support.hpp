@@ -24,6 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hooks/hooks.hpp"
+#include "updater/package.hpp"
+
 extern char** environ;
 
 namespace updater_test {
@@ -103,6 +106,43 @@ inline fs::path make_temp_dir(const char* name) {
     if (!::mkdtemp(pattern.data())) std::abort();
     return pattern;
 }
+
+// A real .deb of `debian_version`, made with dpkg-deb, as bytes.
+inline std::string make_deb(const fs::path& dir, const std::string& debian_version) {
+    const fs::path root = dir / ("deb-" + debian_version);
+    fs::create_directories(root / "DEBIAN");
+    fs::create_directories(root / "usr/share/tovrin-quillpane-test");
+    write_file(root / "DEBIAN/control", "Package: tovrin-quillpane\nVersion: " + debian_version +
+                                            "\nArchitecture: all\nMaintainer: Test <test@invalid>\nDescription: test\n");
+    write_file(root / "usr/share/tovrin-quillpane-test/version", debian_version);
+    const fs::path deb = dir / ("package-" + debian_version + ".deb");
+    if (run("dpkg-deb --root-owner-group -b '" + root.string() + "' '" + deb.string() + "' >/dev/null") != 0)
+        throw std::runtime_error("dpkg-deb could not build the test package");
+    return read_file(deb);
+}
+
+// System tools of a .deb install that install nothing: dpkg (and pkexec) record their arguments and the bytes
+// they read as their package in `dir`, and end with the exit status in `dir`/status (0 without it).
+// dpkg-deb is the system's own, reading the real control data.
+struct FakeDebTools {
+    fs::path dir;
+    updater::DebTools tools;
+
+    explicit FakeDebTools(const fs::path& where, bool elevated = false) : dir(where) {
+        const std::string d = dir.string();
+        write_file(dir / "dpkg", "#!/bin/sh\necho \"$@\" > '" + d + "/dpkg.args'\ncat /proc/self/fd/0 > '" + d +
+                                     "/dpkg.installed'\nexit $(cat '" + d + "/status' 2>/dev/null || echo 0)\n");
+        write_file(dir / "pkexec", "#!/bin/sh\necho \"$@\" > '" + d + "/pkexec.args'\n"
+                                   "[ -f '" + d + "/refuse' ] && exit 126\nexec \"$@\"\n");
+        fs::permissions(dir / "dpkg", fs::perms(0755));
+        fs::permissions(dir / "pkexec", fs::perms(0755));
+        tools.dpkg = (dir / "dpkg").string();
+        if (elevated) tools.elevate = {(dir / "pkexec").string()};
+    }
+    bool ran() const { return fs::exists(dir / "dpkg.installed"); }
+    std::string installed() const { return read_file(dir / "dpkg.installed"); }
+    std::string args() const { return read_file(dir / "dpkg.args"); }
+};
 
 // A port nobody listens on (bound once, then released).
 inline int closed_port() {
@@ -192,19 +232,21 @@ private:
     int port_ = 0;
 };
 
-// Points the updater of this test build at a server (or anywhere) for the life of the object.
+// Points the updater at a server (or anywhere) through the test hooks, for the life of the object.
 class TestEnv {
 public:
     TestEnv(const std::string& base, const std::string& ca, int timeout_ms = 0) {
-        ::setenv("QP_TEST_UPDATER_BASE", base.c_str(), 1);
-        if (!ca.empty()) ::setenv("QP_TEST_UPDATER_CA", ca.c_str(), 1);
-        if (timeout_ms > 0) ::setenv("QP_TEST_UPDATER_TIMEOUT_MS", std::to_string(timeout_ms).c_str(), 1);
+        hooks_.updater_origin = base;
+        hooks_.updater_ca_file = ca;
+        if (timeout_ms > 0) hooks_.updater_timeout = std::chrono::milliseconds(timeout_ms);
+        hooks::install(&hooks_);
     }
-    ~TestEnv() {
-        ::unsetenv("QP_TEST_UPDATER_BASE");
-        ::unsetenv("QP_TEST_UPDATER_CA");
-        ::unsetenv("QP_TEST_UPDATER_TIMEOUT_MS");
-    }
+    ~TestEnv() { hooks::install(nullptr); }
+    TestEnv(const TestEnv&) = delete;
+    TestEnv& operator=(const TestEnv&) = delete;
+
+private:
+    hooks::TestHooks hooks_;
 };
 
 #ifdef QP_GITHUB_OWNER

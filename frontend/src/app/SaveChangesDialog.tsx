@@ -23,7 +23,7 @@ export function SaveChangesDialog({
   onCancel,
 }: SaveChangesDialogProps) {
   return (
-    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm">
+    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm" data-preview-cover="visual">
       <div
         role="dialog"
         aria-labelledby="save-changes-title"

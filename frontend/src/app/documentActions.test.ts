@@ -64,12 +64,13 @@ describe('Open', () => {
     expect(recent()).toEqual([])
   })
 
-  it('opens a handed-over path through the guarded read', async () => {
+  it('opens a handed-over path through the file system, as a picked one', async () => {
     const page = await loadPage()
     shell.files.set('/home/u/notes.md', '# hi')
+    shell.handOver('/home/u/notes.md')
     await page.openDocument('/home/u/notes.md')
     expect(page.state().htmlCode).toBe('<pre class="text-file"># hi</pre>')
-    expect(shell.calls.map((c) => c.cmd)).toEqual(['read_text_file_path'])
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|read_text_file'])
   })
 
   it('stores the project being left, with the keys typed last, before a handed-over file replaces it', async () => {
@@ -105,6 +106,7 @@ describe('Open', () => {
   it('leaves everything as it was when the read fails', async () => {
     const page = await loadPage()
     const before = page.state()
+    shell.handOver('/home/u/missing.html')
     await expect(page.openDocument('/home/u/missing.html')).rejects.toBe('No such file or directory (os error 2)')
     expect(page.state()).toBe(before)
   })
@@ -158,6 +160,7 @@ describe('Save and Save As in the desktop shell', () => {
   it('Save of a handed-over stylesheet never replaces it without a new name', async () => {
     const page = await loadPage()
     shell.files.set('/home/u/style.css', 'body{}')
+    shell.handOver('/home/u/style.css')
     await page.openDocument('/home/u/style.css')
     page.useAppStore.setState({ isDirty: true })
     expect(await page.saveDocument()).toBe(false)

@@ -1,5 +1,5 @@
 // A stand-in for the desktop shell's page global: dialogs answer from a queue, and the file system
-// admits only paths that a dialog gave out, as the real service does.
+// admits only paths that a dialog gave out or the host handed over, as the real service does.
 import { vi } from 'vitest'
 
 export interface FakeShell {
@@ -7,11 +7,19 @@ export interface FakeShell {
   dialogAnswers: Array<string | null>
   calls: Array<{ cmd: string; args: Record<string, unknown> }>
   invoke: ReturnType<typeof vi.fn>
+  // What the host does when a launch hands files over: admits them, and the page then gets their paths.
+  handOver(...paths: string[]): void
 }
 
 export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell {
   const admitted = new Set<string>()
-  const shell: FakeShell = { files: new Map(), dialogAnswers: [], calls: [], invoke: vi.fn() }
+  const shell: FakeShell = {
+    files: new Map(),
+    dialogAnswers: [],
+    calls: [],
+    invoke: vi.fn(),
+    handOver: (...paths) => paths.forEach((path) => admitted.add(path)),
+  }
   const guard = (path: string) => {
     if (!admitted.has(path)) throw `forbidden path: ${path}`
   }
@@ -37,9 +45,6 @@ export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell
         guard(path)
         shell.files.set(path, atob(args.data as string))
         return null
-      case 'read_text_file_path':
-        if (!shell.files.has(path)) throw 'No such file or directory (os error 2)'
-        return shell.files.get(path)
       default:
         throw `unknown command ${cmd}`
     }

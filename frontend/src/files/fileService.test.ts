@@ -97,14 +97,25 @@ describe('the desktop file service', () => {
     expect(commands()).toEqual(['plugin:dialog|open'])
   })
 
-  it('reads a handed-over path through the guarded host read, since the file system would refuse it', async () => {
-    shell.files.set('/home/u/site/index.html', '<body><p>hi</p></body>')
-    expect(await files.openProject('/home/u/site/index.html')).toEqual({ html: '<p>hi</p>', css: '', js: '', filePath: '/home/u/site/index.html' })
-    expect(shell.calls).toEqual([{ cmd: 'read_text_file_path', args: { path: '/home/u/site/index.html' } }])
+  it('reads a handed-over path with the same file-system read as a picked one, so both give the same file', async () => {
+    const path = '/srv/site/index.html'
+    shell.files.set(path, '<body><p>hi</p></body>')
+    shell.handOver(path)
+    const handed = await files.openProject(path)
+    shell.dialogAnswers.push(path)
+    const picked = await files.openProject()
+    expect(handed).toEqual({ html: '<p>hi</p>', css: '', js: '', filePath: path })
+    expect(picked).toEqual(handed)
+    expect(shell.calls.filter((call) => call.cmd !== 'plugin:dialog|open')).toEqual([
+      { cmd: 'plugin:fs|read_text_file', args: { path } },
+      { cmd: 'plugin:fs|read_text_file', args: { path } },
+    ])
   })
 
   it('lets a failed read reach the caller', async () => {
+    shell.handOver('/home/u/gone.html')
     await expect(files.openProject('/home/u/gone.html')).rejects.toBe('No such file or directory (os error 2)')
+    await expect(files.openProject('/home/u/never-handed.html')).rejects.toBe('forbidden path: /home/u/never-handed.html')
   })
 
   it('saves a picked HTML file in place without a dialog', async () => {
@@ -125,6 +136,7 @@ describe('the desktop file service', () => {
   ])('%s', async (_case, how, path, suggestion) => {
     shell.files.set(path, 'original')
     if (how === 'picked') shell.dialogAnswers.push(path)
+    else shell.handOver(path)
     await files.openProject(how === 'picked' ? undefined : path)
     shell.calls.length = 0
 

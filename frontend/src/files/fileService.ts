@@ -34,9 +34,10 @@ function saveSuggestion(path: string): string {
 }
 
 export async function createDesktopFileService(): Promise<FileService> {
-  const [core, dialog, fs] = await Promise.all([import('../host/core'), import('../host/dialog'), import('../host/fs')])
-  // Paths Save may write in place: the file-system service admits only paths picked in a dialog during
-  // this run, and a stylesheet, script or text file opened here is not one the user chose to hold HTML.
+  const [dialog, fs] = await Promise.all([import('../host/dialog'), import('../host/fs')])
+  // Paths Save may write in place: those the user chose in a dialog during this run. A file handed over at
+  // launch is confirmed once in the save dialog, and a stylesheet, script or text file opened here is not one
+  // the user chose to hold HTML.
   const writable = new Set<string>()
 
   const writeDocument = async (path: string, html: string, css: string, js: string) => {
@@ -55,19 +56,17 @@ export async function createDesktopFileService(): Promise<FileService> {
     isDesktop: true,
     async openProject(path) {
       let chosen: string | null
-      let text: string
       if (path !== undefined) {
         if (path === '') return null
+        // The host admits the files it hands over to the file system's scope, so they read as picked ones do.
         chosen = path
-        // A handed-over path was never picked in a dialog, so it goes through the host's guarded read.
-        text = await core.invoke<string>('read_text_file_path', { path })
       } else {
         const answer = await dialog.open({ multiple: false, filters: [WEB_PROJECT_FILTER] })
         chosen = Array.isArray(answer) ? (answer[0] ?? null) : answer
         if (!chosen) return null
         if (!isForeignFormat(chosen)) writable.add(chosen)
-        text = await fs.readTextFile(chosen)
       }
+      const text = await fs.readTextFile(chosen)
       return { ...parseOpenedFile(text, chosen), filePath: chosen }
     },
     async saveProject(html, css, js, path) {

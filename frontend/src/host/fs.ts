@@ -1,6 +1,7 @@
 import { invoke } from './core'
 
-// The file-system service admits only paths picked in a dialog or dropped on the window during this run.
+// The file-system service admits only paths picked in a dialog, dropped on the window or handed over at launch
+// during this run.
 export function readTextFile(path: string): Promise<string> {
   return invoke('plugin:fs|read_text_file', { path })
 }

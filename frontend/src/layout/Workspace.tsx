@@ -86,7 +86,6 @@ export function Workspace() {
   return (
     <div className="flex-1 overflow-hidden relative">
       <Group
-        key={vertical ? 'v' : 'h'}
         id={vertical ? 'qo-main-v' : 'qo-main-h'}
         orientation={vertical ? 'horizontal' : 'vertical'}
       >
@@ -105,16 +104,17 @@ export function Workspace() {
         </Panel>
       </Group>
       {previewFullscreen && (
-        // A zero-size anchor in the corner: the tooltip wrapper is the button's positioning parent.
-        <div className="absolute top-0 right-0 z-30">
-        <TipButton
-          tip={uiTips.exitFullscreenOverlay}
-          shortcut="Escape"
-          className="absolute top-12 right-3 z-30 px-2 py-1 text-[10px] rounded ui-bg-elevated/80 ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] transition-colors backdrop-blur-sm"
-          onClick={() => useAppStore.getState().togglePreviewFullscreen()}
-        >
-          Exit Fullscreen
-        </TipButton>
+        // The corner block carries the place, so the tooltip's wrapper and the button are one box there.
+        <div className="absolute top-12 right-3 z-30 flex">
+          <TipButton
+            tip={uiTips.exitFullscreenOverlay}
+            shortcut="Escape"
+            data-preview-cover="visual"
+            className="px-2 py-1 text-[10px] rounded whitespace-nowrap ui-bg-elevated/80 ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] transition-colors backdrop-blur-sm"
+            onClick={() => useAppStore.getState().togglePreviewFullscreen()}
+          >
+            Exit Fullscreen
+          </TipButton>
         </div>
       )}
     </div>

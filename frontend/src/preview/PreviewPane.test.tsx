@@ -2,13 +2,16 @@ import { act, cleanup, render } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, type AppFields } from '../store'
 import { PreviewPane } from './PreviewPane'
-import { SHELL_PREVIEW_URL } from './PreviewFrame'
 
 const initial: AppFields = { ...useAppStore.getState() }
 const state = () => useAppStore.getState()
 const frame = () => document.querySelector<HTMLIFrameElement>('iframe[title="Live Preview"]')!
+// Posts as the frame would, then lets the page take the batch (it flushes once per frame).
 const post = (data: unknown, source: MessageEventSource | null) =>
-  act(() => void window.dispatchEvent(new MessageEvent('message', { data, source })))
+  act(() => {
+    window.dispatchEvent(new MessageEvent('message', { data, source }))
+    vi.advanceTimersByTime(20)
+  })
 
 // The panel library measures its groups; jsdom has no layout to observe.
 class NoResizeObserver {
@@ -93,37 +96,92 @@ describe('document timing', () => {
   })
 })
 
+// A stand-in for the shell: records the page's calls and hands broadcasts to the page's listeners.
+function fakeShell(held: string | null = null) {
+  const calls: { cmd: string; args: Record<string, unknown> }[] = []
+  const listeners = new Map<string, number>()
+  let nextId = 1
+  const shell = {
+    desktop: true,
+    invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
+      calls.push({ cmd, args })
+      if (cmd === 'plugin:event|listen') {
+        listeners.set(args.event as string, nextId)
+        return nextId++
+      }
+      if (cmd === 'plugin:preview|attach') return { held }
+      return null
+    },
+  } as { desktop: boolean; invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>; __deliver?: (ids: number[], event: string, payload: unknown) => void }
+  window.__QUILLPANE__ = shell
+  const emit = (event: string, payload: unknown) => act(() => shell.__deliver?.([listeners.get(event)!], event, payload))
+  const loads = () => calls.filter((c) => c.cmd === 'plugin:preview|load').map((c) => c.args as { generation: number; html: string | null; sandbox: string })
+  return { calls, emit, loads }
+}
+// Lets the page's awaited host calls settle.
+const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(20)))
+
 describe('in the desktop shell', () => {
-  beforeEach(() => {
-    window.__QUILLPANE__ = { desktop: true, invoke: async () => null }
+  it('asks the host first, then hands over each document with a generation of its own, and no frame of its own', async () => {
+    const shell = fakeShell()
+    render(<PreviewPane />)
+    expect(document.querySelector('iframe')).toBeNull()
+    expect(shell.loads()).toEqual([])
+    await settle()
+    const commands = shell.calls.map((c) => c.cmd).filter((cmd) => cmd !== 'plugin:preview|layout')
+    expect(commands.slice(0, 4)).toEqual(['plugin:event|listen', 'plugin:event|listen', 'plugin:preview|attach', 'plugin:preview|load'])
+    const [first] = shell.loads()
+    expect(first).toMatchObject({ html: expect.stringContaining(state().htmlCode), sandbox: 'allow-scripts' })
+    act(() => state().setPreviewSandbox('relaxed'))
+    act(() => state().setCode('html', '<p>next</p>'))
+    await act(async () => void (await vi.advanceTimersByTimeAsync(500)))
+    const second = shell.loads().at(-1)!
+    expect(second.generation).toBe(first.generation + 1)
+    expect(second).toMatchObject({ html: expect.stringContaining('    <p>next</p>'), sandbox: 'allow-scripts allow-forms allow-modals allow-popups allow-same-origin' })
+    act(() => state().togglePreviewPaused())
+    expect(shell.loads().at(-1)).toMatchObject({ html: null })
   })
 
-  it('loads the shell loader and answers only its own frame’s ready message with the current document', () => {
+  it('takes console batches of the current document only', async () => {
+    const shell = fakeShell()
     render(<PreviewPane />)
-    expect(frame().getAttribute('src')).toBe(SHELL_PREVIEW_URL)
-    expect(frame().hasAttribute('srcdoc')).toBe(false)
-    const target = frame().contentWindow!
-    const sent = vi.spyOn(target, 'postMessage').mockImplementation(() => {})
-    post({ type: 'quillpane-preview-ready' }, window)
-    expect(sent).not.toHaveBeenCalled()
-    post({ type: 'quillpane-preview-ready' }, target)
-    expect(sent).toHaveBeenCalledExactlyOnceWith({ type: 'quillpane-preview-document', html: expect.stringContaining(state().htmlCode) }, '*')
+    await settle()
+    const { generation } = shell.loads().at(-1)!
+    const line = (text: string) => ({ method: 'log', args: [text], timestamp: Date.now() })
+    shell.emit('quillpane:preview-console', { generation, entries: [line('a'), line('b')], dropped: 3 })
+    shell.emit('quillpane:preview-console', { generation: generation - 1, entries: [line('old')], dropped: 0 })
+    await settle()
+    expect(state().consoleEntries.map((e) => [e.id, e.args[0]])).toEqual([[4, 'a'], [5, 'b']])
+    act(() => state().forceRefreshPreview())
+    await settle()
+    shell.emit('quillpane:preview-console', { generation, entries: [line('late')], dropped: 0 })
+    await settle()
+    expect(state().consoleEntries).toEqual([])
   })
 
-  it('reloads the loader for each new document and hands over the newest text', () => {
+  it('says so when the host ended the preview, and runs the next document again', async () => {
+    const shell = fakeShell()
     render(<PreviewPane />)
-    const loads = vi.fn()
-    const original = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'src')!
-    Object.defineProperty(frame(), 'src', { configurable: true, get: () => SHELL_PREVIEW_URL, set: loads })
-    try {
-      act(() => state().setCode('html', '<p>next</p>'))
-      act(() => void vi.advanceTimersByTime(500))
-      expect(loads).toHaveBeenCalledExactlyOnceWith(SHELL_PREVIEW_URL)
-      const sent = vi.spyOn(frame().contentWindow!, 'postMessage').mockImplementation(() => {})
-      post({ type: 'quillpane-preview-ready' }, frame().contentWindow)
-      expect(sent.mock.calls[0][0]).toMatchObject({ html: expect.stringContaining('    <p>next</p>') })
-    } finally {
-      Object.defineProperty(HTMLIFrameElement.prototype, 'src', original)
-    }
+    await settle()
+    const { generation } = shell.loads().at(-1)!
+    shell.emit('quillpane:preview-ended', { generation, reason: 'unresponsive' })
+    expect(document.body.textContent).toContain('The preview stopped responding and was ended.')
+    expect(shell.loads().at(-1)).toMatchObject({ html: null })
+    act(() => state().setCode('js', 'let i = 0'))
+    await act(async () => void (await vi.advanceTimersByTimeAsync(500)))
+    expect(document.body.textContent).not.toContain('stopped responding')
+    expect(shell.loads().at(-1)).toMatchObject({ html: expect.stringContaining('try { let i = 0') })
+  })
+
+  it('holds a start paused when the last preview ended badly, and runs nothing until resumed', async () => {
+    const shell = fakeShell('crashed')
+    render(<PreviewPane />)
+    await settle()
+    expect(state().previewPaused).toBe(true)
+    expect(document.body.textContent).toContain('Paused at start: the preview crashed last time.')
+    expect(shell.loads().filter((l) => l.html !== null)).toEqual([])
+    act(() => state().togglePreviewPaused())
+    await settle()
+    expect(shell.loads().at(-1)).toMatchObject({ html: expect.stringContaining(state().htmlCode) })
   })
 })

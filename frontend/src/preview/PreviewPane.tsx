@@ -1,14 +1,45 @@
-import { useEffect, useMemo, useRef } from 'react'
+import { useEffect, useMemo, useRef, type ReactNode } from 'react'
 import { Group, Panel } from 'react-resizable-panels'
 import { resolvePreviewFonts } from '../catalog/fonts'
-import { useAppStore } from '../store'
+import { hasShellGlobal } from '../host/core'
+import { useAppStore, type PreviewHalt } from '../store'
 import { ResizeHandle, shortcutComboLabel, useDebouncedValue } from '../ui'
 import { ConsolePanel } from './ConsolePanel'
+import { takeConsoleEntries } from './consoleIntake'
 import { asConsoleMessage, countByMethod } from './consoleMessage'
 import { PREVIEW_DELAY_MS, previewBackgrounds, sandboxTokens } from './constants'
 import { buildPreviewDocument } from './document'
+import { NativePreviewSlot } from './NativePreviewSlot'
 import { PreviewFrame } from './PreviewFrame'
 import { PreviewToolbar } from './PreviewToolbar'
+
+const haltTexts: Readonly<Record<PreviewHalt['reason'], { now: string; atStart: string }>> = {
+  unresponsive: {
+    now: 'The preview stopped responding and was ended.',
+    atStart: 'Paused at start: the preview stopped responding last time.',
+  },
+  crashed: { now: 'The preview crashed.', atStart: 'Paused at start: the preview crashed last time.' },
+  memory: {
+    now: 'The preview ran out of memory and was ended.',
+    atStart: 'Paused at start: the preview ran out of memory last time.',
+  },
+}
+
+function RefreshKey() {
+  return (
+    <kbd className="px-1.5 py-0.5 rounded border ui-border ui-bg-elevated font-mono text-[10px]">
+      {shortcutComboLabel('Enter')}
+    </kbd>
+  )
+}
+
+function CentredNotice({ testId, children }: { testId: string; children: ReactNode }) {
+  return (
+    <div className="flex-1 h-full flex flex-col items-center justify-center gap-2 ui-bg-base text-center px-4" data-testid={testId}>
+      {children}
+    </div>
+  )
+}
 
 export function PreviewPane() {
   const htmlCode = useAppStore((s) => s.htmlCode)
@@ -22,6 +53,7 @@ export function PreviewPane() {
   const previewSandbox = useAppStore((s) => s.previewSandbox)
   const consoleOpen = useAppStore((s) => s.consoleOpen)
   const consoleEntries = useAppStore((s) => s.consoleEntries)
+  const previewHalt = useAppStore((s) => s.previewHalt)
   const fontPairingId = useAppStore((s) => s.fontPairingId)
   const customHeadingFont = useAppStore((s) => s.customHeadingFont)
   const customBodyFont = useAppStore((s) => s.customBodyFont)
@@ -39,6 +71,21 @@ export function PreviewPane() {
     [html, css, js, activeLibraries, fonts, previewPaused],
   )
 
+  // Each document gets a frame of its own: the lines a replaced document still had queued come from a window
+  // that is no longer shown, and are dropped with it.
+  const documentCount = useRef({ text: documentText, count: 0 })
+  if (documentCount.current.text !== documentText) documentCount.current = { text: documentText, count: documentCount.current.count + 1 }
+  const frameIdentity = `${previewKey}:${previewViewport === null ? 'full' : 'device'}:${documentCount.current.count}`
+
+  // The host ended the preview: the next document runs again, as a forced refresh does.
+  const haltedDocument = useRef(documentText)
+  useEffect(() => {
+    if (haltedDocument.current === documentText) return
+    haltedDocument.current = documentText
+    const halt = useAppStore.getState().previewHalt
+    if (halt && !halt.atStart) useAppStore.getState().setPreviewHalt(null)
+  }, [documentText])
+
   const frameRef = useRef<HTMLIFrameElement>(null)
   useEffect(() => {
     const onMessage = (event: MessageEvent) => {
@@ -46,7 +93,7 @@ export function PreviewPane() {
       // Only the frame shown now may report; not the page, other frames or a replaced frame.
       if (!frameWindow || event.source !== frameWindow) return
       const message = asConsoleMessage(event.data)
-      if (message) useAppStore.getState().addConsoleEntry(message.method, message.args)
+      if (message) takeConsoleEntries([message])
     }
     window.addEventListener('message', onMessage)
     return () => window.removeEventListener('message', onMessage)
@@ -73,45 +120,65 @@ export function PreviewPane() {
     return (
       <div className="flex flex-col h-full">
         {toolbar}
-        <div className="flex-1 flex flex-col items-center justify-center gap-2 ui-bg-base" data-testid="preview-paused">
+        <CentredNotice testId="preview-paused">
           <div className="text-4xl ui-text-faint">||</div>
           <div className="text-sm ui-text-muted">Preview paused</div>
           <div className="text-xs ui-text-faint">
-            Press{' '}
-            <kbd className="px-1.5 py-0.5 rounded border ui-border ui-bg-elevated font-mono text-[10px]">
-              {shortcutComboLabel('Enter')}
-            </kbd>{' '}
-            to force refresh
+            Press <RefreshKey /> to force refresh
           </div>
-        </div>
+          {previewHalt?.atStart && (
+            <div className="text-xs text-amber-400" data-testid="preview-held">
+              {haltTexts[previewHalt.reason].atStart} Press ▶ to run it.
+            </div>
+          )}
+        </CentredNotice>
       </div>
     )
   }
 
   const frame = (
     <PreviewFrame
-      key={previewKey}
+      key={frameIdentity}
       frameRef={frameRef}
       documentText={documentText ?? ''}
       sandbox={sandboxTokens[previewSandbox]}
     />
   )
   const backdrop = previewBackgrounds[previewBackground] ?? previewBackgrounds.white
+  const frameArea = !hasShellGlobal() ? (
+    previewViewport === null ? (
+      <div className={`h-full ${backdrop}`}>{frame}</div>
+    ) : (
+      <div className={`h-full overflow-auto flex justify-center items-start p-2 ${backdrop}`}>
+        <div className="bg-white rounded shadow-lg h-full shrink-0" style={{ width: previewViewport }}>
+          {frame}
+        </div>
+      </div>
+    )
+  ) : previewHalt ? (
+    <CentredNotice testId="preview-ended">
+      <div className="text-sm ui-text-muted">{haltTexts[previewHalt.reason].now}</div>
+      <div className="text-xs ui-text-faint">
+        Press <RefreshKey /> to run it again, or change the code
+      </div>
+    </CentredNotice>
+  ) : (
+    <NativePreviewSlot
+      documentText={documentText ?? ''}
+      sandbox={sandboxTokens[previewSandbox]}
+      background={previewBackground}
+      backdropClass={backdrop}
+      viewport={previewViewport}
+      identity={`${previewKey}:${previewViewport === null ? 'full' : 'device'}`}
+    />
+  )
 
   return (
     <div className="flex flex-col h-full">
       {toolbar}
       <Group id="qo-preview-console" orientation="vertical" className="flex-1">
         <Panel id="preview-iframe" defaultSize="70%" minSize="30%">
-          {previewViewport === null ? (
-            <div className={`h-full ${backdrop}`}>{frame}</div>
-          ) : (
-            <div className={`h-full overflow-auto flex justify-center items-start p-2 ${backdrop}`}>
-              <div className="bg-white rounded shadow-lg h-full shrink-0" style={{ width: previewViewport }}>
-                {frame}
-              </div>
-            </div>
-          )}
+          {frameArea}
         </Panel>
         {consoleOpen && <ResizeHandle direction="vertical" />}
         {consoleOpen && (

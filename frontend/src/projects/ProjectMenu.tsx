@@ -163,9 +163,10 @@ export function ProjectMenu() {
       </Tooltip>
       {menuOpen ? (
         <>
-          <div className="fixed inset-0 z-40" aria-hidden="true" onClick={closeMenu} />
+          <div className="fixed inset-0 z-40" aria-hidden="true" data-preview-cover="input" onClick={closeMenu} />
           <div
             role="menu"
+            data-preview-cover="visual"
             className="absolute left-0 top-full mt-1 w-64 z-50 ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
           >
             <MenuHeader title={`Projects (${storedCount}/${MAX_PROJECTS})`} hint={uiTips.project} />

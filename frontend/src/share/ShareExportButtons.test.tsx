@@ -37,6 +37,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup()
   vi.useRealTimers()
+  vi.unstubAllGlobals()
 })
 
 describe('Share', () => {
@@ -103,5 +104,14 @@ describe('Export', () => {
     fireEvent.click(screen.getByText('Export'))
     await settle()
     expect(screen.queryByText('ZIP exported!')).toBeNull()
+  })
+
+  it('reads "Ctrl" on an Apple platform too, like the other toolbar shortcuts', () => {
+    vi.stubGlobal('navigator', { ...navigator, platform: 'MacIntel', userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 14_0)' })
+    render(<ExportButton />)
+    const wrapper = screen.getByText('Export').parentElement!
+    expect(screen.getByText('Export').title).toMatch(/ \(Ctrl\+Shift\+E\)$/)
+    fireEvent.pointerEnter(wrapper, { pointerType: 'mouse' })
+    expect(screen.getByRole('tooltip').lastChild!.textContent).toBe('Ctrl+Shift+E')
   })
 })

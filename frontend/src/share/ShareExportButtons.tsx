@@ -2,7 +2,7 @@ import { useState, type RefObject } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { exportProjectZip } from '../files/exportArchive'
 import { useAppStore } from '../store'
-import { TipButton, macifyShortcut, uiTips } from '../ui'
+import { TipButton, uiTips } from '../ui'
 import { copyShareLink, encodeShareState } from './shareLink'
 
 export const SHARE_MESSAGE_MS = 2500
@@ -39,6 +39,7 @@ export function ShareButton({ libsButtonRef }: { libsButtonRef?: RefObject<HTMLE
       {shareMessage ? (
         <div
           role="status"
+          data-preview-cover="visual"
           className={`fixed z-[10000] px-3 py-1.5 text-white text-[10px] rounded shadow-lg whitespace-nowrap pointer-events-none ${shareMessage === LINK_COPIED ? 'bg-emerald-600' : 'bg-red-600'}`}
           style={{ top: bubbleTop, right: 16 }}
         >
@@ -65,7 +66,7 @@ export function ExportButton() {
     <div className="relative shrink-0">
       <TipButton
         tip={uiTips.export}
-        shortcut={macifyShortcut('Ctrl+Shift+E')}
+        shortcut="Ctrl+Shift+E"
         onClick={() => void handleExportClick().catch(() => undefined)}
         className="px-2 py-1 text-[11px] rounded-md bg-indigo-600 text-white hover:bg-indigo-500 transition-colors whitespace-nowrap"
       >
@@ -74,6 +75,7 @@ export function ExportButton() {
       {exportMessage ? (
         <div
           role="status"
+          data-preview-cover="visual"
           className="absolute right-0 top-full mt-1 px-3 py-1.5 bg-emerald-600 text-white text-[10px] rounded shadow-lg z-50 whitespace-nowrap"
         >
           {exportMessage}

@@ -21,6 +21,13 @@ export interface ConsoleEntry {
   timestamp: number
 }
 
+// Why the desktop preview is not running: the host ended it (it stopped answering, crashed or ran out of
+// memory), or a start found that the last session's preview had ended so and holds this one paused.
+export interface PreviewHalt {
+  reason: 'unresponsive' | 'crashed' | 'memory'
+  atStart: boolean
+}
+
 export interface ProjectMeta {
   id: string
   name: string
@@ -55,6 +62,7 @@ export interface AppFields {
   previewFullscreen: boolean
   previewBackground: PreviewBackground
   previewSandbox: PreviewSandbox
+  previewHalt: PreviewHalt | null
   uiFollowSystem: boolean
   consoleOpen: boolean
   consoleEntries: ConsoleEntry[]
@@ -91,7 +99,10 @@ export interface AppActions {
   setPreviewSandbox: (mode: PreviewSandbox) => void
   toggleConsole: () => void
   addConsoleEntry: (method: string, args: string[]) => void
+  // One batch of the preview's console lines, oldest first; `skipped` older lines of it never arrived.
+  addConsoleEntries: (entries: readonly { method: string; args: string[] }[], skipped?: number) => void
   clearConsole: () => void
+  setPreviewHalt: (halt: PreviewHalt | null) => void
   setCurrentProject: (id: string) => void
   updateProjectsMeta: (projects: ProjectMeta[]) => void
   bumpProjectVersion: () => void

@@ -30,6 +30,7 @@ function initialFields(): AppFields {
     previewFullscreen: false,
     previewBackground: 'white',
     previewSandbox: 'strict',
+    previewHalt: null,
     uiFollowSystem: preferences.uiFollowSystem,
     consoleOpen: false,
     consoleEntries: [],
@@ -47,7 +48,7 @@ function initialFields(): AppFields {
   }
 }
 
-export const useAppStore = create<AppState>()((set) => ({
+export const useAppStore = create<AppState>()((set, get) => ({
   ...initialFields(),
 
   setCode: (pane, text) => {
@@ -92,9 +93,14 @@ export const useAppStore = create<AppState>()((set) => ({
       previewKey: s.previewKey + 1,
       projectVersion: s.projectVersion + 1,
     })),
-  togglePreviewPaused: () => set((s) => ({ previewPaused: !s.previewPaused })),
+  togglePreviewPaused: () => set((s) => ({ previewPaused: !s.previewPaused, previewHalt: null })),
   forceRefreshPreview: () =>
-    set((s) => ({ previewKey: s.previewKey + 1, consoleEntries: [], consoleIdCounter: 0 })),
+    set((s) => ({
+      previewKey: s.previewKey + 1,
+      consoleEntries: [],
+      consoleIdCounter: 0,
+      previewHalt: s.previewHalt?.atStart ? s.previewHalt : null,
+    })),
   setEditorTheme: (theme) => {
     savePreferences({ editorTheme: theme })
     set({ editorTheme: theme })
@@ -110,16 +116,22 @@ export const useAppStore = create<AppState>()((set) => ({
     }),
   setPreviewSandbox: (mode) => set({ previewSandbox: mode }),
   toggleConsole: () => set((s) => ({ consoleOpen: !s.consoleOpen })),
-  addConsoleEntry: (method, args) =>
+  addConsoleEntry: (method, args) => get().addConsoleEntries([{ method, args }]),
+  addConsoleEntries: (batch, skipped = 0) =>
     set((s) => {
-      const id = s.consoleIdCounter + 1
-      const entries = [...s.consoleEntries, { id, method, args, timestamp: Date.now() }]
-      return {
-        consoleEntries: entries.length > MAX_CONSOLE_ENTRIES ? entries.slice(-MAX_CONSOLE_ENTRIES) : entries,
-        consoleIdCounter: id,
-      }
+      if (batch.length === 0 && skipped === 0) return {}
+      const now = Date.now()
+      // Only the newest entries can be kept; ids still count every line, as if each had been added alone.
+      const kept = batch.slice(-MAX_CONSOLE_ENTRIES)
+      const first = s.consoleIdCounter + skipped + (batch.length - kept.length) + 1
+      const added = kept.map((entry, i) => ({ id: first + i, method: entry.method, args: entry.args, timestamp: now }))
+      const entries = s.consoleEntries.length + added.length > MAX_CONSOLE_ENTRIES
+        ? [...s.consoleEntries, ...added].slice(-MAX_CONSOLE_ENTRIES)
+        : [...s.consoleEntries, ...added]
+      return { consoleEntries: entries, consoleIdCounter: s.consoleIdCounter + skipped + batch.length }
     }),
   clearConsole: () => set({ consoleEntries: [], consoleIdCounter: 0 }),
+  setPreviewHalt: (halt) => set({ previewHalt: halt }),
   setCurrentProject: (id) => set({ currentProjectId: id }),
   updateProjectsMeta: (projects) => set({ projects }),
   bumpProjectVersion: () => set((s) => ({ projectVersion: s.projectVersion + 1 })),

@@ -16,7 +16,7 @@ export function ShortcutsModal({ onClose }: ShortcutsModalProps) {
   }, [onClose])
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center" onClick={onClose}>
+    <div className="fixed inset-0 z-50 flex items-center justify-center" data-preview-cover="visual" onClick={onClose}>
       <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" />
       <div
         role="dialog"

@@ -1,5 +1,6 @@
 import { useLayoutEffect, useState, type ReactNode, type RefObject } from 'react'
 import { createPortal } from 'react-dom'
+import { followLayout } from './followLayout'
 
 interface PopoverMenuProps {
   open: boolean
@@ -21,13 +22,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       setPosition({ top: rect.bottom + 4, left: Math.max(8, rect.right - width) })
     }
     place()
-    window.addEventListener('resize', place)
-    // Capture phase, so scrolling inside any container moves the menu too.
-    window.addEventListener('scroll', place, true)
-    return () => {
-      window.removeEventListener('resize', place)
-      window.removeEventListener('scroll', place, true)
-    }
+    return followLayout(place)
   }, [open, anchorRef, width])
 
   if (!open) return null
@@ -36,6 +31,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       <div
         className="fixed inset-0 z-[9998]"
         aria-hidden="true"
+        data-preview-cover="input"
         onMouseDown={(event) => {
           event.preventDefault()
           onClose()
@@ -43,6 +39,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       />
       <div
         className="fixed z-[9999] ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
+        data-preview-cover="visual"
         style={{ top: position.top, left: position.left, width }}
         onMouseDown={(event) => event.stopPropagation()}
       >

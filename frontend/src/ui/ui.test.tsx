@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDebouncedCallback, useDebouncedValue } from './debounce'
 import { PaneErrorBoundary } from './PaneErrorBoundary'
 import { PopoverMenu } from './PopoverMenu'
-import { TipButton, titleWithShortcut } from './Tooltip'
+import { Tooltip, TipButton, titleWithShortcut } from './Tooltip'
 import { uiTips } from './uiTips'
 
 afterEach(cleanup)
@@ -38,13 +38,58 @@ describe('TipButton', () => {
     const no = screen.getByText('No') as HTMLButtonElement
     expect(no.disabled).toBe(true)
     expect(no.parentElement!.className.split(' ')).not.toContain('w-full')
-    const bubbles = screen.getAllByRole('tooltip', { hidden: true })
-    expect(bubbles[0].textContent).toBe(`${uiTips.refresh}Ctrl+Enter`)
   })
 
   it('uses an explicit title in place of the tip for the native title', () => {
     render(<TipButton tip="Tip" title="Own" shortcut="Escape">x</TipButton>)
     expect(screen.getByText('x').title).toBe('Own (Escape)')
+  })
+})
+
+describe('Tooltip', () => {
+  const bubble = () => screen.queryByRole('tooltip')
+
+  it('shows its bubble in a layer of its own only while a pointer that can hover is over it', () => {
+    render(
+      <div style={{ overflow: 'auto' }}>
+        <TipButton tip={uiTips.refresh} shortcut="Ctrl+Enter">Go</TipButton>
+      </div>,
+    )
+    const wrapper = screen.getByText('Go').parentElement!
+    expect(bubble()).toBeNull()
+    fireEvent.focus(screen.getByText('Go'))
+    expect(bubble()).toBeNull()
+    fireEvent.pointerEnter(wrapper, { pointerType: 'touch' })
+    expect(bubble()).toBeNull()
+    fireEvent.pointerEnter(wrapper, { pointerType: 'mouse' })
+    const shown = bubble()!
+    expect(shown.parentElement).toBe(document.body)
+    expect(shown.getAttribute('data-preview-cover')).toBe('visual')
+    expect([...shown.childNodes].map((node) => node.textContent)).toEqual([uiTips.refresh, 'Ctrl+Enter'])
+    fireEvent.pointerLeave(wrapper, { pointerType: 'mouse' })
+    expect(bubble()).toBeNull()
+  })
+
+  describe('placement in a 1024 x 768 window, for a bubble of 120 x 30', () => {
+    beforeEach(() => {
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        const [left, top, width, height] =
+          this.getAttribute('role') === 'tooltip' ? [0, 0, 120, 30] : JSON.parse((this.firstElementChild as HTMLElement).dataset.rect!)
+        return { left, top, width, height, right: left + width, bottom: top + height, x: left, y: top } as DOMRect
+      })
+    })
+    afterEach(() => vi.restoreAllMocks())
+
+    it.each([
+      ['centred 6 px under its trigger', [100, 10, 40, 20], { left: 60, top: 36 }],
+      ['kept off the right edge', [990, 10, 30, 20], { left: 896, top: 36 }],
+      ['kept off the left edge', [0, 10, 20, 20], { left: 8, top: 36 }],
+      ['above a trigger at the window bottom', [300, 740, 40, 20], { left: 260, top: 704 }],
+    ])('%s', (_case, rect, place) => {
+      render(<Tooltip tip="Tip"><b data-rect={JSON.stringify(rect)}>x</b></Tooltip>)
+      fireEvent.pointerEnter(screen.getByText('x').parentElement!, { pointerType: 'mouse' })
+      expect(bubble()!.style).toMatchObject({ left: `${place.left}px`, top: `${place.top}px`, visibility: '' })
+    })
   })
 })
 

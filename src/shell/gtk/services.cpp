@@ -58,6 +58,8 @@ struct DropWatch {
 
 gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 5 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
+    // A drop onto the preview hands the file to the user's page, not to the app's file access.
+    if (g_object_get_data(G_OBJECT(g_value_get_object(&params[0])), "quillpane-preview")) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
     if (!context || !data) return TRUE;

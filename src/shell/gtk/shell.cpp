@@ -1,12 +1,9 @@
 // The GTK 3 / WebKitGTK 4.1 shell: application and event loop, windows by label, the page protocol serving the
 // asset table, the command channel, broadcast events, run and window events, single instance and restart.
 //
-// The preview runs in its own origin, quillpane-preview://frame, under a permissive policy of its own, so
-// the app page keeps its strict one and a preview's scripts never share the app's origin or its channel.
-// The page side: create <iframe src="quillpane-preview://frame/">, wait for the frame's message
-// {type: "quillpane-preview-ready"}, then post {type: "quillpane-preview-document", html} to the frame's window
-// (target origin "*": the frame may be sandboxed into an opaque origin). The frame accepts that message only
-// from its parent and writes the document into itself; one document per frame load.
+// Each window holds the app's web view and, laid over it, the preview's own web view (preview_view.hpp): the
+// user's page runs in a web process of its own and in an origin of its own, so it can neither reach the app
+// page, its storage or its channel, nor stall it. The app page places that view with "plugin:preview|…" calls.
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -27,10 +24,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "hooks/hooks.hpp"
 #include "shell/builder.hpp"
 #include "shell/channel.hpp"
 #include "shell/csp.hpp"
+#include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
 #include "shell/task_runtime.hpp"
 
@@ -111,23 +111,6 @@ std::string bridge_world_script() {
 })();)JS";
 }
 
-std::string preview_bootstrap() {
-    return std::string(R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body><script>
-addEventListener('message', function (e) {
-  if (e.source !== window.parent || !e.data || e.data.type !== 'quillpane-preview-document') return;
-  if (typeof e.data.html !== 'string') return;
-  document.open(); document.write(e.data.html); document.close();
-});
-window.parent.postMessage({ type: 'quillpane-preview-ready' }, ')HTML") + std::string(config::app_origin) + R"HTML(');
-</script></body></html>)HTML";
-}
-
-// The preview's own policy: the user's inline scripts, libraries and fonts from https, no reach into the app.
-constexpr const char* preview_policy =
-    "default-src 'self' https: data: blob:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https: blob: data:; "
-    "style-src 'self' 'unsafe-inline' https: data:; font-src 'self' https: data:; img-src 'self' https: data: blob:; "
-    "connect-src 'self' https:; frame-src https: data: blob:; worker-src 'self' blob:;";
-
 std::vector<std::string> read_process_args() {
     std::ifstream in("/proc/self/cmdline", std::ios::binary);
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -179,7 +162,9 @@ public:
 
     GtkWidget* window = nullptr;
     GtkWidget* box = nullptr;
+    GtkWidget* overlay = nullptr;  // the app view, with the preview's view over it
     WebKitWebView* view = nullptr;
+    std::unique_ptr<PreviewView> preview;
     GtkAccelGroup* accel_group = nullptr;
     GtkWidget* menu_bar = nullptr;
 
@@ -231,6 +216,7 @@ public:
 
 private:
     friend class ShellWindow;
+    friend class PreviewService;
 
     static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -243,6 +229,9 @@ private:
     static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
 
     void start();
+    // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
+    // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
+    bool automation_controlled() const { return automation_ != nullptr; }
     void create_web_context();
     ShellWindow& create_window(const config::WindowConfig& config);
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
@@ -252,6 +241,10 @@ private:
     void finish(int code, bool restart);
     ShellWindow* window_of_view(WebKitWebView* view);
     void attach_menu(ShellWindow& window);
+    std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
+    // Evaluates one broadcast in a window's page; `delivered` runs when the page has run it (or has no listener).
+    void deliver_to(ShellWindow& window, const std::string& event, const Json& payload, std::function<void()> delivered);
+    static void open_external(const std::string& uri);
 
     std::unique_ptr<StateRegistry> states_;
     config::Context context_;
@@ -260,8 +253,9 @@ private:
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
+    // Only the test program sets these: the automation and the view a WebDriver session drives.
+    Automation* automation_ = nullptr;
     WebKitWebView* automation_view_ = nullptr;
-    bool automation_ = false;
     RunEventHandler run_handler_;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
     std::uint64_t next_window_id_ = 1;
@@ -404,12 +398,57 @@ ShellWindow* ShellApp::window_of_view(WebKitWebView* view) {
     return nullptr;
 }
 
+std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
+    std::string folder = data_home() + "/" + context_.config.identifier;
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    PreviewView::Hooks hooks;
+    std::string label = window.label();
+    hooks.deliver = [this, label](const std::string& event, const Json& payload, std::function<void()> delivered) {
+        auto* w = static_cast<ShellWindow*>(get_window(label));
+        if (!w) return;
+        deliver_to(*w, event, payload, std::move(delivered));
+    };
+    hooks.open_external = &ShellApp::open_external;
+    hooks.marker_path = folder + "/preview-ended";
+    return std::make_unique<PreviewView>(web_context_, GTK_WIDGET(window.view), std::move(hooks));
+}
+
+void ShellApp::deliver_to(ShellWindow& window, const std::string& event, const Json& payload,
+                          std::function<void()> delivered) {
+    auto ids = router.listeners.ids(window.id(), event);
+    if (ids.empty()) return delivered();
+    auto script = delivery_script(ids, event, payload);
+    webkit_web_view_evaluate_javascript(
+        window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                g_object_unref(value);
+            g_clear_error(&error);
+            (*done)();
+        },
+        new std::function<void()>(std::move(delivered)));
+}
+
 void ShellApp::create_web_context() {
     std::string base = data_home() + "/" + context_.config.identifier + "/webkit";
     std::string cache = cache_home() + "/" + context_.config.identifier + "/webkit";
     GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr));
-    web_context_ = webkit_web_context_new_with_website_data_manager(data.get());
+    // A page that allocates without end is ended once it passes the limit, before it drags the desktop into
+    // swap: half the memory, at most 3 GiB (far above what the app page itself uses).
+    long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+    guint limit_mib = 3072;
+    if (pages > 0 && page_size > 0)
+        limit_mib = static_cast<guint>(std::min<long long>(limit_mib, static_cast<long long>(pages) * page_size / 2 / (1 << 20)));
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, limit_mib);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, 1.0);
+    webkit_memory_pressure_settings_set_poll_interval(memory, 1.0);
+    web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                                   "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
     webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
@@ -423,28 +462,7 @@ void ShellApp::create_web_context() {
     webkit_web_context_register_uri_scheme(web_context_, std::string(config::preview_scheme).c_str(),
                                            &ShellApp::serve_preview, this, nullptr);
 
-#ifdef QP_AUTOMATION
-    if (automation_) {
-        webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started",
-                         G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                             auto* app = static_cast<ShellApp*>(self);
-                             WebKitApplicationInfo* info = webkit_application_info_new();
-                             webkit_application_info_set_name(info, app->context_.config.product_name.c_str());
-                             webkit_application_info_set_version(info, app->context_.package.version.major,
-                                                                 app->context_.package.version.minor,
-                                                                 app->context_.package.version.patch);
-                             webkit_automation_session_set_application_info(session, info);
-                             webkit_application_info_unref(info);
-                             g_signal_connect(session, "create-web-view",
-                                              G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) -> WebKitWebView* {
-                                                  return static_cast<ShellApp*>(self)->automation_view_;
-                                              }),
-                                              self);
-                         }),
-                         this);
-    }
-#endif
+    if (automation_) automation_->enable(web_context_, context_, [this] { return automation_view_; });
 }
 
 ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
@@ -490,18 +508,38 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
                      G_CALLBACK(&ShellApp::on_message), this);
 
-    bool automated = automation_ && !automation_view_;
+    bool automated = automation_controlled() && !automation_view_;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
                                           content.get(), "is-controlled-by-automation", automated, nullptr));
     if (automated) automation_view_ = w.view;
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    gtk_widget_set_vexpand(GTK_WIDGET(w.view), TRUE);
-    gtk_box_pack_end(GTK_BOX(w.box), GTK_WIDGET(w.view), TRUE, TRUE, 0);
+    w.overlay = gtk_overlay_new();
+    gtk_widget_set_vexpand(w.overlay, TRUE);
+    gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
+    gtk_box_pack_end(GTK_BOX(w.box), w.overlay, TRUE, TRUE, 0);
+    w.preview = create_preview(w);
+    gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.preview->widget());
+    g_signal_connect(w.overlay, "get-child-position",
+                     G_CALLBACK(+[](GtkOverlay*, GtkWidget* child, GdkRectangle* out, gpointer data) -> gboolean {
+                         auto* preview = static_cast<PreviewView*>(data);
+                         return child == preview->widget() && preview->child_position(*out);
+                     }),
+                     w.preview.get());
 
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+    g_signal_connect(w.view, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
+    // Should the app page's own process die, the page comes back with what autosave kept.
+    g_signal_connect(w.view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+                         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+                         log::target(log_target)->warn("the app page's web process ended ({}); loading it again",
+                                                       static_cast<int>(reason));
+                         webkit_web_view_reload(view);
+                     }),
+                     nullptr);
     if (automated)  // a WebDriver session that ends closes its browsing context
         g_signal_connect(w.view, "close", G_CALLBACK(+[](WebKitWebView* view, gpointer) {
                              gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
@@ -597,15 +635,19 @@ gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value
 
 gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                     gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // The app page has no frames: no frame of it ever holds a document, least of all one of the app's origin.
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        return FALSE;
+    }
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     std::string uri = webkit_uri_request_get_uri(request);
-    bool app_page = uri.starts_with(std::string(config::app_origin) + "/");
-    bool preview_page = uri.starts_with(std::string(config::preview_origin) + "/");
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && (app_page || preview_page || uri.starts_with("about:") ||
-                                                                  uri.starts_with("data:") || uri.starts_with("blob:"))) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri.starts_with(std::string(config::app_origin) + "/")) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
@@ -613,22 +655,28 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
     static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
     bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (followed && std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); })) {
-        GError* error = nullptr;
-        if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-            log::target(log_target)->warn("cannot open {}: {}", uri, error ? error->message : "unknown error");
-            g_clear_error(&error);
-        }
-    }
+    if (followed && std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); }))
+        open_external(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+}
+
+void ShellApp::open_external(const std::string& uri) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+        log::target(log_target)->warn("cannot open {}: {}", uri, error ? error->message : "unknown error");
+        g_clear_error(&error);
+    }
 }
 
 void ShellApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* app = static_cast<ShellApp*>(self);
-    // A new document has none of the old one's listeners.
-    if (auto* window = app->window_of_view(view)) app->router.listeners.forget(window->id());
+    // A new document has none of the old one's listeners, and shows no preview until it asks for one.
+    if (auto* window = app->window_of_view(view)) {
+        app->router.listeners.forget(window->id());
+        window->preview->reset();
+    }
 }
 
 namespace {
@@ -659,7 +707,9 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<ShellApp*>(self);
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string prefix = std::string(config::app_origin) + "/";
-    if (!uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
+    // The app is served to the app's own views only: never to the preview or any view it might open.
+    bool app_view = app->window_of_view(webkit_uri_scheme_request_get_web_view(request)) != nullptr;
+    if (!app_view || !uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
     auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
     auto plain = app->context_.assets.read(key);
     if (!plain) return respond(request, 404, "text/plain", "", nullptr);
@@ -672,12 +722,12 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     respond(request, 200, type, std::move(*plain), nullptr);
 }
 
-void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::string root = std::string(config::preview_origin) + "/";
-    if (!uri || std::string_view(uri) != root) return respond(request, 404, "text/plain", "", nullptr);
-    std::string policy = preview_policy;
-    respond(request, 200, "text/html; charset=utf-8", preview_bootstrap(), &policy);
+void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
+    auto* app = static_cast<ShellApp*>(self);
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    for (auto& [label, window] : app->windows_)
+        if (window->preview && window->preview->view() == view) return window->preview->serve(request);
+    respond(request, 404, "text/plain", "", nullptr);
 }
 
 gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
@@ -703,6 +753,7 @@ void ShellApp::start() {
     bus_ = g_application_get_dbus_connection(G_APPLICATION(gapp_));
     if (bus_) g_object_ref(bus_);
     else log::target(log_target)->info("No D-Bus session bus: running as a lone instance");
+    gdk_set_program_class(context_.config.identifier.c_str());  // GTK's start-up set it from the program name
     create_web_context();
     for (const auto& wc : context_.config.windows)
         if (wc.create) create_window(wc);
@@ -722,15 +773,15 @@ void ShellApp::start() {
 
 int ShellApp::run(RunEventHandler on_run_event) {
     run_handler_ = std::move(on_run_event);
-#ifdef QP_AUTOMATION
-    automation_ = std::find(args_.begin() + (args_.empty() ? 0 : 1), args_.end(), "--automation") != args_.end();
-#endif
+    if (const hooks::TestHooks* test = hooks::installed()) automation_ = test->automation;
     GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
     if (!session_bus_configured()) {
         // Without a session bus GLib would try to start one through X11 autolaunch; point it at nothing instead.
         g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillpane-no-session-bus", TRUE);
         flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
     }
+    // The application id names the windows (Wayland's app id, X11's WM_CLASS) as the desktop entry is named.
+    g_set_prgname(context_.config.identifier.c_str());
     gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
     // A termination signal (the session ends, Ctrl+C) is an orderly exit that nothing holds back. The page is
@@ -742,10 +793,17 @@ int ShellApp::run(RunEventHandler on_run_event) {
             ShellApp* app;
             int pages = 0;
             guint timeout = 0;
+            bool finished = false;
             void page_done() {
                 if (--pages > 0) return;
                 if (timeout) g_source_remove(timeout);
                 timeout = 0;
+                quit_once();
+            }
+            // An answer can still come after the grace time ran out.
+            void quit_once() {
+                if (finished) return;
+                finished = true;
                 app->finish(0, false);
             }
         };
@@ -775,7 +833,7 @@ int ShellApp::run(RunEventHandler on_run_event) {
             [](gpointer data) -> gboolean {
                 auto& wait = *static_cast<std::shared_ptr<Wait>*>(data);
                 wait->timeout = 0;
-                wait->app->finish(0, false);
+                wait->quit_once();
                 return G_SOURCE_REMOVE;
             },
             new std::shared_ptr<Wait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
@@ -821,6 +879,40 @@ int ShellApp::run(RunEventHandler on_run_event) {
     }
     return exit_code_;
 }
+
+// "plugin:preview|attach", "…|layout" and "…|load": the app page places and feeds its window's preview view.
+class PreviewService final : public Plugin {
+public:
+    explicit PreviewService(ShellApp& app) : app_(app) {}
+    std::string_view name() const override { return "preview"; }
+    bool handle(App&, const std::string& command, CommandCall& call) override {
+        auto* window = static_cast<ShellWindow*>(app_.get_window(call.window_label));
+        if (!window || !window->preview) {
+            call.reply->reject("The preview is not available.");
+            return true;
+        }
+        PreviewView& preview = *window->preview;
+        if (command == "attach") {
+            call.reply->resolve(preview.attach());
+        } else if (command == "layout") {
+            auto layout = preview::parse_layout(call.args);
+            if (!layout) return call.reply->reject(layout.error()), true;
+            preview.layout(std::move(*layout));
+            call.reply->resolve(nullptr);
+        } else if (command == "load") {
+            auto load = preview::parse_load(call.args);
+            if (!load) return call.reply->reject(load.error()), true;
+            preview.load(std::move(*load));
+            call.reply->resolve(nullptr);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    ShellApp& app_;
+};
 
 class ShellBuilder final : public Builder {
 public:
@@ -876,6 +968,7 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
         return permissions && config::allowed(*permissions, window, key);
     };
     app->router.refusal = [](std::string_view key) { return config::acl_refusal(key); };
+    app->router.plugins["preview"] = std::make_unique<PreviewService>(*app);
     for (auto& factory : services_) {
         auto plugin = factory(*app, app->context());
         if (!plugin) return fail(plugin.error());

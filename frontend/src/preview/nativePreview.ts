@@ -1,0 +1,69 @@
+import { invoke, shellGlobal } from '../host/core'
+import { listen } from '../host/event'
+import { useAppStore, type PreviewBackground, type PreviewHalt } from '../store'
+import { takeConsoleEntries, type IncomingConsoleEntry } from './consoleIntake'
+
+// The desktop preview is a web view of the shell's own, in a web process of its own, laid over the preview
+// area: the user's page can loop or crash without stalling the editor. This module is the page's side of it:
+// documents go to the host with a generation number, console lines come back in batches of the current
+// generation only, and the host says when it had to end a preview that stopped answering.
+
+export interface NativeRect {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+export interface NativeLayout {
+  area: NativeRect | null
+  covers: (NativeRect & { kind: 'visual' | 'input' })[]
+  background: PreviewBackground
+  viewport: number | null
+}
+
+interface ConsoleBatch {
+  generation: number
+  entries: IncomingConsoleEntry[]
+  dropped: number
+}
+
+let generation = 0
+const starts = new WeakMap<object, Promise<void>>()
+let lastLayout = ''
+
+// Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
+// which case this start holds the preview paused before any of the stored page runs.
+export function startNativePreview(): Promise<void> {
+  const shell = shellGlobal()
+  if (!shell) return Promise.reject(new Error('no desktop shell'))
+  let started = starts.get(shell)
+  if (started) return started
+  started = (async () => {
+    await listen<ConsoleBatch>('quillpane:preview-console', ({ payload }) => {
+      if (payload.generation === generation) takeConsoleEntries(payload.entries, payload.dropped)
+    })
+    await listen<{ generation: number; reason: PreviewHalt['reason'] }>('quillpane:preview-ended', ({ payload }) => {
+      if (payload.generation === generation) useAppStore.getState().setPreviewHalt({ reason: payload.reason, atStart: false })
+    })
+    const { held } = await invoke<{ held: PreviewHalt['reason'] | null }>('plugin:preview|attach')
+    if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
+  })()
+  starts.set(shell, started)
+  return started
+}
+
+// A new document (or none): everything of the one before it is over, its late console lines included.
+export function showNativeDocument(html: string | null, sandbox: string) {
+  generation += 1
+  void invoke('plugin:preview|load', { generation, html, sandbox }).catch(() => {})
+}
+
+export function placeNativePreview(layout: NativeLayout) {
+  const text = JSON.stringify(layout)
+  if (text === lastLayout) return
+  lastLayout = text
+  void invoke('plugin:preview|layout', layout as unknown as Record<string, unknown>).catch(() => {
+    lastLayout = ''
+  })
+}

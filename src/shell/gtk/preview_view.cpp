@@ -1,0 +1,448 @@
+#include "shell/gtk/preview_view.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "preview_page.hpp"
+#include "shell/log.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* log_target = "app_lib::preview";
+constexpr const char* bridge_world = "quillpane-preview";
+constexpr const char* handler_name = "quillpanePreview";
+constexpr guint tick_ms = 500;
+
+// The user's page may run inline scripts and load libraries, styles and fonts from https; it reaches nothing of
+// the app (that scheme is not even served to this view).
+constexpr const char* preview_policy =
+    "default-src 'self' https: data: blob:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https: blob: data:; "
+    "style-src 'self' 'unsafe-inline' https: data:; font-src 'self' https: data:; img-src 'self' https: data: blob:; "
+    "connect-src 'self' https:; frame-src https: data: blob: quillpane-preview:; worker-src 'self' blob: data:;";
+
+void respond(WebKitURISchemeRequest* request, int status, const std::string& body) {
+    auto* owned = new std::string(body);
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, status == 200 ? "text/html; charset=utf-8" : "text/plain");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", preview_policy);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+std::string script_call(const char* function, const Json& args) {
+    std::string call = std::string("window.__quillpanePreview && window.__quillpanePreview.") + function + "(";
+    for (std::size_t i = 0; i < args.size(); ++i)
+        call += (i ? "," : "") + args[i].dump(-1, ' ', false, Json::error_handler_t::replace);
+    return call + ");";
+}
+
+// Navigation and downloads out of the preview: what the page's own context menu must not offer.
+bool leaves_the_page(WebKitContextMenuAction action) {
+    switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK:
+        case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD:
+        case WEBKIT_CONTEXT_MENU_ACTION_STOP:
+        case WEBKIT_CONTEXT_MENU_ACTION_RELOAD:
+        case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+        case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* l = items; l; l = l->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+        if (leaves_the_page(webkit_context_menu_item_get_stock_action(item))) webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return FALSE;
+}
+
+PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks)
+    : beneath_(beneath), hooks_(std::move(hooks)), alive_(std::make_shared<PreviewView*>(this)) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* bridge =
+        webkit_user_script_new_for_world(preview_page::bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, bridge);
+    webkit_user_script_unref(bridge);
+    webkit_user_content_manager_register_script_message_handler_in_world(content, handler_name, bridge_world);
+    g_signal_connect(content, (std::string("script-message-received::") + handler_name).c_str(),
+                     G_CALLBACK(&PreviewView::on_message), this);
+
+    // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
+    // Never driven by automation either: a driver drops its whole session when a page it drives hangs or ends.
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_object_ref_sink(view_);
+    g_object_set_data(G_OBJECT(view_), "quillpane-preview", GINT_TO_POINTER(1));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&PreviewView::on_decide_policy), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&PreviewView::on_terminated), this);
+    g_signal_connect_after(view_, "draw", G_CALLBACK(&PreviewView::on_draw), this);
+    g_signal_connect(view_, "size-allocate", G_CALLBACK(&PreviewView::on_size_allocate), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
+    // Windows the page opens are never created; links out go to the system through the policy.
+    g_signal_connect(view_, "create",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                     nullptr);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+                         webkit_permission_request_deny(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    gtk_widget_set_no_show_all(GTK_WIDGET(view_), TRUE);
+    load_host_page();
+}
+
+PreviewView::~PreviewView() {
+    *alive_ = nullptr;
+    if (tick_source_) g_source_remove(tick_source_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
+    g_object_unref(view_);
+}
+
+void PreviewView::load_host_page() {
+    host_ready_ = false;
+    host_loading_ = true;
+    webkit_web_view_load_uri(view_, std::string(preview::host_page_url).c_str());
+}
+
+bool PreviewView::child_position(GdkRectangle& out) const {
+    if (!layout_.area) return false;
+    out = {layout_.area->x, layout_.area->y, layout_.area->width, layout_.area->height};
+    return true;
+}
+
+Json PreviewView::attach() {
+    std::ifstream in(hooks_.marker_path);
+    std::string name;
+    if (in) std::getline(in, name);
+    auto reason = preview::reason_from_name(name);
+    if (in && !reason) reason = preview::EndReason::Unresponsive;  // a marker cut short by a crash
+    return {{"held", reason ? Json(std::string(preview::reason_name(*reason))) : Json(nullptr)}};
+}
+
+void PreviewView::layout(preview::Layout next) {
+    bool style_changed = next.background != layout_.background || next.viewport != layout_.viewport;
+    bool moved = next.area != layout_.area;
+    bool covers_changed = next.covers != layout_.covers;
+    layout_ = std::move(next);
+    GtkWidget* widget = GTK_WIDGET(view_);
+    gtk_widget_set_visible(widget, layout_.area.has_value());
+    if (moved && layout_.area) gtk_widget_queue_resize(widget);
+    if (moved || covers_changed) update_shape();
+    if (style_changed) send_style();
+}
+
+void PreviewView::load(preview::Load next) {
+    // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
+    if (next.html) remove_marker();
+    backlog_.reset(next.generation);
+    document_ = std::move(next);
+    if (document_->html) {
+        if (!watchdog_.running()) watchdog_.start();
+        if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
+    } else {
+        watchdog_.stop();
+    }
+    if (host_ready_)
+        send_document();
+    else if (!host_loading_)
+        load_host_page();
+}
+
+void PreviewView::reset() {
+    layout(preview::Layout{});
+    load(preview::Load{document_ ? document_->generation + 1 : 0, std::nullopt, "allow-scripts"});
+}
+
+void PreviewView::send_document() {
+    if (!document_) return;
+    Json source = nullptr;
+    if (document_->html) {
+        if (document_->same_origin())
+            source = {{"url", preview::document_url(document_->generation)}};
+        else
+            source = {{"html", *document_->html}};
+    }
+    auto script = script_call("show", Json::array({document_->generation, document_->sandbox, source}));
+    struct Shown {
+        std::shared_ptr<PreviewView*> alive;
+        std::uint64_t generation;
+    };
+    webkit_web_view_evaluate_javascript(
+        view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
+            GError* error = nullptr;
+            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
+                g_object_unref(value);
+            bool ok = error == nullptr;
+            g_clear_error(&error);
+            if (PreviewView* self = *shown->alive; self && ok) self->shown_generation_ = shown->generation;
+        },
+        new Shown{alive_, document_->generation});
+}
+
+void PreviewView::send_style() {
+    if (!host_ready_) return;
+    run_in_host_page(script_call(
+        "style", Json::array({layout_.background, layout_.viewport ? Json(*layout_.viewport) : Json(nullptr)})));
+}
+
+void PreviewView::run_in_host_page(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void PreviewView::on_host_page_ready() {
+    host_ready_ = true;
+    host_loading_ = false;
+    send_style();
+    send_document();
+}
+
+void PreviewView::serve(WebKitURISchemeRequest* request) {
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (uri == preview::host_page_url) return respond(request, 200, preview_page::host_html);
+    // A same-origin document is served once its generation is the current one, and only in that mode.
+    auto generation = preview::generation_of(uri);
+    if (generation && document_ && document_->generation == *generation && document_->html && document_->same_origin())
+        return respond(request, 200, *document_->html);
+    respond(request, 404, "");
+}
+
+gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                       gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        std::string uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response_decision));
+        bool host_page = uri == preview::host_page_url;
+        // The host page is the main frame and nothing else is; it never appears inside itself.
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response_decision) != host_page)
+            webkit_policy_decision_ignore(decision);
+        else
+            webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
+    bool outside = std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); });
+    bool followed = webkit_navigation_action_is_user_gesture(action) &&
+                    (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+    if (followed && outside) {
+        // A link the user follows out of the page opens in the system's browser.
+        if (self->hooks_.open_external) self->hooks_.open_external(uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    // The page's own frames may load the preview's documents and what the page embeds; no window is opened.
+    static constexpr std::string_view framed[] = {"quillpane-preview:", "about:", "data:", "blob:", "https:", "http:"};
+    bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                   std::any_of(std::begin(framed), std::end(framed), [&](auto p) { return uri.starts_with(p); });
+    if (allowed)
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+void PreviewView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    char* text = jsc_value_to_string(value);
+    auto message = preview::parse_host_page_message(text);
+    g_free(text);
+    if (!message) return;
+    if (message->type == preview::HostPageMessage::Type::Ready) return self->on_host_page_ready();
+    self->backlog_.add(std::move(message->batch));
+    self->deliver_console();
+}
+
+void PreviewView::deliver_console() {
+    if (delivering_ || backlog_.empty()) return;
+    delivering_ = true;
+    // One batch at a time: while the app page takes one, newer lines gather here and older ones fall away.
+    hooks_.deliver("quillpane:preview-console", backlog_.take(), [alive = alive_] {
+        if (PreviewView* self = *alive) {
+            self->delivering_ = false;
+            self->deliver_console();
+        }
+    });
+}
+
+gboolean PreviewView::on_tick(gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    switch (self->watchdog_.tick(g_get_monotonic_time() / 1000)) {
+        case preview::Watchdog::Action::Ping: self->ping(); break;
+        case preview::Watchdog::Action::Suspect:
+            log::target(log_target)->warn("the preview has not answered for {} ms", preview::Watchdog::suspect_after_ms);
+            self->write_marker(preview::EndReason::Unresponsive);
+            break;
+        case preview::Watchdog::Action::End:
+            log::target(log_target)->warn("the preview stopped answering: ending its web process");
+            self->ending_ = true;
+            webkit_web_view_terminate_web_process(self->view_);
+            break;
+        case preview::Watchdog::Action::None: break;
+    }
+    if (self->watchdog_.running()) return G_SOURCE_CONTINUE;
+    self->tick_source_ = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void PreviewView::ping() {
+    auto serial = ++ping_serial_;
+    struct Ping {
+        std::shared_ptr<PreviewView*> alive;
+        std::uint64_t serial;
+    };
+    webkit_web_view_evaluate_javascript(
+        view_, "0", -1, bridge_world, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Ping> ping(static_cast<Ping*>(data));
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+            bool answered = error == nullptr;
+            g_clear_error(&error);
+            PreviewView* self = *ping->alive;
+            if (!self || !answered || ping->serial != self->ping_serial_) return;
+            if (self->watchdog_.answered()) self->remove_marker();
+        },
+        new Ping{alive_, serial});
+}
+
+void PreviewView::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    auto why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? preview::EndReason::Memory
+               : reason == WEBKIT_WEB_PROCESS_CRASHED             ? preview::EndReason::Crashed
+                                                                  : preview::EndReason::Unresponsive;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !self->ending_) return;  // the view is going away
+    self->ended(why);
+}
+
+void PreviewView::ended(preview::EndReason reason) {
+    ending_ = false;
+    host_ready_ = false;
+    host_loading_ = false;
+    watchdog_.stop();
+    std::uint64_t ended_generation = shown_generation_;
+    auto tell = [&](std::uint64_t generation) {
+        hooks_.deliver("quillpane:preview-ended",
+                       {{"generation", generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
+    };
+    if (document_ && document_->html && document_->generation != ended_generation) {
+        // The page changed while the old one hung: the newest runs at once, in a fresh process.
+        remove_marker();
+        tell(ended_generation);
+        backlog_.reset(document_->generation);
+        watchdog_.start();
+        if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
+        load_host_page();
+        return;
+    }
+    // What the view shows now is a dead page: the app page says why in its place.
+    layout_.area.reset();
+    gtk_widget_set_visible(GTK_WIDGET(view_), FALSE);
+    write_marker(reason);
+    std::uint64_t generation = document_ ? document_->generation : 0;
+    // The document is gone with its process; the next one starts a new process with a fresh host page.
+    if (document_) document_->html.reset();
+    backlog_.reset(generation);
+    tell(generation);
+}
+
+void PreviewView::write_marker(preview::EndReason reason) const {
+    // Written through at once: a kill a moment later must still find it at the next start.
+    int fd = ::open(hooks_.marker_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    auto name = std::string(preview::reason_name(reason)) + "\n";
+    bool written = ::write(fd, name.data(), name.size()) == static_cast<ssize_t>(name.size());
+    ::fsync(fd);
+    ::close(fd);
+    if (!written) log::target(log_target)->warn("cannot note the preview's end in {}", hooks_.marker_path);
+}
+
+void PreviewView::remove_marker() const { ::unlink(hooks_.marker_path.c_str()); }
+
+gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    // The app page's own overlays lie under this view: paint the app view again over their places, one
+    // rectangle at a time (the engine paints whole clip rectangles, not shapes).
+    if (!self->layout_.area || !self->beneath_) return FALSE;
+    for (const auto& cover : self->layout_.covers) {
+        if (cover.kind != preview::Cover::Kind::Visual) continue;
+        cairo_save(cr);
+        cairo_rectangle(cr, cover.rect.x, cover.rect.y, cover.rect.width, cover.rect.height);
+        cairo_clip(cr);
+        cairo_translate(cr, -self->layout_.area->x, -self->layout_.area->y);
+        gtk_widget_draw(self->beneath_, cr);
+        cairo_restore(cr);
+    }
+    return FALSE;
+}
+
+void PreviewView::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) { static_cast<PreviewView*>(data)->update_shape(); }
+
+void PreviewView::update_shape() {
+    GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view_));
+    if (!layout_.area || !overlay) return;
+    // Input over a cover goes to the app view beneath: shape the view's window and the overlay's window around it.
+    cairo_region_t* input = nullptr;
+    if (!layout_.covers.empty()) {
+        cairo_rectangle_int_t whole{0, 0, layout_.area->width, layout_.area->height};
+        input = cairo_region_create_rectangle(&whole);
+        for (const auto& cover : layout_.covers) {
+            cairo_rectangle_int_t r{cover.rect.x, cover.rect.y, cover.rect.width, cover.rect.height};
+            cairo_region_subtract_rectangle(input, &r);
+        }
+    }
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_))) {
+        gdk_window_input_shape_combine_region(window, input, 0, 0);
+        if (GdkWindow* holder = gdk_window_get_parent(window); holder && holder != gtk_widget_get_window(overlay))
+            gdk_window_input_shape_combine_region(holder, input, 0, 0);
+    }
+    if (input) cairo_region_destroy(input);
+    gtk_widget_queue_draw(overlay);
+}
+
+}  // namespace shell::gtk

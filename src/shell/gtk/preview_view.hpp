@@ -1,0 +1,97 @@
+// The live preview's own web view: a second view in the window, created without a related view so that it
+// runs in a web process of its own, laid over the preview area of the app page. The user's page can loop,
+// recurse or allocate as it likes: the app page and its editors keep answering, and the host ends a preview
+// that stops answering.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/preview.hpp"
+
+namespace shell::gtk {
+
+// Takes navigation, downloads and reloads out of a web view's context menu (a reload would lose the page).
+gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
+
+class PreviewView {
+public:
+    struct Hooks {
+        // Hands an event to the app page's listeners; `delivered` runs once the page has taken it.
+        std::function<void(const std::string& event, const Json& payload, std::function<void()> delivered)> deliver;
+        // Opens a followed link with the system's handler.
+        std::function<void(const std::string& uri)> open_external;
+        // A file whose presence says that the last preview ended or hung (why, as its text).
+        std::string marker_path;
+    };
+
+    // `beneath`: the app view under this one, which paints the page's own overlays over the preview.
+    PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks);
+    ~PreviewView();
+    PreviewView(const PreviewView&) = delete;
+    PreviewView& operator=(const PreviewView&) = delete;
+
+    // The view, to be placed as an overlay over the app view.
+    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    WebKitWebView* view() const { return view_; }
+    // The overlay asks where the view goes; false while it has no area.
+    bool child_position(GdkRectangle& out) const;
+
+    // Commands of the app page.
+    Json attach();
+    void layout(preview::Layout layout);
+    void load(preview::Load load);
+    // The app page went away (reload, navigation): no document, nothing shown.
+    void reset();
+
+    // A request for the preview scheme from this view.
+    void serve(WebKitURISchemeRequest* request);
+
+private:
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+    static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
+    static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
+    static gboolean on_tick(gpointer self);
+
+    void load_host_page();
+    void on_host_page_ready();
+    void send_document();
+    void send_style();
+    void run_in_host_page(const std::string& script);
+    void update_shape();
+    void deliver_console();
+    void ended(preview::EndReason reason);
+    void write_marker(preview::EndReason reason) const;
+    void remove_marker() const;
+    void ping();
+
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* beneath_ = nullptr;
+    Hooks hooks_;
+    // Callbacks of the web view may outlive this object: they hold this token and check it first.
+    std::shared_ptr<PreviewView*> alive_;
+
+    preview::Layout layout_;
+    std::optional<preview::Load> document_;  // the current document, with its generation
+    std::uint64_t shown_generation_ = 0;      // the last document the host page took
+    bool host_ready_ = false;                 // the host page has loaded and its bridge answered
+    bool host_loading_ = false;
+    bool ending_ = false;                     // the host itself ends the web process
+
+    preview::ConsoleBacklog backlog_;
+    bool delivering_ = false;
+
+    preview::Watchdog watchdog_;
+    std::uint64_t ping_serial_ = 0;
+    guint tick_source_ = 0;
+};
+
+}  // namespace shell::gtk

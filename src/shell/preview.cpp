@@ -1,0 +1,221 @@
+#include "shell/preview.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <set>
+
+namespace shell::preview {
+
+namespace {
+
+constexpr double coordinate_limit = 1 << 16;
+constexpr std::size_t cover_limit = 64;
+
+Result<int> coordinate(const Json& object, const char* key) {
+    if (!object.contains(key) || !object[key].is_number()) return fail(std::string("invalid preview layout: ") + key);
+    double value = object[key].get<double>();
+    if (!std::isfinite(value) || std::abs(value) > coordinate_limit)
+        return fail(std::string("invalid preview layout: ") + key);
+    return static_cast<int>(std::lround(value));
+}
+
+Result<Rect> rect_of(const Json& object) {
+    if (!object.is_object()) return fail("invalid preview layout: a rectangle is not an object");
+    Rect r;
+    for (auto [key, field] : {std::pair{"x", &r.x}, {"y", &r.y}, {"width", &r.width}, {"height", &r.height}}) {
+        auto value = coordinate(object, key);
+        if (!value) return fail(value.error());
+        *field = *value;
+    }
+    r.width = std::max(r.width, 0);
+    r.height = std::max(r.height, 0);
+    return r;
+}
+
+}  // namespace
+
+Result<Layout> parse_layout(const Json& args) {
+    if (!args.is_object()) return fail("invalid preview layout");
+    Layout layout;
+    if (args.contains("area") && !args["area"].is_null()) {
+        auto area = rect_of(args["area"]);
+        if (!area) return fail(area.error());
+        if (!area->empty()) layout.area = *area;
+    }
+    if (args.contains("covers")) {
+        const Json& covers = args["covers"];
+        if (!covers.is_array() || covers.size() > cover_limit) return fail("invalid preview layout: covers");
+        for (const Json& c : covers) {
+            auto rect = rect_of(c);
+            if (!rect) return fail(rect.error());
+            if (rect->empty()) continue;
+            Cover cover{*rect, Cover::Kind::Visual};
+            if (c.contains("kind") && c["kind"] == "input") cover.kind = Cover::Kind::Input;
+            layout.covers.push_back(cover);
+        }
+    }
+    if (args.contains("background")) {
+        static const std::set<std::string> backgrounds = {"white", "dark", "checkerboard"};
+        if (!args["background"].is_string() || !backgrounds.contains(args["background"].get<std::string>()))
+            return fail("invalid preview layout: background");
+        layout.background = args["background"].get<std::string>();
+    }
+    if (args.contains("viewport") && !args["viewport"].is_null()) {
+        if (!args["viewport"].is_number_integer()) return fail("invalid preview layout: viewport");
+        auto width = args["viewport"].get<long long>();
+        if (width <= 0 || width > static_cast<long long>(coordinate_limit)) return fail("invalid preview layout: viewport");
+        layout.viewport = static_cast<int>(width);
+    }
+    return layout;
+}
+
+bool Load::same_origin() const {
+    std::string_view tokens = sandbox;
+    while (!tokens.empty()) {
+        auto space = tokens.find(' ');
+        if (tokens.substr(0, space) == "allow-same-origin") return true;
+        if (space == std::string_view::npos) break;
+        tokens.remove_prefix(space + 1);
+    }
+    return false;
+}
+
+Result<Load> parse_load(const Json& args) {
+    if (!args.is_object() || !args.contains("generation") || !args["generation"].is_number_unsigned())
+        return fail("invalid preview document: generation");
+    Load load;
+    load.generation = args["generation"].get<std::uint64_t>();
+    if (args.contains("html") && !args["html"].is_null()) {
+        if (!args["html"].is_string()) return fail("invalid preview document: html");
+        load.html = args["html"].get<std::string>();
+    }
+    if (!args.contains("sandbox") || !args["sandbox"].is_string()) return fail("invalid preview document: sandbox");
+    // Never more than the two modes of the preview allow: no top navigation, no escape from the sandbox.
+    static const std::set<std::string_view> allowed = {"allow-scripts", "allow-forms", "allow-modals", "allow-popups",
+                                                       "allow-same-origin"};
+    load.sandbox = args["sandbox"].get<std::string>();
+    std::string_view rest = load.sandbox;
+    while (!rest.empty()) {
+        auto space = rest.find(' ');
+        auto token = rest.substr(0, space);
+        if (!token.empty() && !allowed.contains(token)) return fail("invalid preview document: sandbox");
+        if (space == std::string_view::npos) break;
+        rest.remove_prefix(space + 1);
+    }
+    return load;
+}
+
+std::string document_url(std::uint64_t generation) {
+    return std::string(document_url_prefix) + std::to_string(generation);
+}
+
+std::optional<std::uint64_t> generation_of(std::string_view url) {
+    if (!url.starts_with(document_url_prefix)) return std::nullopt;
+    url.remove_prefix(document_url_prefix.size());
+    std::uint64_t generation = 0;
+    auto [end, error] = std::from_chars(url.data(), url.data() + url.size(), generation);
+    if (error != std::errc() || end != url.data() + url.size() || url.empty()) return std::nullopt;
+    return generation;
+}
+
+std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
+    auto json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
+    HostPageMessage message;
+    const auto type = json["type"].get<std::string>();
+    if (type == "ready") return message;
+    if (type != "console") return std::nullopt;
+    message.type = HostPageMessage::Type::Console;
+    if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;
+    if (!json.contains("entries") || !json["entries"].is_array()) return std::nullopt;
+    message.batch.generation = json["generation"].get<std::uint64_t>();
+    if (json.contains("dropped")) {
+        if (!json["dropped"].is_number_unsigned()) return std::nullopt;
+        message.batch.dropped = json["dropped"].get<std::uint64_t>();
+    }
+    for (const Json& e : json["entries"]) {
+        if (!e.is_object() || !e.contains("method") || !e["method"].is_string() || !e.contains("args") ||
+            !e["args"].is_array())
+            return std::nullopt;
+        ConsoleEntry entry;
+        entry.method = e["method"].get<std::string>();
+        for (const Json& a : e["args"]) {
+            if (!a.is_string()) return std::nullopt;
+            entry.args.push_back(a.get<std::string>());
+        }
+        if (e.contains("timestamp") && e["timestamp"].is_number()) entry.timestamp = e["timestamp"].get<double>();
+        message.batch.entries.push_back(std::move(entry));
+    }
+    return message;
+}
+
+void ConsoleBacklog::reset(std::uint64_t generation) {
+    generation_ = generation;
+    entries_.clear();
+    dropped_ = 0;
+}
+
+void ConsoleBacklog::add(ConsoleBatch batch) {
+    if (batch.generation != generation_) return;
+    dropped_ += batch.dropped;
+    for (auto& entry : batch.entries) entries_.push_back(std::move(entry));
+    if (entries_.size() > limit) {
+        auto excess = entries_.size() - limit;
+        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(excess));
+        dropped_ += excess;
+    }
+}
+
+Json ConsoleBacklog::take() {
+    Json entries = Json::array();
+    for (auto& e : entries_) {
+        Json entry = {{"method", std::move(e.method)}, {"args", std::move(e.args)}};
+        entry["timestamp"] = e.timestamp ? Json(*e.timestamp) : Json(nullptr);
+        entries.push_back(std::move(entry));
+    }
+    Json out = {{"generation", generation_}, {"entries", std::move(entries)}, {"dropped", dropped_}};
+    entries_.clear();
+    dropped_ = 0;
+    return out;
+}
+
+Watchdog::Action Watchdog::tick(std::int64_t now_ms) {
+    if (!running_) return Action::None;
+    if (!ping_sent_) {
+        ping_sent_ = now_ms;
+        return Action::Ping;
+    }
+    auto waited = now_ms - *ping_sent_;
+    if (waited >= end_after_ms) {
+        stop();
+        return Action::End;
+    }
+    if (waited >= suspect_after_ms && !suspected_) {
+        suspected_ = true;
+        return Action::Suspect;
+    }
+    return Action::None;
+}
+
+bool Watchdog::answered() {
+    ping_sent_.reset();
+    return std::exchange(suspected_, false);
+}
+
+std::string_view reason_name(EndReason reason) {
+    switch (reason) {
+        case EndReason::Unresponsive: return "unresponsive";
+        case EndReason::Crashed: return "crashed";
+        case EndReason::Memory: return "memory";
+    }
+    return "unresponsive";
+}
+
+std::optional<EndReason> reason_from_name(std::string_view name) {
+    for (auto reason : {EndReason::Unresponsive, EndReason::Crashed, EndReason::Memory})
+        if (reason_name(reason) == name) return reason;
+    return std::nullopt;
+}
+
+}  // namespace shell::preview

@@ -1,0 +1,132 @@
+// The desktop preview without GTK: what the app page asks of the preview view, what the preview's own page
+// reports back, and the two small state machines behind it (the console backlog and the watchdog).
+//
+// The user's page runs in a web view of its own, in a web process of its own, laid over the preview area of
+// the app page. The app page tells the host where that area is and which of its own elements are drawn over it;
+// it hands each document over with a generation number, and gets the console lines of the current generation
+// back in batches. A preview that stops answering is ended by the host, never waited for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/app.hpp"
+
+namespace shell::preview {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool empty() const { return width <= 0 || height <= 0; }
+    bool operator==(const Rect&) const = default;
+};
+
+// Where the page draws over the preview: a visual cover hides the preview there (menus, dialogs, tooltips);
+// an input cover only takes the pointer (a transparent click catcher that closes a menu).
+struct Cover {
+    enum class Kind { Visual, Input };
+    Rect rect;  // relative to the preview area
+    Kind kind = Kind::Visual;
+    bool operator==(const Cover&) const = default;
+};
+
+struct Layout {
+    std::optional<Rect> area;  // in the app view's coordinates; none while the page shows no preview
+    std::vector<Cover> covers;
+    std::string background = "white";  // "white", "dark" or "checkerboard"
+    std::optional<int> viewport;       // a device width in CSS pixels; none fills the area
+};
+
+// "plugin:preview|layout" {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
+Result<Layout> parse_layout(const Json& args);
+
+struct Load {
+    std::uint64_t generation = 0;
+    std::optional<std::string> html;  // none: no document (the preview is paused)
+    std::string sandbox;              // the frame's sandbox tokens
+    bool same_origin() const;
+};
+
+// "plugin:preview|load" {generation, html: string | null, sandbox}
+Result<Load> parse_load(const Json& args);
+
+// The preview's own origins: the host page that frames the user's document, and the origin a document gets
+// when its sandbox allows same-origin (strict documents get an opaque one).
+inline constexpr std::string_view host_page_url = "quillpane-preview://frame/";
+inline constexpr std::string_view document_url_prefix = "quillpane-preview://page/";
+std::string document_url(std::uint64_t generation);
+// The generation a document address names; none for any other address.
+std::optional<std::uint64_t> generation_of(std::string_view url);
+
+struct ConsoleEntry {
+    std::string method;
+    std::vector<std::string> args;
+    std::optional<double> timestamp;  // the frame's clock
+};
+
+struct ConsoleBatch {
+    std::uint64_t generation = 0;
+    std::vector<ConsoleEntry> entries;
+    std::uint64_t dropped = 0;  // older lines of the same generation that did not fit
+};
+
+// A message of the preview's host page, as JSON text: {type: "ready"} or {type: "console", generation, entries,
+// dropped}. Anything else, or a console entry that is not a method and a list of strings, is refused.
+struct HostPageMessage {
+    enum class Type { Ready, Console };
+    Type type = Type::Ready;
+    ConsoleBatch batch;
+};
+std::optional<HostPageMessage> parse_host_page_message(std::string_view json);
+
+// The console lines waiting for the app page: only the newest `limit` of the current generation are worth
+// sending, since the panel keeps no more; the rest is counted so the page can number its entries.
+class ConsoleBacklog {
+public:
+    static constexpr std::size_t limit = 200;
+    // A new document: nothing of the old one is sent any more.
+    void reset(std::uint64_t generation);
+    void add(ConsoleBatch batch);
+    bool empty() const { return entries_.empty() && dropped_ == 0; }
+    // {generation, entries: [{method, args, timestamp}], dropped}, and empties the backlog.
+    Json take();
+
+private:
+    std::uint64_t generation_ = 0;
+    std::vector<ConsoleEntry> entries_;
+    std::uint64_t dropped_ = 0;
+};
+
+// Pings the preview's page while it shows a document. An unanswered ping first makes the preview suspect (the
+// host notes it, so that a start after a kill does not run the same page blindly), then ends it.
+class Watchdog {
+public:
+    enum class Action { None, Ping, Suspect, End };
+    static constexpr std::int64_t suspect_after_ms = 1000;
+    static constexpr std::int64_t end_after_ms = 6000;
+
+    void start() { running_ = true, ping_sent_.reset(), suspected_ = false; }
+    void stop() { running_ = false, ping_sent_.reset(), suspected_ = false; }
+    bool running() const { return running_; }
+    // Called on every tick of the host's timer; Ping means "send one now".
+    Action tick(std::int64_t now_ms);
+    // The page answered a ping: true when it had been suspect.
+    bool answered();
+
+private:
+    bool running_ = false;
+    std::optional<std::int64_t> ping_sent_;
+    bool suspected_ = false;
+};
+
+// Why the last preview ended, kept on disk between runs.
+enum class EndReason { Unresponsive, Crashed, Memory };
+std::string_view reason_name(EndReason reason);
+std::optional<EndReason> reason_from_name(std::string_view name);
+
+}  // namespace shell::preview

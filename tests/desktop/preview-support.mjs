@@ -1,0 +1,115 @@
+// Helpers of the desktop preview tests. The preview is a web view of its own over the app page, so WebDriver
+// reaches it as a second window: its host page, and inside that the frame with the user's document.
+import { execFile } from 'node:child_process'
+import { mkdir } from 'node:fs/promises'
+import { promisify } from 'node:util'
+import { desktop, waitFor } from './harness.mjs'
+
+const run = promisify(execFile)
+const CONTROL = '\uE009'
+// Bounds only: a machine under load can take minutes to start the web views and the editors.
+export const LONG = { timeoutMs: 180000 }
+
+// Starts the program in a desktop of its own, or in `desk` (one made earlier, e.g. to start again in it).
+export async function openProgram(t, { dbus = false, env = {}, desk } = {}) {
+  const d = desk ?? (await desktop({ dbus, env }))
+  if (!desk) t.after(() => d.close())
+  const s = await d.webdriver()
+  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor").length === 3'), { ...LONG, what: 'the three editors' })
+  const main = await s.cmd('GET', '/window')
+  const win = await d.findWindow('Tovrin Quillpane.*')
+  return { d, s, main, win }
+}
+
+// Where a point of the app page (CSS pixels of its viewport) is on the X screen: the page fills the window's
+// client area below the menu bar.
+export async function screenPoint(d, s, win, x, y) {
+  const box = await d.windowInfo(win)
+  const view = await s.execute('return [window.innerWidth, window.innerHeight]')
+  return { x: Math.round(box.x + (box.width - view[0]) + x), y: Math.round(box.y + (box.height - view[1]) + y) }
+}
+
+// The preview area's rectangle in the app page.
+export const slotRect = (s) =>
+  waitFor(() => s.execute('const r = document.querySelector("[data-preview-slot]")?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null'), { what: 'the preview area' })
+
+export async function clickScreen(d, point) {
+  await run('xdotool', ['mousemove', '--sync', String(point.x), String(point.y), 'click', '1'], { env: d.env, timeout: 60000 })
+}
+
+// The colour of one pixel of the X screen, as [r, g, b].
+export async function pixelAt(d, point) {
+  const { stdout } = await run('import', ['-window', 'root', '-crop', `1x1+${point.x}+${point.y}`, '-depth', '8', 'txt:-'], { env: d.env, timeout: 60000 })
+  const m = stdout.match(/\((\d+),(\d+),(\d+)/)
+  return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null
+}
+
+export const consoleRows = (s) =>
+  s.execute("return [...document.querySelectorAll('[data-testid=\"console-list\"] > [data-method]')].map((r) => r.textContent)")
+
+export function rowMatching(s, pattern, what, bounds = LONG) {
+  return waitFor(async () => (await consoleRows(s)).find((row) => pattern.test(row)), { ...bounds, what })
+}
+
+export const clickButton = (s, prefix) =>
+  s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])
+
+export async function openConsole(s) {
+  if (await s.execute('return !document.querySelector(\'[data-testid="console-list"]\')')) await clickButton(s, 'Console')
+  await waitFor(() => s.execute('return !!document.querySelector(\'[data-testid="console-list"]\')'), { what: 'the console panel' })
+}
+
+function pressWithControl(s, key) {
+  return s.cmd('POST', '/actions', {
+    actions: [{ type: 'key', id: 'keyboard', actions: [
+      { type: 'keyDown', value: CONTROL }, { type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'keyUp', value: CONTROL },
+    ] }],
+  })
+}
+
+// A click on the first line of a pane's editor, at a point inside the editor. A line element is as wide as the
+// widest line, so its centre (where an element click goes) can lie outside the pane.
+async function clickEditor(s, pane) {
+  const point = await waitFor(() => s.execute(`const ed = document.querySelector('#editor-' + arguments[0] + ' .monaco-editor');
+    const lines = ed?.querySelector('.view-lines'); if (!lines) return null;
+    const e = ed.getBoundingClientRect(), l = lines.getBoundingClientRect();
+    const x = Math.max(e.left, l.left) + 20; return x < e.right && e.height > 20 ? { x: Math.round(x), y: Math.round(e.top + 8) } : null`, [pane]),
+  { what: `the ${pane} editor` })
+  await s.cmd('POST', '/actions', {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', origin: 'viewport', x: point.x, y: point.y }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+    ] }],
+  })
+  await s.cmd('DELETE', '/actions')
+}
+
+// Replaces a pane's whole text, as a paste over a selection would.
+export async function replacePane(s, pane, text) {
+  await clickEditor(s, pane)
+  await pressWithControl(s, 'a')
+  await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
+}
+
+// The pane's lines in order (the rendered text can gain layout white space).
+export const paneText = (s, pane) =>
+  s.execute(
+    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
+      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
+      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
+    [pane],
+  )
+
+// Types with real keys into a pane's editor, through the X server, as a user does.
+export async function typeInto(d, s, win, pane, text) {
+  await clickEditor(s, pane)
+  await run('xdotool', ['windowfocus', '--sync', win], { env: d.env })
+  await run('xdotool', ['type', '--delay', '20', '--window', win, text], { env: d.env, timeout: 60000 })
+}
+
+// The whole screen, written to test-output/ for a person to look at.
+export async function screenshot(d, name) {
+  await mkdir('test-output', { recursive: true })
+  await run('import', ['-window', 'root', `test-output/${name}`], { env: d.env, timeout: 60000 })
+}
+
+export const pageText = (s) => s.execute('return document.body.innerText')

@@ -1,0 +1,46 @@
+// WebDriver automation for the test program (Debian's WebKitWebDriver): the web context allows automation,
+// a session gets the application's name and version, and its browsing context is the main view.
+#include "automation.hpp"
+
+#include "shell/gtk/automation.hpp"
+
+namespace test_program {
+namespace {
+
+class WebDriverAutomation final : public shell::Automation {
+public:
+    void enable(WebKitWebContext* context, const config::Context& app, std::function<WebKitWebView*()> main_view) override {
+        app_ = &app;
+        main_view_ = std::move(main_view);
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(context, "automation-started", G_CALLBACK(&WebDriverAutomation::on_started), this);
+    }
+
+private:
+    static void on_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+        auto* automation = static_cast<WebDriverAutomation*>(self);
+        const config::Context& app = *automation->app_;
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, app.config.product_name.c_str());
+        webkit_application_info_set_version(info, app.package.version.major, app.package.version.minor,
+                                            app.package.version.patch);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
+                             return static_cast<WebDriverAutomation*>(self)->main_view_();
+                         }),
+                         self);
+    }
+
+    const config::Context* app_ = nullptr;
+    std::function<WebKitWebView*()> main_view_;
+};
+
+}  // namespace
+
+shell::Automation& webdriver_automation() {
+    static WebDriverAutomation automation;
+    return automation;
+}
+
+}  // namespace test_program

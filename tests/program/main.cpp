@@ -1,0 +1,39 @@
+// The test program: the program users run plus the switches the test suites drive it with. Every switch is
+// read here and nowhere else:
+//   QP_TEST_FAIL_CONTEXT=1        the context build fails (exit code 101)
+//   QP_TEST_UPDATER_BASE          one origin ("https://127.0.0.1:PORT") for every release-feed address
+//   QP_TEST_UPDATER_CA            a PEM file trusted in place of the compiled-in roots
+//   QP_TEST_UPDATER_TIMEOUT_MS    connect and total limit of feed and manifest requests
+//   QP_TEST_UPDATER_PUBKEY        the minisign public key (Base64 of the key file) that signs packages
+//   --automation                  WebDriver may drive the program
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+#include "automation.hpp"
+#include "hooks/hooks.hpp"
+#include "lib/run.hpp"
+
+namespace {
+
+std::string text_of(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    static hooks::TestHooks test;
+    if (text_of("QP_TEST_FAIL_CONTEXT") == "1")
+        test.before_context = [] { throw std::runtime_error("forced failure (QP_TEST_FAIL_CONTEXT=1)"); };
+    test.updater_origin = text_of("QP_TEST_UPDATER_BASE");
+    test.updater_ca_file = text_of("QP_TEST_UPDATER_CA");
+    test.updater_pubkey = text_of("QP_TEST_UPDATER_PUBKEY");
+    if (std::string ms = text_of("QP_TEST_UPDATER_TIMEOUT_MS"); !ms.empty())
+        test.updater_timeout = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--automation") test.automation = &test_program::webdriver_automation();
+    hooks::install(&test);
+    lib::run();
+}

@@ -1,0 +1,182 @@
+// The desktop preview's logic without GTK: what the app page may ask of the preview view, what the preview's
+// host page may report, the console backlog between them, and the watchdog.
+#include <gtest/gtest.h>
+
+#include "shell/preview.hpp"
+
+using namespace shell::preview;
+using shell::Json;
+
+TEST(PreviewLayout, AcceptsAnAreaWithItsCovers) {
+    auto layout = parse_layout(Json::parse(R"({"area": {"x": 703.4, "y": 78, "width": 697.6, "height": 727},
+        "covers": [{"x": 0, "y": 0, "width": 697, "height": 727, "kind": "input"},
+                   {"x": 192, "y": -5, "width": 280, "height": 290, "kind": "visual"},
+                   {"x": 10, "y": 10, "width": 0, "height": 40}],
+        "background": "dark", "viewport": 375})"));
+    ASSERT_TRUE(layout) << layout.error();
+    EXPECT_EQ(layout->area, (Rect{703, 78, 698, 727}));
+    ASSERT_EQ(layout->covers.size(), 2u);  // an empty cover takes nothing
+    EXPECT_EQ(layout->covers[0].kind, Cover::Kind::Input);
+    EXPECT_EQ(layout->covers[1], (Cover{Rect{192, -5, 280, 290}, Cover::Kind::Visual}));
+    EXPECT_EQ(layout->background, "dark");
+    EXPECT_EQ(layout->viewport, 375);
+}
+
+TEST(PreviewLayout, NoAreaHidesThePreview) {
+    for (auto text : {R"({})", R"({"area": null})", R"({"area": {"x": 1, "y": 1, "width": 0, "height": 20}})"}) {
+        auto layout = parse_layout(Json::parse(text));
+        ASSERT_TRUE(layout) << text;
+        EXPECT_FALSE(layout->area) << text;
+    }
+}
+
+TEST(PreviewLayout, RefusesWhatIsNotARectangleOrAKnownStyle) {
+    Json many = Json::array();
+    for (int i = 0; i < 65; ++i) many.push_back({{"x", i}, {"y", 0}, {"width", 1}, {"height", 1}});
+    const Json cases[] = {
+        Json::parse(R"([])"),
+        Json::parse(R"({"area": {"x": "1", "y": 0, "width": 10, "height": 10}})"),
+        Json::parse(R"({"area": {"x": 0, "y": 0, "width": 10}})"),
+        Json::parse(R"({"area": {"x": 1e300, "y": 0, "width": 10, "height": 10}})"),
+        Json::parse(R"({"covers": {"x": 0}})"),
+        Json{{"covers", many}},
+        Json{{"background", "url(x)"}},
+        Json::parse(R"({"viewport": 0})"),
+        Json::parse(R"({"viewport": 375.5})"),
+    };
+    for (const auto& args : cases) EXPECT_FALSE(parse_layout(args)) << args.dump();
+}
+
+TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
+    struct Case {
+        const char* json;
+        bool ok;
+        bool same_origin;
+    };
+    const Case cases[] = {
+        {R"({"generation": 3, "html": "<p>x</p>", "sandbox": "allow-scripts"})", true, false},
+        {R"({"generation": 4, "html": null, "sandbox": "allow-scripts"})", true, false},
+        {R"({"generation": 5, "html": "", "sandbox": "allow-scripts allow-forms allow-modals allow-popups allow-same-origin"})", true, true},
+        {R"({"generation": 6, "html": "", "sandbox": ""})", true, false},
+        // Nothing beyond the two modes: no top navigation, no escape from the sandbox.
+        {R"({"generation": 7, "html": "", "sandbox": "allow-scripts allow-top-navigation"})", false, false},
+        {R"({"generation": 8, "html": "", "sandbox": "allow-popups-to-escape-sandbox"})", false, false},
+        {R"({"generation": 9, "html": "", "sandbox": "allow-same-originx"})", false, false},
+        {R"({"generation": -1, "html": "", "sandbox": "allow-scripts"})", false, false},
+        {R"({"html": "", "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 1, "html": 5, "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 1, "html": ""})", false, false},
+    };
+    for (const auto& c : cases) {
+        auto load = parse_load(Json::parse(c.json));
+        EXPECT_EQ(load.has_value(), c.ok) << c.json;
+        if (load) EXPECT_EQ(load->same_origin(), c.same_origin) << c.json;
+    }
+    auto paused = parse_load(Json::parse(R"({"generation": 4, "html": null, "sandbox": "allow-scripts"})"));
+    EXPECT_FALSE(paused->html);
+}
+
+TEST(PreviewDocumentUrl, NamesOneGenerationAndNothingElse) {
+    EXPECT_EQ(document_url(42), "quillpane-preview://page/42");
+    EXPECT_EQ(generation_of(document_url(42)), 42u);
+    for (auto url : {"quillpane-preview://page/", "quillpane-preview://page/4x", "quillpane-preview://page/-1",
+                     "quillpane-preview://frame/", "quillpane://app/42", "quillpane-preview://page/42?x"})
+        EXPECT_FALSE(generation_of(url)) << url;
+}
+
+TEST(PreviewHostPageMessage, TakesReadyAndWellFormedConsoleBatches) {
+    auto ready = parse_host_page_message(R"({"type": "ready"})");
+    ASSERT_TRUE(ready);
+    EXPECT_EQ(ready->type, HostPageMessage::Type::Ready);
+
+    auto batch = parse_host_page_message(
+        R"({"type": "console", "generation": 7, "dropped": 2, "entries": [
+            {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5},
+            {"method": "debug", "args": [], "timestamp": null}]})");
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->batch.generation, 7u);
+    EXPECT_EQ(batch->batch.dropped, 2u);
+    ASSERT_EQ(batch->batch.entries.size(), 2u);
+    EXPECT_EQ(batch->batch.entries[0].args, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(batch->batch.entries[0].timestamp, 1700000000000.5);
+    EXPECT_FALSE(batch->batch.entries[1].timestamp);
+
+    for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "console", "generation": 1})",
+                      R"({"type": "console", "generation": 1, "entries": [{"method": 1, "args": []}]})",
+                      R"({"type": "console", "generation": 1, "entries": [{"method": "log", "args": [1]}]})",
+                      R"({"type": "console", "generation": 1, "entries": [{"method": "log"}]})",
+                      R"({"type": "console", "generation": 1, "dropped": -3, "entries": []})"})
+        EXPECT_FALSE(parse_host_page_message(text)) << text;
+}
+
+namespace {
+
+ConsoleBatch batch_of(std::uint64_t generation, int first, int count, std::uint64_t dropped = 0) {
+    ConsoleBatch batch{generation, {}, dropped};
+    for (int i = first; i < first + count; ++i) batch.entries.push_back({"log", {std::to_string(i)}, std::nullopt});
+    return batch;
+}
+
+}  // namespace
+
+TEST(PreviewConsoleBacklog, KeepsTheNewestLinesOfTheCurrentDocumentAndCountsTheRest) {
+    ConsoleBacklog backlog;
+    backlog.reset(2);
+    EXPECT_TRUE(backlog.empty());
+    backlog.add(batch_of(1, 0, 5));  // a replaced document's late lines
+    EXPECT_TRUE(backlog.empty());
+    backlog.add(batch_of(2, 0, 150, 10));
+    backlog.add(batch_of(2, 150, 100));
+    Json taken = backlog.take();
+    EXPECT_EQ(taken["generation"], 2);
+    ASSERT_EQ(taken["entries"].size(), ConsoleBacklog::limit);
+    EXPECT_EQ(taken["entries"][0]["args"][0], "50");
+    EXPECT_EQ(taken["entries"].back()["args"][0], "249");
+    EXPECT_EQ(taken["dropped"], 10 + 50);
+    EXPECT_TRUE(backlog.empty());
+    backlog.add(batch_of(2, 250, 1));
+    EXPECT_EQ(backlog.take()["dropped"], 0);
+    backlog.add(batch_of(2, 251, 1));
+    backlog.reset(3);
+    EXPECT_TRUE(backlog.empty());
+}
+
+TEST(PreviewWatchdog, PingsThenSuspectsThenEndsAPageThatStopsAnswering) {
+    Watchdog dog;
+    EXPECT_EQ(dog.tick(0), Watchdog::Action::None);  // no document, nothing to watch
+    dog.start();
+    struct Step {
+        std::int64_t at;
+        Watchdog::Action expected;
+    };
+    // A page that answers every ping is pinged on every tick and never suspected.
+    EXPECT_EQ(dog.tick(0), Watchdog::Action::Ping);
+    EXPECT_FALSE(dog.answered());
+    EXPECT_EQ(dog.tick(500), Watchdog::Action::Ping);
+    // Then it stops answering.
+    const Step steps[] = {{1000, Watchdog::Action::None},    {1499, Watchdog::Action::None},
+                          {1500, Watchdog::Action::Suspect}, {2000, Watchdog::Action::None},
+                          {6499, Watchdog::Action::None},    {6500, Watchdog::Action::End}};
+    for (const auto& step : steps) EXPECT_EQ(dog.tick(step.at), step.expected) << step.at;
+    EXPECT_FALSE(dog.running());
+    EXPECT_EQ(dog.tick(7000), Watchdog::Action::None);
+}
+
+TEST(PreviewWatchdog, ASuspectPageThatAnswersAgainIsCleared) {
+    Watchdog dog;
+    dog.start();
+    EXPECT_EQ(dog.tick(0), Watchdog::Action::Ping);
+    EXPECT_EQ(dog.tick(1200), Watchdog::Action::Suspect);
+    EXPECT_TRUE(dog.answered());   // it was suspect
+    EXPECT_FALSE(dog.answered());  // and no longer is
+    EXPECT_EQ(dog.tick(1300), Watchdog::Action::Ping);
+    EXPECT_EQ(dog.tick(5000), Watchdog::Action::Suspect);
+    dog.stop();
+    EXPECT_EQ(dog.tick(9000), Watchdog::Action::None);
+}
+
+TEST(PreviewEndReason, RoundTripsThroughItsName) {
+    for (auto reason : {EndReason::Unresponsive, EndReason::Crashed, EndReason::Memory})
+        EXPECT_EQ(reason_from_name(reason_name(reason)), reason);
+    EXPECT_FALSE(reason_from_name("bored"));
+}
