@@ -1,3 +1,4 @@
+import './app/immediateTasks'
 import './editor/bootMonaco'
 import { StrictMode } from 'react'
 import { createRoot } from 'react-dom/client'

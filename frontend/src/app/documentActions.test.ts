@@ -79,6 +79,7 @@ describe('Open', () => {
     page.useAppStore.setState({ htmlCode: '<p>typ</p>', isDirty: true })
     const drop = registerPendingEdit(() => page.state().setCode('html', '<p>typed</p>'))
     shell.files.set('/home/u/a.html', '<p>file</p>')
+    shell.handOver('/home/u/a.html')
     await page.openDocument('/home/u/a.html')
     drop()
     expect(page.state().htmlCode).toBe('<p>file</p>')
@@ -90,6 +91,7 @@ describe('Open', () => {
     const { answerSavePrompt } = await import('../projects/leave')
     shell.files.set('/home/u/a.html', '<p>a</p>')
     shell.files.set('/home/u/b.html', '<p>b</p>')
+    shell.handOver('/home/u/a.html', '/home/u/b.html')
     await page.openDocument('/home/u/a.html')
     page.state().setCode('html', '<p>a edited</p>')
     for (const [choice, shown] of [['cancel', '<p>a edited</p>'], ['discard', '<p>b</p>']] as const) {
