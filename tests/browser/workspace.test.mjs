@@ -9,36 +9,45 @@ describe('live preview', () => {
     await page.evaluate(() => {
       window.qpRebuilds = []
       window.qpKeys = []
-      // A rebuild is the moment a document is handed to the preview: each gets a frame of its own. (A frame's
-      // load event is no measure: on a busy machine it can fire after keys typed once the rebuild began.)
+      // A rebuild hands the preview a document: each gets a frame of its own. What it holds tells which keys
+      // it was built after; when it shows can lag the decision on a busy machine.
       const isPreview = (n) => n.nodeType === 1 && n.matches('iframe[title="Live Preview"]')
       new MutationObserver((records) => {
-        if (records.some((r) => (r.type === 'attributes' ? isPreview(r.target) : [...r.addedNodes].some(isPreview)))) window.qpRebuilds.push(performance.now())
+        for (const r of records) {
+          const frames = r.type === 'attributes' ? [r.target] : [...r.addedNodes]
+          for (const frame of frames.filter(isPreview)) window.qpRebuilds.push({ at: performance.now(), doc: frame.getAttribute('srcdoc') })
+        }
       }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['srcdoc'] })
       window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()
     await page.keyboard.press('Control+End')
     await page.evaluate(() => { window.qpKeys = [] })
-    await page.keyboard.type('qpmark', { delay: 80 })
-    await page.waitForFunction(() => window.qpRebuilds.some((t) => t > window.qpKeys.at(-1)), null, { timeout: 20000 })
+    const typed = 'qpmark'
+    await page.keyboard.type(typed, { delay: 80 })
+    await page.waitForFunction(() => window.qpRebuilds.some((r) => r.at > window.qpKeys.at(-1)), null, { timeout: 20000 })
     await settle(page)
-    const { loads, keys, srcdoc } = await page.evaluate(() => ({
-      loads: window.qpRebuilds.filter((t) => t > window.qpKeys[0]),
+    const { rebuilds, keys } = await page.evaluate(() => ({
+      rebuilds: window.qpRebuilds.filter((r) => r.at > window.qpKeys[0]),
       keys: window.qpKeys,
-      srcdoc: document.querySelector('iframe[title="Live Preview"]').getAttribute('srcdoc'),
     }))
-    const lastKey = keys.at(-1)
-    // No rebuild while the keys come faster than the preview's delay: every load waits for a rest.
-    for (const load of loads) {
-      const previousKey = keys.filter((k) => k < load).at(-1)
-      assert.ok(load - previousKey >= 500, `a rebuild ${Math.round(load - previousKey)} ms after a key`)
+    assert.equal(keys.length, typed.length)
+    // How many of the typed keys a document holds.
+    const keysIn = (doc) => [...typed].findLastIndex((_, i) => doc.includes('</div>' + typed.slice(0, i + 1))) + 1
+    // No rebuild while the keys come faster than the preview's delay: a document with only some of the keys
+    // comes from a rest after the last of them.
+    const REST_MS = 450
+    for (const { doc } of rebuilds) {
+      const n = keysIn(doc)
+      if (n === 0 || n === typed.length) continue
+      assert.ok(keys[n] - keys[n - 1] >= REST_MS, `a rebuild after ${n} keys, though the next came ${Math.round(keys[n] - keys[n - 1])} ms later`)
     }
     const longestGap = Math.max(...keys.slice(1).map((k, i) => k - keys[i]))
-    if (longestGap < 450) assert.equal(loads.length, 1, `one rebuild for one burst of typing, got ${loads.length}`)
-    else t.diagnostic(`a stalled machine spaced two keys ${Math.round(longestGap)} ms apart; ${loads.length} rebuilds`)
-    assert.ok(loads.at(-1) - lastKey >= 500, `the last rebuild waits for the typing to rest`)
-    assert.match(srcdoc, /<\/div>qpmark/)
+    if (longestGap < REST_MS) assert.equal(rebuilds.length, 1, `one rebuild for one burst of typing, got ${rebuilds.length}`)
+    else t.diagnostic(`a stalled machine spaced two keys ${Math.round(longestGap)} ms apart; ${rebuilds.length} rebuilds`)
+    const last = rebuilds.at(-1)
+    assert.equal(keysIn(last.doc), typed.length, 'the last rebuild holds every key')
+    assert.ok(last.at - keys.at(-1) >= 500, 'the last rebuild waits for the typing to rest')
     assert.deepEqual(errors, [])
   })
 

@@ -70,7 +70,9 @@ TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
     for (const auto& c : cases) {
         auto load = parse_load(Json::parse(c.json));
         EXPECT_EQ(load.has_value(), c.ok) << c.json;
-        if (load) EXPECT_EQ(load->same_origin(), c.same_origin) << c.json;
+        if (load) {
+            EXPECT_EQ(load->same_origin(), c.same_origin) << c.json;
+        }
     }
     auto paused = parse_load(Json::parse(R"({"generation": 4, "html": null, "sandbox": "allow-scripts"})"));
     EXPECT_FALSE(paused->html);
