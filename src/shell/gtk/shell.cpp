@@ -59,18 +59,22 @@ struct GFree {
 using GString_ = std::unique_ptr<char, GFree>;
 
 // The page world's global. invoke() hands the call to the isolated bridge through a DOM event and waits for
-// the bridge's answering event; the page sets __deliver to receive broadcasts.
+// the bridge's answering event; the page sets __deliver to receive broadcasts. Both events carry the call's id,
+// a line break and the JSON text that the host takes or gave: the bridge passes that text on as it is, so a
+// large argument or answer is serialised once, not again in each world.
 std::string page_world_script() {
     return std::string(R"JS((function () {
   if (window.__QUILLPANE__) return;
   var pending = new Map();
   var next = 1;
   window.addEventListener(')JS") + reply_event + R"JS(', function (e) {
+    if (typeof e.detail !== 'string') return;
+    var cut = e.detail.indexOf('\n');
+    var waiting = pending.get(Number(e.detail.slice(0, cut)));
+    if (cut < 1 || !waiting) return;
     var reply;
-    try { reply = JSON.parse(e.detail); } catch (err) { return; }
-    var waiting = pending.get(reply.id);
-    if (!waiting) return;
-    pending.delete(reply.id);
+    try { reply = JSON.parse(e.detail.slice(cut + 1)); } catch (err) { return; }
+    pending.delete(Number(e.detail.slice(0, cut)));
     if (reply.ok) waiting.resolve(reply.value); else waiting.reject(reply.error);
   });
   var shell = {};
@@ -79,7 +83,7 @@ std::string page_world_script() {
     return new Promise(function (resolve, reject) {
       var id = next++;
       var detail;
-      try { detail = JSON.stringify({ id: id, cmd: String(cmd), args: args === undefined ? {} : args }); }
+      try { detail = id + '\n' + JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args }); }
       catch (err) { reject(String(err && err.message || err)); return; }
       pending.set(id, { resolve: resolve, reject: reject });
       window.dispatchEvent(new CustomEvent(')JS" + request_event + R"JS(', { detail: detail }));
@@ -94,19 +98,18 @@ std::string bridge_world_script() {
     return std::string(R"JS((function () {
   if (window.top !== window || location.protocol + '//' + location.host !== ')JS") +
            std::string(config::app_origin) + R"JS(') return;
-  function answer(id, ok, value) {
-    var reply = ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value };
-    window.dispatchEvent(new CustomEvent(')JS" + reply_event + R"JS(', { detail: JSON.stringify(reply) }));
+  function answer(id, text) {
+    window.dispatchEvent(new CustomEvent(')JS" + reply_event + R"JS(', { detail: id + '\n' + text }));
   }
   window.addEventListener(')JS" + request_event + R"JS(', function (e) {
-    var call;
-    try { call = JSON.parse(e.detail); } catch (err) { return; }
-    if (typeof call.id !== 'number' || typeof call.cmd !== 'string') return;
-    window.webkit.messageHandlers.)JS" + channel_name + R"JS(.postMessage(JSON.stringify({ cmd: call.cmd, args: call.args }))
-      .then(function (text) {
-        var reply = JSON.parse(text);
-        answer(call.id, reply.ok, reply.ok ? reply.value : reply.error);
-      }, function (err) { answer(call.id, false, String(err && err.message || err)); });
+    if (typeof e.detail !== 'string') return;
+    var cut = e.detail.indexOf('\n');
+    var id = Number(e.detail.slice(0, cut));
+    if (cut < 1 || !Number.isSafeInteger(id)) return;
+    // The host checks the call's text itself.
+    window.webkit.messageHandlers.)JS" + channel_name + R"JS(.postMessage(e.detail.slice(cut + 1))
+      .then(function (text) { answer(id, text); },
+            function (err) { answer(id, JSON.stringify({ ok: false, error: String(err && err.message || err) })); });
   });
 })();)JS";
 }
@@ -627,7 +630,7 @@ gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value
         return TRUE;
     }
     call->name = parsed["cmd"].get<std::string>();
-    if (parsed.contains("args") && !parsed["args"].is_null()) call->args = parsed["args"];
+    if (parsed.contains("args") && !parsed["args"].is_null()) call->args = std::move(parsed["args"]);
     call->window_label = window->label();
     app->router.route(*app, *call, window->id());
     return TRUE;
