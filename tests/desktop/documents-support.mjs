@@ -5,9 +5,9 @@ import { chmod, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { programPath, waitFor } from './harness.mjs'
-import { paneText } from './ui-support.mjs'
+import { pageText, paneText } from './ui-support.mjs'
 
-export { paneText }
+export { pageText, paneText }
 
 export const run = promisify(execFile)
 export const WAIT = { timeoutMs: 30000 }
@@ -36,7 +36,6 @@ export async function startApp(t, options = {}) {
 // The editors remount on a new document, so their text shows a moment after the title.
 export const paneShows = (s, pane, text) =>
   waitFor(async () => (await paneText(s, pane)) === text, { what: `"${text}" in the ${pane} pane` })
-export const pageText = (s) => s.execute('return document.body.innerText')
 
 // Replaces the HTML pane's text by typing, as a user would.
 export async function typeHtml(t, s, win, text) {

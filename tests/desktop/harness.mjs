@@ -44,6 +44,18 @@ export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 100, what = 
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
 }
 
+// Waits until no process has the id any more.
+export function processEnded(pid, timeoutMs = 30000) {
+  return waitFor(() => {
+    try {
+      process.kill(pid, 0)
+      return false
+    } catch {
+      return true
+    }
+  }, { timeoutMs, what: `process ${pid} to end` })
+}
+
 export async function freePort() {
   return new Promise((ok, fail) => {
     const srv = createServer()

@@ -3,21 +3,10 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { access } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, waitFor } from './harness.mjs'
+import { desktop, processEnded, waitFor } from './harness.mjs'
 import { LONG, clickButton, openConsole, openProgram, pageText, replacePane, rowMatching } from './preview-support.mjs'
 
 const HELD = 'Paused at start: the preview stopped responding last time.'
-
-async function ended(pid) {
-  await waitFor(() => {
-    try {
-      process.kill(pid, 0)
-      return false
-    } catch {
-      return true
-    }
-  }, { timeoutMs: 30000, what: 'the program to end' })
-}
 
 test('a start after a kill during a hung preview holds the preview paused and says why; resuming runs it', async (t) => {
   const desk = await desktop()
@@ -32,7 +21,7 @@ test('a start after a kill during a hung preview holds the preview paused and sa
   await waitFor(() => access(marker).then(() => true, () => false), { ...LONG, what: 'the host to note the hang' })
   const pid = await desk.windowPid(win)
   process.kill(pid, 'SIGKILL')
-  await ended(pid)
+  await processEnded(pid)
   await s.delete()
 
   ;({ s, win } = await openProgram(t, { desk }))
@@ -58,7 +47,7 @@ test('a normal start after an orderly quit runs the preview as before', async (t
   await waitFor(() => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("runs at every start")'), { what: 'autosave' })
   const pid = await desk.windowPid(win)
   process.kill(pid, 'SIGTERM')
-  await ended(pid)
+  await processEnded(pid)
   await s.delete()
 
   ;({ s } = await openProgram(t, { desk }))

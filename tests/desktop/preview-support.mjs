@@ -4,6 +4,9 @@ import { execFile } from 'node:child_process'
 import { mkdir } from 'node:fs/promises'
 import { promisify } from 'node:util'
 import { desktop, waitFor } from './harness.mjs'
+import { pageText, paneText } from './ui-support.mjs'
+
+export { pageText, paneText }
 
 const run = promisify(execFile)
 const CONTROL = '\uE009'
@@ -90,14 +93,6 @@ export async function replacePane(s, pane, text) {
   await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
 }
 
-// The pane's lines in order (the rendered text can gain layout white space).
-export const paneText = (s, pane) =>
-  s.execute(
-    `return [...document.querySelectorAll('#editor-' + arguments[0] + ' .view-line')]
-      .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))
-      .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
-    [pane],
-  )
 
 // Types with real keys into a pane's editor, through the X server, as a user does.
 export async function typeInto(d, s, win, pane, text) {
@@ -112,4 +107,3 @@ export async function screenshot(d, name) {
   await run('import', ['-window', 'root', `test-output/${name}`], { env: d.env, timeout: 60000 })
 }
 
-export const pageText = (s) => s.execute('return document.body.innerText')

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { copyFile, mkdtemp, mkdir, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { desktop, processEnded, programPath, waitFor } from './harness.mjs'
 
 const RECORD = /\[app_lib::platform::linux\]\[info\] Linux platform init — session=(.*), desktop=(.*)$/m
 const HINT = 'Wayland session: if WebKit shows a blank window, launch with GDK_BACKEND=x11 WEBKIT_DISABLE_DMABUF_RENDERER=1'
@@ -107,14 +107,7 @@ test('local storage written by the page survives an orderly quit and a new start
     await first.execute(`localStorage.setItem('qp-desktop-test', arguments[0]); return true`, [stamp])
     const pid = await t.windowPid(await t.findWindow('Tovrin Quillpane'))
     process.kill(pid, 'SIGTERM')
-    await waitFor(() => {
-      try {
-        process.kill(pid, 0)
-        return false
-      } catch {
-        return true
-      }
-    }, { timeoutMs: 20000, what: 'the program to end' })
+    await processEnded(pid, 20000)
     await first.delete()
 
     const second = await t.webdriver()

@@ -61,3 +61,5 @@ export const paneText = (s, pane) =>
       .map((line) => line.textContent.replace(/\\u00a0/g, ' ')).join('\\n')`,
     [pane],
   )
+
+export const pageText = (s) => s.execute('return document.body.innerText')
