@@ -1,6 +1,6 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { box, editorText, openWorkspace, toolbarControl, waitForEditors } from './workspace-helpers.mjs'
+import { box, editorText, openConsole, openWorkspace, previewFrame, toolbarControl, waitForEditors } from './workspace-helpers.mjs'
 
 const LAYOUT_TIP = 'Switch editor panes between a vertical stack and side-by-side columns.'
 const FULLSCREEN_TIP = 'Expand the preview to fill the workspace; press Escape to exit.'
@@ -46,6 +46,38 @@ describe('workspace layout', () => {
     await page.locator('[data-pane-header="css"]').dblclick({ position: { x: 60, y: 8 } })
     for (const pane of ['html', 'css', 'js']) assert.equal((await box(page, `#editor-${pane}`)).visible, true, pane)
     assert.match(await editorText(page, 'html'), /<\/div> kept$/)
+  })
+
+  test('a layout switch keeps the running preview page and the preview/console split', async (t) => {
+    const { page } = await openWorkspace(t)
+    await openConsole(page)
+    // A split of the user's own: the console dragged up by a fifth of the pane.
+    const handle = page.locator('#qo-preview-console [data-separator]').first()
+    const grip = await handle.boundingBox()
+    const pane = await box(page, '#qo-preview-console')
+    await page.mouse.move(grip.x + grip.width / 2, grip.y + grip.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(grip.x + grip.width / 2, grip.y - pane.height / 5, { steps: 5 })
+    await page.mouse.up()
+    const share = async () => (await box(page, '[data-testid="console-view"]')).height / (await box(page, '#qo-preview-console')).height
+    const before = await share()
+    const button = previewFrame(page).locator('#counter-btn')
+    for (let i = 0; i < 3; i++) await button.click()
+
+    for (const [via, layout] of [['key', '#qo-main-h'], ['button', '#qo-main-v']]) {
+      if (via === 'key') {
+        // The clicks left the keyboard in the frame; the shortcut is the editor's.
+        await page.locator('#editor-html .view-lines').click()
+        await page.keyboard.press('Control+Backslash')
+      } else await toolbarControl(page, LAYOUT_TIP).click()
+      await page.waitForSelector(layout)
+      await waitForEditors(page)
+      // The same page goes on running: its count stands, and it counts on.
+      assert.equal(await button.textContent(), 'Click me: 3', via)
+      near((await share()) * 1000, before * 1000, 20, `the console's share of the pane after the ${via}`)
+    }
+    await button.click()
+    assert.equal(await button.textContent(), 'Click me: 4')
   })
 
   test('a header press activates its pane without taking the focus; its button only toggles maximise', async (t) => {

@@ -55,6 +55,22 @@ test('a console line of the preview reaches the panel, and a changed document re
   await rowMatching(s, /^second document$/, 'the line of the next document')
 })
 
+test('a layout switch keeps the running page: it counts on, and the area it is drawn in follows', async (t) => {
+  const { s } = await openProgram(t)
+  await openConsole(s)
+  await replacePane(s, 'js', "let n = 0;\nsetInterval(() => console.log('tick ' + (++n)), 100);")
+  await rowMatching(s, /^tick 3$/, 'the counting page')
+  const before = await slotRect(s)
+  await s.execute(`document.querySelector('button[title^="Switch editor panes"]').click()`)
+  await waitFor(() => s.execute("return !!document.querySelector('#qo-main-h')"), { what: 'the other layout' })
+  const after = await waitFor(async () => { const r = await slotRect(s); return r.y !== before.y || r.x !== before.x ? r : null }, { what: 'the preview area to move' })
+  const latest = Number((await consoleRows(s)).filter((row) => row.startsWith('tick ')).at(-1).slice(5))
+  await rowMatching(s, new RegExp(`^tick ${latest + 3}$`), 'ticks after the switch')
+  const ticks = (await consoleRows(s)).filter((row) => row.startsWith('tick ')).map((row) => Number(row.slice(5)))
+  assert.deepEqual(ticks, ticks.map((_, i) => ticks[0] + i), 'one page counting on, never a new one from 1')
+  assert.notDeepEqual(after, before)
+})
+
 // Every route the app page itself uses to reach the host, tried from inside the preview; finish_close would end
 // the program.
 const PROBE = `const probe = [];
