@@ -38,11 +38,13 @@ add_tap() {
   add "$p" $((not_ok > f ? not_ok : f))
 }
 
-# node:test suites (desktop program under Xvfb, browser edition in Chromium).
+# node:test suites (desktop program under Xvfb, browser edition in Chromium). Each file runs a program or a
+# browser of several processes: on a small machine more files at once only make each wait longer.
+CONCURRENCY=${QP_TEST_CONCURRENCY:-$(( $(nproc) >= 8 ? 4 : $(nproc) >= 4 ? 3 : 2 ))}
 suite_node() {
   local name=$1 dir=$2
   compgen -G "$dir/*.test.mjs" > /dev/null || return 0
-  node --test --test-concurrency="${QP_TEST_CONCURRENCY:-4}" --test-timeout=300000 \
+  node --test --test-concurrency="$CONCURRENCY" --test-timeout=300000 \
     --test-reporter=spec --test-reporter-destination="$OUT/$name.log" \
     --test-reporter=tap --test-reporter-destination="$OUT/$name.tap" "$dir"/*.test.mjs
   add_tap "$OUT/$name.tap" "$name"
