@@ -47,8 +47,8 @@
   });
 
   window.__quillpanePreview = {
-    // source: {html} for a document with an opaque origin (a data: address keeps the engine's error reports
-    // whole), {url} for one served in the preview's own origin, or null for none.
+    // source: {url} of the document (a data: address for one with an opaque origin, else one of the preview's
+    // own origin), or null for none.
     show: function (nextGeneration, sandbox, source) {
       if (timer) clearTimeout(timer);
       timer = 0;
@@ -61,7 +61,7 @@
       var f = document.createElement('iframe');
       f.title = 'Live Preview';
       f.setAttribute('sandbox', sandbox);
-      f.src = source.url || 'data:text/html;charset=utf-8,' + encodeURIComponent(source.html);
+      f.src = source.url;
       document.getElementById('box').appendChild(f);
       frame = f;
     },
