@@ -1,6 +1,7 @@
 // The preview's host page, in a script world of its own: the user's document in its frame can neither see nor
 // call any of this. It frames each document the host hands over, and batches the frame's console messages for
-// the host, which passes them on to the app page.
+// the host, which passes them on to the app page: at most one batch per FLUSH_MS, the first line after a quiet
+// spell at once.
 (function () {
   if (window.top !== window || location.href !== 'quillpane-preview://frame/') return;
   var LIMIT = 200;
@@ -11,6 +12,7 @@
   var pending = [];
   var dropped = 0;
   var timer = 0;
+  var lastPost = -Infinity;
 
   function post(message) {
     handler.postMessage(JSON.stringify(message));
@@ -21,7 +23,10 @@
       dropped += pending.length - LIMIT;
       pending = pending.slice(-LIMIT);
     }
-    if (pending.length || dropped) post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+    if (pending.length || dropped) {
+      post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+      lastPost = performance.now();
+    }
     pending = [];
     dropped = 0;
   }
@@ -43,7 +48,10 @@
       dropped += pending.length - LIMIT;
       pending = pending.slice(-LIMIT);
     }
-    if (!timer) timer = setTimeout(flush, FLUSH_MS);
+    if (timer) return;
+    var wait = Math.min(FLUSH_MS, lastPost + FLUSH_MS - performance.now());
+    if (wait <= 0) flush();
+    else timer = setTimeout(flush, wait);
   });
 
   window.__quillpanePreview = {
