@@ -8,11 +8,8 @@
 //    edition in turn.
 //
 //   node tools/bench-isolation.mjs [rounds]      (QP_BUILD_DIR as for the tests; prints, never fails)
-import { execFile } from 'node:child_process'
-import { promisify } from 'node:util'
-import { loadLine, median, ms, openBrowser, openProgram, ratio, realKeys, sleep, spread } from './bench-support.mjs'
+import { attempt, loadLine, median, ms, openBrowser, openProgram, ratio, sleep, spread, until } from './bench-support.mjs'
 
-const run = promisify(execFile)
 const rounds = Number(process.argv[2] ?? 3)
 const KEYS_PER_ROUND = 12
 const KEY_GAP_MS = 200
@@ -50,21 +47,10 @@ const typedSince = (since) => window.qpIso.typed.filter(([, t]) => t >= since)
 const floodOf = (n) => window.qpIso.flood[n] ?? null
 const hasRow = (text) => [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')].some((r) => r.textContent === text)
 
-async function until(check, what, timeoutMs = 60000) {
-  const end = Date.now() + timeoutMs
-  while (Date.now() < end) {
-    const value = await check().catch(() => null)
-    if (value) return value
-    await sleep(100)
-  }
-  throw new Error(`timed out waiting for ${what}`)
-}
-
 async function program() {
   const { replacePane, openConsole } = await import('../tests/desktop/preview-support.mjs')
   const p = await openProgram()
-  const { s, d, win } = p
-  const call = (f, ...args) => s.execute(`return (${f.toString()})(...arguments)`, args)
+  const { s, d, call } = p
   await openConsole(s)
   await s.execute(INSTRUMENT)
   let serial = 0
@@ -75,8 +61,7 @@ async function program() {
   }
   await setPage(IDLE_JS(++serial))
   await until(() => call(hasRow, `qp-alive ${serial}`), 'the first preview')
-  await run('xdotool', ['windowfocus', '--sync', win], { env: d.env, timeout: 30000 })
-  const keys = realKeys(d.env)
+  const keys = await p.keys()
   const endings = async () => ((await d.readLog()).match(/stopped answering/g) ?? []).length
 
   return {
@@ -109,19 +94,14 @@ async function program() {
       await replacePane(s, 'js', FLOOD_JS(n))
       return until(() => call(floodOf, String(n)), 'the flood in the program', 180000)
     },
-    close: async () => {
-      keys.close()
-      await p.close()
-    },
+    close: p.close,
   }
 }
 
 async function browser() {
-  const { setPaneText, openConsole } = await import('../tests/browser/workspace-helpers.mjs')
-  const b = await openBrowser()
+  const { setPaneText } = await import('../tests/browser/workspace-helpers.mjs')
+  const b = await openBrowser(INSTRUMENT)
   const { page } = b
-  await openConsole(page)
-  await page.evaluate(INSTRUMENT)
   let serial = 0
   return {
     name: 'Chromium',
@@ -134,16 +114,7 @@ async function browser() {
   }
 }
 
-async function open(side, name) {
-  try {
-    return await side()
-  } catch (e) {
-    console.log(`  ${name}: not measured (${e.message})`)
-    return null
-  }
-}
-
-const [prog, chromium] = await Promise.all([open(program, 'program'), open(browser, 'Chromium')])
+const [prog, chromium] = await Promise.all([attempt('program', program), attempt('Chromium', browser)])
 const latency = { loop: [], idle: [] }
 const floods = { program: [], Chromium: [] }
 let ended = null

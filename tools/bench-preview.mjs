@@ -11,11 +11,8 @@
 //
 //   node tools/bench-preview.mjs [rounds]      (QP_BUILD_DIR as for the tests; prints, never fails)
 //   QP_BENCH_BASELINE=<another build>/quillpane-test adds that program to the turns, to compare two builds.
-import { execFile } from 'node:child_process'
-import { promisify } from 'node:util'
-import { loadLine, median, ms, openBrowser, openProgram, ratio, realKeys, sleep, spread } from './bench-support.mjs'
+import { attempt, loadLine, median, ms, openBrowser, openProgram, ratio, sleep, spread, until } from './bench-support.mjs'
 
-const run = promisify(execFile)
 const rounds = Number(process.argv[2] ?? 7)
 const DESIGNED_DELAY_MS = 650 // 150 ms publication + 500 ms preview
 const LINES = 2000
@@ -55,27 +52,15 @@ function lastRound() {
 }
 const anyLoad = () => [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')].some((r) => r.textContent.startsWith('qp-bench-loaded'))
 
-async function until(check, what, timeoutMs = 60000) {
-  const end = Date.now() + timeoutMs
-  while (Date.now() < end) {
-    const value = await check().catch(() => null)
-    if (value) return value
-    await sleep(50)
-  }
-  throw new Error(`timed out waiting for ${what}`)
-}
-
 async function programSide(name = 'program', program = undefined) {
   const { replacePane, openConsole } = await import('../tests/desktop/preview-support.mjs')
   const p = await openProgram({ program })
-  const { s, d, win } = p
-  const call = (f) => s.execute(`return (${f.toString()})()`)
+  const { s, call } = p
   await openConsole(s)
   await s.execute(INSTRUMENT)
   await replacePane(s, 'html', bigHtml)
   await until(() => call(anyLoad), 'the first load')
-  await run('xdotool', ['windowfocus', '--sync', win], { env: d.env, timeout: 30000 })
-  const keys = realKeys(d.env)
+  const keys = await p.keys()
   return {
     name,
     async round() {
@@ -83,19 +68,14 @@ async function programSide(name = 'program', program = undefined) {
       const r = await until(() => call(lastRound), 'the program to load the new document')
       return { ...r, sent }
     },
-    close: async () => {
-      keys.close()
-      await p.close()
-    },
+    close: p.close,
   }
 }
 
 async function browserSide() {
-  const { setPaneText, openConsole } = await import('../tests/browser/workspace-helpers.mjs')
-  const b = await openBrowser()
+  const { setPaneText } = await import('../tests/browser/workspace-helpers.mjs')
+  const b = await openBrowser(INSTRUMENT)
   const { page } = b
-  await openConsole(page)
-  await page.evaluate(INSTRUMENT)
   await setPaneText(page, 'html', bigHtml)
   await page.waitForFunction(anyLoad, null, { timeout: 60000 })
   return {
@@ -108,21 +88,12 @@ async function browserSide() {
   }
 }
 
-async function open(name, side) {
-  try {
-    return await side()
-  } catch (e) {
-    console.log(`  ${name}: not measured (${e.message})`)
-    return null
-  }
-}
-
 const baseline = process.env.QP_BENCH_BASELINE
 const sides = (
   await Promise.all([
-    open('program', () => programSide()),
-    baseline && open('baseline', () => programSide('baseline', baseline)),
-    open('Chromium', browserSide),
+    attempt('program', () => programSide()),
+    baseline && attempt('baseline', () => programSide('baseline', baseline)),
+    attempt('Chromium', browserSide),
   ])
 ).filter(Boolean)
 const results = Object.fromEntries(sides.map((side) => [side.name, []]))

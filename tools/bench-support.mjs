@@ -1,11 +1,33 @@
 // Shared parts of the node benchmarks: the real program and the browser edition opened side by side, real keys
 // through the X server, and the figures' summaries. Benchmarks print; they never fail.
-import { spawn } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { cpus, loadavg } from 'node:os'
 import { createInterface } from 'node:readline'
+import { promisify } from 'node:util'
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
+
+// Polls check until it returns something truthy; a benchmark's round fails after timeoutMs, never hangs.
+export async function until(check, what, timeoutMs = 60000) {
+  const end = Date.now() + timeoutMs
+  while (Date.now() < end) {
+    const value = await check().catch(() => null)
+    if (value) return value
+    await sleep(50)
+  }
+  throw new Error(`timed out waiting for ${what}`)
+}
+
+// Opens one contender, or says why it is not measured.
+export async function attempt(name, open) {
+  try {
+    return await open()
+  } catch (e) {
+    console.log(`  ${name}: not measured (${e.message})`)
+    return null
+  }
+}
 
 export function median(values) {
   const sorted = values.filter((v) => typeof v === 'number' && Number.isFinite(v)).sort((a, b) => a - b)
@@ -43,23 +65,42 @@ export async function openProgram({ program } = {}) {
       what: 'the three editors',
     })
     const win = await d.findWindow('Tovrin Quillpane.*')
-    return { d, s, win, close: () => d.close() }
+    let sender = null
+    return {
+      d,
+      s,
+      // Runs a function of the page's with arguments and returns its result.
+      call: (f, ...args) => s.execute(`return (${f.toString()})(...arguments)`, args),
+      // Real keys into the program's window, which takes the X input focus.
+      async keys() {
+        await promisify(execFile)('xdotool', ['windowfocus', '--sync', win], { env: d.env, timeout: 30000 })
+        sender = realKeys(d.env)
+        return sender
+      },
+      close: () => {
+        sender?.close()
+        return d.close()
+      },
+    }
   } catch (e) {
     await d.close()
     throw e
   }
 }
 
-// The browser edition in Debian's Chromium, served from loopback; nothing leaves the machine.
-export async function openBrowser() {
+// The browser edition in Debian's Chromium, served from loopback (nothing leaves the machine), with its console
+// open and `instrument` run in the page.
+export async function openBrowser(instrument) {
   const { serve, launch } = await import('../tests/browser/harness.mjs')
-  const { waitForEditors } = await import('../tests/browser/workspace-helpers.mjs')
+  const { waitForEditors, openConsole } = await import('../tests/browser/workspace-helpers.mjs')
   const server = await serve()
   const browser = await launch()
   try {
     await browser.context.route(/^https?:\/\/(?!127\.0\.0\.1[:/])/, (route) => route.abort())
     await browser.page.goto(server.url)
     await waitForEditors(browser.page)
+    await openConsole(browser.page)
+    await browser.page.evaluate(instrument)
     return {
       page: browser.page,
       close: async () => {
@@ -97,7 +138,7 @@ for line in sys.stdin:
     print(f"{sent:.1f}", flush=True)
 `
 
-export function realKeys(env) {
+function realKeys(env) {
   const child = spawn('python3', ['-c', KEYS], { env, stdio: ['pipe', 'pipe', 'ignore'] })
   const lines = createInterface({ input: child.stdout })
   const waiting = []
