@@ -185,7 +185,8 @@ class WebDriverSession {
 }
 
 // One test's private desktop: Xvfb, optional D-Bus session, fresh HOME.
-export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
+// `whiteRoot`: Xvfb's root window white instead of black (the benchmarks tell the dark page from it).
+export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false } = {}) {
   const cleanups = []
   const t = {}
   const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
@@ -193,7 +194,8 @@ export async function desktop({ dbus = false, env: extraEnv = {} } = {}) {
   await mkdir(join(home, '.local', 'share'), { recursive: true })
   t.home = home
 
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
+  const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset', ...(whiteRoot ? ['-wr'] : [])]
+  const xvfb = spawn('Xvfb', xvfbArgs, {
     stdio: ['ignore', 'pipe', 'ignore'],
   })
   cleanups.push(() => stop(xvfb))

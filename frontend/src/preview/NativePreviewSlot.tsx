@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState } from 'react'
 import type { PreviewBackground } from '../store'
 import { placeNativePreview, showNativeDocument, startNativePreview, type NativeLayout, type NativeRect } from './nativePreview'
 
@@ -73,8 +73,9 @@ export function NativePreviewSlot({ documentText, sandbox, background, backdropC
     }
   }, [])
 
-  // The sandbox tokens take effect with the next document, as a frame's attribute does.
-  useEffect(() => {
+  // The sandbox tokens take effect with the next document, as a frame's attribute does. Handed over with the
+  // render that made it, not after the page's next paint: the delay before a document runs is the designed one.
+  useLayoutEffect(() => {
     if (attached) showNativeDocument(documentText, sandboxNow.current)
   }, [attached, documentText, identity])
 

@@ -1,7 +1,8 @@
 import { MAX_CONSOLE_ENTRIES, useAppStore } from '../store'
 
-// The preview's console lines reach the store in batches, about one per frame: a page that logs in a tight loop costs
-// the editor one store update and one panel render per frame, not one per line.
+// The preview's console lines reach the store in batches, at most one per frame: a page that logs in a tight loop
+// costs the editor one store update and one panel render per frame, not one per line. The first line after a quiet
+// frame goes at once: there is nothing to batch it with.
 
 export interface IncomingConsoleEntry {
   method: string
@@ -15,11 +16,13 @@ const FRAME_MS = 16
 let pending: IncomingConsoleEntry[] = []
 let skipped = 0
 let scheduled = false
+let lastFlush = -Infinity
 // Lines written before the console was last emptied belong to what the user cleared away.
 let clearedAt = -Infinity
 
 function flush() {
   scheduled = false
+  lastFlush = Date.now()
   const batch = pending
   const dropped = skipped
   pending = []
@@ -29,8 +32,11 @@ function flush() {
 
 function schedule() {
   if (scheduled) return
+  // Never longer than a frame, whatever the clock did meanwhile.
+  const wait = Math.min(FRAME_MS, lastFlush + FRAME_MS - Date.now())
+  if (wait <= 0) return flush()
   scheduled = true
-  setTimeout(flush, FRAME_MS)
+  setTimeout(flush, wait)
 }
 
 // `droppedBefore`: older lines of the same document that the sender already left out.

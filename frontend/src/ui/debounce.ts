@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react'
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react'
 
 export function useDebouncedCallback<Args extends unknown[]>(
   callback: (...args: Args) => void,
@@ -33,7 +33,8 @@ export function useDebouncedCallback<Args extends unknown[]>(
 
 export function useDebouncedValue<T>(value: T, delay: number): T {
   const [delayed, setDelayed] = useState(value)
-  useEffect(() => {
+  // The delay runs from the render that brought the value, not from the page's next paint.
+  useLayoutEffect(() => {
     const timer = setTimeout(() => setDelayed(value), delay)
     return () => clearTimeout(timer)
   }, [value, delay])

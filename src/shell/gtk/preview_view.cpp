@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 
 #include "preview_page.hpp"
 #include "shell/log.hpp"
@@ -18,6 +19,7 @@ constexpr const char* log_target = "app_lib::preview";
 constexpr const char* bridge_world = "quillpane-preview";
 constexpr const char* handler_name = "quillpanePreview";
 constexpr guint tick_ms = 500;
+constexpr std::string_view data_url_prefix = "data:text/html;charset=utf-8;base64,";
 
 // The user's page may run inline scripts and load libraries, styles and fonts from https; it reaches nothing of
 // the app (that scheme is not even served to this view).
@@ -193,10 +195,16 @@ void PreviewView::send_document() {
     if (!document_) return;
     Json source = nullptr;
     if (document_->html) {
-        if (document_->same_origin())
+        if (document_->same_origin()) {
             source = {{"url", preview::document_url(document_->generation)}};
-        else
-            source = {{"html", *document_->html}};
+        } else {
+            // A data: address keeps the engine's error reports whole for an opaque origin. In Base64 it is a third
+            // longer than the document where percent-encoding doubles it, and the preview's page has nothing to encode.
+            const auto& html = *document_->html;
+            std::unique_ptr<gchar, decltype(&g_free)> data(
+                g_base64_encode(reinterpret_cast<const guchar*>(html.data()), html.size()), &g_free);
+            source = {{"url", std::string(data_url_prefix) + data.get()}};
+        }
     }
     auto script = script_call("show", Json::array({document_->generation, document_->sandbox, source}));
     struct Shown {

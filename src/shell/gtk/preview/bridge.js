@@ -1,6 +1,7 @@
 // The preview's host page, in a script world of its own: the user's document in its frame can neither see nor
 // call any of this. It frames each document the host hands over, and batches the frame's console messages for
-// the host, which passes them on to the app page.
+// the host, which passes them on to the app page: at most one batch per FLUSH_MS, the first line after a quiet
+// spell at once.
 (function () {
   if (window.top !== window || location.href !== 'quillpane-preview://frame/') return;
   var LIMIT = 200;
@@ -11,6 +12,7 @@
   var pending = [];
   var dropped = 0;
   var timer = 0;
+  var lastPost = -Infinity;
 
   function post(message) {
     handler.postMessage(JSON.stringify(message));
@@ -21,7 +23,10 @@
       dropped += pending.length - LIMIT;
       pending = pending.slice(-LIMIT);
     }
-    if (pending.length || dropped) post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+    if (pending.length || dropped) {
+      post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+      lastPost = performance.now();
+    }
     pending = [];
     dropped = 0;
   }
@@ -43,12 +48,15 @@
       dropped += pending.length - LIMIT;
       pending = pending.slice(-LIMIT);
     }
-    if (!timer) timer = setTimeout(flush, FLUSH_MS);
+    if (timer) return;
+    var wait = Math.min(FLUSH_MS, lastPost + FLUSH_MS - performance.now());
+    if (wait <= 0) flush();
+    else timer = setTimeout(flush, wait);
   });
 
   window.__quillpanePreview = {
-    // source: {html} for a document with an opaque origin (a data: address keeps the engine's error reports
-    // whole), {url} for one served in the preview's own origin, or null for none.
+    // source: {url} of the document (a data: address for one with an opaque origin, else one of the preview's
+    // own origin), or null for none.
     show: function (nextGeneration, sandbox, source) {
       if (timer) clearTimeout(timer);
       timer = 0;
@@ -61,7 +69,7 @@
       var f = document.createElement('iframe');
       f.title = 'Live Preview';
       f.setAttribute('sandbox', sandbox);
-      f.src = source.url || 'data:text/html;charset=utf-8,' + encodeURIComponent(source.html);
+      f.src = source.url;
       document.getElementById('box').appendChild(f);
       frame = f;
     },
