@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "preview_page.hpp"
 #include "shell/log.hpp"
@@ -89,6 +91,7 @@ gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEve
 
 PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks)
     : beneath_(beneath), hooks_(std::move(hooks)), alive_(std::make_shared<PreviewView*>(this)) {
+    marker_queue_ = g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr);
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     WebKitUserScript* bridge =
         webkit_user_script_new_for_world(preview_page::bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -134,6 +137,8 @@ PreviewView::~PreviewView() {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_object_unref(view_);
+    // What is queued still reaches the disk before the program ends.
+    g_thread_pool_free(marker_queue_, FALSE, TRUE);
 }
 
 void PreviewView::load_host_page() {
@@ -399,18 +404,35 @@ void PreviewView::ended(preview::EndReason reason) {
     tell(generation);
 }
 
-void PreviewView::write_marker(preview::EndReason reason) const {
+// One change of the marker: its new text, or its removal.
+struct MarkerTask {
+    std::string path;
+    std::optional<std::string> text;
+};
+
+void PreviewView::on_marker_task(gpointer data, gpointer) {
+    std::unique_ptr<MarkerTask> task(static_cast<MarkerTask*>(data));
+    if (!task->text) {
+        ::unlink(task->path.c_str());
+        return;
+    }
     // Written through at once: a kill a moment later must still find it at the next start.
-    int fd = ::open(hooks_.marker_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    auto name = std::string(preview::reason_name(reason)) + "\n";
-    bool written = ::write(fd, name.data(), name.size()) == static_cast<ssize_t>(name.size());
-    ::fsync(fd);
-    ::close(fd);
-    if (!written) log::target(log_target)->warn("cannot note the preview's end in {}", hooks_.marker_path);
+    int fd = ::open(task->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::write(fd, task->text->data(), task->text->size()) == static_cast<ssize_t>(task->text->size());
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+    if (!written) log::target(log_target)->warn("cannot note the preview's end in {}", task->path);
 }
 
-void PreviewView::remove_marker() const { ::unlink(hooks_.marker_path.c_str()); }
+void PreviewView::write_marker(preview::EndReason reason) const {
+    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
+}
+
+void PreviewView::remove_marker() const {
+    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::nullopt}, nullptr);
+}
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);

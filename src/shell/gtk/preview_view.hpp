@@ -60,6 +60,7 @@ private:
     static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static gboolean on_tick(gpointer self);
+    static void on_marker_task(gpointer task, gpointer);
 
     void load_host_page();
     void on_host_page_ready();
@@ -76,6 +77,9 @@ private:
     WebKitWebView* view_ = nullptr;
     GtkWidget* beneath_ = nullptr;
     Hooks hooks_;
+    // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
+    // up the window.
+    GThreadPool* marker_queue_ = nullptr;
     // Callbacks of the web view may outlive this object: they hold this token and check it first.
     std::shared_ptr<PreviewView*> alive_;
 
