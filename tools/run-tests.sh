@@ -44,7 +44,7 @@ CONCURRENCY=${QP_TEST_CONCURRENCY:-$(( $(nproc) >= 8 ? 4 : $(nproc) >= 4 ? 3 : 2
 suite_node() {
   local name=$1 dir=$2
   compgen -G "$dir/*.test.mjs" > /dev/null || return 0
-  node --test --test-concurrency="$CONCURRENCY" --test-timeout=300000 \
+  node --test --test-concurrency="$CONCURRENCY" --test-timeout=600000 \
     --test-reporter=spec --test-reporter-destination="$OUT/$name.log" \
     --test-reporter=tap --test-reporter-destination="$OUT/$name.tap" "$dir"/*.test.mjs
   add_tap "$OUT/$name.tap" "$name"

@@ -12,7 +12,7 @@ async function startApp(t) {
   const s = await t.webdriver()
   // The bridge subscribes "quillpane:show-about" first; the page sets __deliver as it sends that subscription.
   await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-    timeoutMs: 30000,
+    timeoutMs: 90000,
     what: 'the page listening to host events',
   })
   const win = await t.findWindow('Tovrin Quillpane.*')

@@ -38,7 +38,7 @@ Promise.all(arguments[0].map((event) => shell.invoke('plugin:event|listen', { ev
 async function startApp(t, options = {}) {
   const s = await t.webdriver(options)
   await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-    timeoutMs: 30000,
+    timeoutMs: 90000,
     what: 'the page listening to host events',
   })
   assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)

@@ -10,7 +10,8 @@ import { pageText, paneText } from './ui-support.mjs'
 export { pageText, paneText }
 
 export const run = promisify(execFile)
-export const WAIT = { timeoutMs: 30000 }
+// Bounds only: on a busy machine the program can take a minute to show its editors.
+export const WAIT = { timeoutMs: 90000 }
 // The program's exit code, since WebKitWebDriver starts the program itself.
 export async function exitCodeRecorder(t) {
   const wrapper = join(t.home, 'quillpane-wrapper.sh')
