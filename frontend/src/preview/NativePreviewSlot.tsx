@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState } from 'react'
 import type { PreviewBackground } from '../store'
 import { placeNativePreview, showNativeDocument, startNativePreview, type NativeLayout, type NativeRect } from './nativePreview'
 
@@ -61,7 +61,9 @@ export function NativePreviewSlot({ documentText, sandbox, background, backdropC
   const sandboxNow = useRef(sandbox)
   sandboxNow.current = sandbox
 
-  useEffect(() => {
+  // Layout effects: the calls go out in the commit itself, ahead of the editors' creation, which takes the
+  // page's thread for a long while at start; the preview's own process runs the document meanwhile.
+  useLayoutEffect(() => {
     let live = true
     const ready = () => live && setAttached(true)
     startNativePreview().then(ready, ready)
@@ -74,7 +76,7 @@ export function NativePreviewSlot({ documentText, sandbox, background, backdropC
   }, [])
 
   // The sandbox tokens take effect with the next document, as a frame's attribute does.
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (attached) showNativeDocument(documentText, sandboxNow.current)
   }, [attached, documentText, identity])
 
