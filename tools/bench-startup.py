@@ -76,7 +76,8 @@ def first_paint(rows):
 
 
 def button_shown(rows):
-    return any(sum(1 for p in row if near(p, BUTTON)) >= 6 for row in rows)
+    """The preview's button, some 130 px wide: the colour tool's swatch of the same colour is only 24 px."""
+    return any(sum(1 for p in row if near(p, BUTTON)) >= 16 for row in rows)
 
 
 def process_tree(pid):

@@ -1,5 +1,5 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'react'
-import type { PreviewBackground } from '../store'
+import { useEffect, useLayoutEffect, useRef } from 'react'
+import { useAppStore, type PreviewBackground } from '../store'
 import { placeNativePreview, showNativeDocument, startNativePreview, type NativeLayout, type NativeRect } from './nativePreview'
 
 // Elements the page draws over the workspace: the host cuts them out of the preview's view so they show.
@@ -57,13 +57,23 @@ function measure(slot: HTMLElement, background: PreviewBackground, viewport: num
 // Stands in the preview area of the desktop app: the shell lays the preview's own view over this element.
 export function NativePreviewSlot({ documentText, sandbox, background, backdropClass, viewport, identity }: NativePreviewSlotProps) {
   const slot = useRef<HTMLDivElement>(null)
-  const [attached, setAttached] = useState(false)
+  const attached = useRef(false)
   const sandboxNow = useRef(sandbox)
   sandboxNow.current = sandbox
+  const documentNow = useRef(documentText)
+  documentNow.current = documentText
 
-  useEffect(() => {
+  // Layout effects, and the first document sent as soon as the host has answered: at start the editors'
+  // creation holds the page's thread for a long while, and the preview's own process runs the document
+  // meanwhile.
+  useLayoutEffect(() => {
     let live = true
-    const ready = () => live && setAttached(true)
+    // A held start has paused the preview by now: this slot is on its way out and shows nothing.
+    const ready = () => {
+      if (!live || useAppStore.getState().previewPaused) return
+      attached.current = true
+      showNativeDocument(documentNow.current, sandboxNow.current)
+    }
     startNativePreview().then(ready, ready)
     return () => {
       live = false
@@ -76,8 +86,8 @@ export function NativePreviewSlot({ documentText, sandbox, background, backdropC
   // The sandbox tokens take effect with the next document, as a frame's attribute does. Handed over with the
   // render that made it, not after the page's next paint: the delay before a document runs is the designed one.
   useLayoutEffect(() => {
-    if (attached) showNativeDocument(documentText, sandboxNow.current)
-  }, [attached, documentText, identity])
+    if (attached.current) showNativeDocument(documentText, sandboxNow.current)
+  }, [documentText, identity])
 
   useEffect(() => {
     const element = slot.current

@@ -40,13 +40,16 @@ export function startNativePreview(): Promise<void> {
   let started = starts.get(shell)
   if (started) return started
   started = (async () => {
-    await listen<ConsoleBatch>('quillpane:preview-console', ({ payload }) => {
-      if (payload.generation === generation) takeConsoleEntries(payload.entries, payload.dropped)
-    })
-    await listen<{ generation: number; reason: PreviewHalt['reason'] }>('quillpane:preview-ended', ({ payload }) => {
-      if (payload.generation === generation) useAppStore.getState().setPreviewHalt({ reason: payload.reason, atStart: false })
-    })
-    const { held } = await invoke<{ held: PreviewHalt['reason'] | null }>('plugin:preview|attach')
+    // All in one round trip: no document goes out before every answer is in, so their order does not matter.
+    const [, , { held }] = await Promise.all([
+      listen<ConsoleBatch>('quillpane:preview-console', ({ payload }) => {
+        if (payload.generation === generation) takeConsoleEntries(payload.entries, payload.dropped)
+      }),
+      listen<{ generation: number; reason: PreviewHalt['reason'] }>('quillpane:preview-ended', ({ payload }) => {
+        if (payload.generation === generation) useAppStore.getState().setPreviewHalt({ reason: payload.reason, atStart: false })
+      }),
+      invoke<{ held: PreviewHalt['reason'] | null }>('plugin:preview|attach'),
+    ])
     if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
   })()
   starts.set(shell, started)

@@ -452,7 +452,9 @@ void ShellApp::create_web_context() {
     web_context_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
                                                    "memory-pressure-settings", memory, nullptr));
     webkit_memory_pressure_settings_free(memory);
-    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // A memory cache: without one the engine fetches (and the shell decodes) each module the page preloads a
+    // second time when the page imports it.
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
 
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
     for (auto scheme : {config::app_scheme, config::preview_scheme}) {
@@ -522,6 +524,12 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     gtk_widget_set_vexpand(w.overlay, TRUE);
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
     gtk_box_pack_end(GTK_BOX(w.box), w.overlay, TRUE, TRUE, 0);
+    g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
+    g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
+    // The app page's web process is started first: the preview's, started next, runs nothing until the app
+    // page hands it a document, so it must not hold back the app page's launch.
+    std::string url = std::string(config::app_origin) + "/" + wc.url;
+    webkit_web_view_load_uri(w.view, url.c_str());
     w.preview = create_preview(w);
     gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.preview->widget());
     g_signal_connect(w.overlay, "get-child-position",
@@ -531,8 +539,6 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                      }),
                      w.preview.get());
 
-    g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
-    g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
     g_signal_connect(w.view, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
     // Should the app page's own process die, the page comes back with what autosave kept.
     g_signal_connect(w.view, "web-process-terminated",
@@ -552,8 +558,6 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     g_signal_connect(w.window, "destroy", G_CALLBACK(&ShellApp::on_destroy), this);
 
     attach_menu(w);
-    std::string url = std::string(config::app_origin) + "/" + wc.url;
-    webkit_web_view_load_uri(w.view, url.c_str());
     if (wc.visible) gtk_widget_show_all(w.window);
     return w;
 }
@@ -714,15 +718,45 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     bool app_view = app->window_of_view(webkit_uri_scheme_request_get_web_view(request)) != nullptr;
     if (!app_view || !uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
     auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
-    auto plain = app->context_.assets.read(key);
-    if (!plain) return respond(request, 404, "text/plain", "", nullptr);
-    auto type = content_type_for(key);
-    if (type == "text/html") {
-        auto page = csp::serve_html(std::move(*plain), app->context_.config.security.csp,
-                                    app->context_.assets.script_hashes_for(key));
-        return respond(request, 200, "text/html; charset=utf-8", std::move(page.body), &page.policy);
-    }
-    respond(request, 200, type, std::move(*plain), nullptr);
+    auto compressed = app->context_.assets.find(key);
+    if (!compressed) return respond(request, 404, "text/plain", "", nullptr);
+    // Decoding takes a good part of a second for the largest scripts on a busy machine: it runs on a pool
+    // thread, so that the loop meanwhile serves the other requests, the preview's view and the window. The
+    // job holds copies and a view of the static asset data only, nothing that goes away with the app.
+    struct Job {
+        std::string key;
+        std::span<const std::uint8_t> compressed;
+        std::optional<std::pair<std::string, std::vector<std::string>>> page;  // stored policy, script hashes
+        int status = 404;
+        std::string type = "text/plain", body;
+        std::optional<std::string> policy;
+    };
+    auto* job = new Job{key, *compressed, std::nullopt};
+    if (content_type_for(key) == "text/html")
+        job->page.emplace(app->context_.config.security.csp, app->context_.assets.script_hashes_for(key));
+    GTask* task = g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
+        auto* done = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+        respond(WEBKIT_URI_SCHEME_REQUEST(source), done->status, done->type, std::move(done->body),
+                done->policy ? &*done->policy : nullptr);
+    }, nullptr);
+    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<Job*>(data); });
+    g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+        auto* job = static_cast<Job*>(data);
+        if (auto plain = brotli_decompress(job->compressed)) {
+            job->status = 200;
+            if (job->page) {
+                auto page = csp::serve_html(std::move(*plain), job->page->first, job->page->second);
+                job->type = "text/html; charset=utf-8";
+                job->body = std::move(page.body);
+                job->policy = std::move(page.policy);
+            } else {
+                job->type = content_type_for(job->key);
+                job->body = std::move(*plain);
+            }
+        }
+        g_task_return_boolean(task, TRUE);
+    });
+    g_object_unref(task);
 }
 
 void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
