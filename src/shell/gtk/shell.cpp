@@ -731,7 +731,9 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
         std::string type = "text/plain", body;
         std::optional<std::string> policy;
     };
-    auto* job = new Job{key, *compressed, std::nullopt};
+    auto* job = new Job;
+    job->key = key;
+    job->compressed = *compressed;
     if (content_type_for(key) == "text/html")
         job->page.emplace(app->context_.config.security.csp, app->context_.assets.script_hashes_for(key));
     GTask* task = g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
