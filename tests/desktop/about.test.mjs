@@ -4,17 +4,13 @@ import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { createServer } from 'node:net'
-import { desktop, waitFor } from './harness.mjs'
+import { desktop, pageListens, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 
 async function startApp(t) {
   const s = await t.webdriver()
-  // The bridge subscribes "quillpane:show-about" first; the page sets __deliver as it sends that subscription.
-  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-    timeoutMs: 90000,
-    what: 'the page listening to host events',
-  })
+  await pageListens(s)
   const win = await t.findWindow('Tovrin Quillpane.*')
   return { s, win }
 }

@@ -7,7 +7,7 @@ import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promis
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { promisify } from 'node:util'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { desktop, pageListens, programPath, waitFor } from './harness.mjs'
 import { choosePath, press, type, windowGone } from './ui-support.mjs'
 
 const run = promisify(execFile)
@@ -37,10 +37,7 @@ Promise.all(arguments[0].map((event) => shell.invoke('plugin:event|listen', { ev
 // The program with its page up and its own listeners registered (the page sets __deliver on its first listen).
 async function startApp(t, options = {}) {
   const s = await t.webdriver(options)
-  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-    timeoutMs: 90000,
-    what: 'the page listening to host events',
-  })
+  await pageListens(s)
   assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)
   const win = await findWindow(t, 'Tovrin Quillpane.*')
   return { s, win }

@@ -4,7 +4,7 @@ import { execFile } from 'node:child_process'
 import { chmod, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
-import { programPath, waitFor } from './harness.mjs'
+import { pageListens, programPath, waitFor } from './harness.mjs'
 import { pageText, paneText } from './ui-support.mjs'
 
 export { pageText, paneText }
@@ -85,5 +85,4 @@ export const storedHtml = (s, id = 'default') =>
 export const htmlLine = async (s) => (await paneText(s, 'html')).replace(/\n/g, '')
 
 // The page says it subscribes to host events (its first subscription installs the dispatcher).
-export const bridgeReady = (s) =>
-  waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), { what: 'the bridge' })
+export const bridgeReady = (s) => pageListens(s)

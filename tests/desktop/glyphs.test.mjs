@@ -8,7 +8,7 @@ import { execFile } from 'node:child_process'
 import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
-import { desktop, waitFor } from './harness.mjs'
+import { desktop, pageListens, waitFor } from './harness.mjs'
 import { waitForEditors, windowShot } from './screen.mjs'
 
 const run = promisify(execFile)
@@ -104,9 +104,7 @@ test('the pause sign and the About dialog emoji are drawn by a font, not as miss
   try {
     const app = await t.webdriver()
     await waitForEditors(app)
-    await waitFor(() => app.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-      what: 'the page listening to host events',
-    })
+    await pageListens(app)
     const win = await t.findWindow('Tovrin Quillpane')
     // The pause button of the top bar (its glyph sits in the button itself).
     const pause = await app.execute(`const b = [...document.querySelectorAll('nav button')].find((b) => b.textContent === '\u23F8')

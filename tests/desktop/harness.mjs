@@ -44,6 +44,13 @@ export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 100, what = 
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
 }
 
+// Waits until the app page takes host events with its own listeners. The page subscribes its listeners as
+// it builds the workspace (the preview's may come earlier), so the editors on screen mean they are asked for;
+// a listener the caller subscribes after this is registered after them.
+export const pageListens = (s, timeoutMs = 90000) =>
+  waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function" && !!document.querySelector(".monaco-editor .view-line")'),
+    { timeoutMs, what: 'the page listening to host events' })
+
 // Waits until no process has the id any more.
 export function processEnded(pid, timeoutMs = 30000) {
   return waitFor(() => {

@@ -4,7 +4,7 @@ import { execFile } from 'node:child_process'
 import { mkdir, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
-import { waitFor } from './harness.mjs'
+import { pageListens, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 
@@ -26,10 +26,7 @@ export async function handOver(t, args, cwd) {
 // Records every hand-over broadcast that reaches the page. The test subscribes as well, so nothing depends on
 // how far the page's bridge has got; the page's own dispatcher still receives every delivery.
 export async function recordBroadcasts(s) {
-  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function"'), {
-    what: 'the page to subscribe',
-    timeoutMs: 120000,
-  })
+  await pageListens(s, 120000)
   await s.execute(`const shell = window.__QUILLPANE__; const deliver = shell.__deliver; window.__qpSeen = [];
     shell.__deliver = function (ids, event, payload) {
       if (event === 'quillpane:open-file' || event === 'quillpane:pending-files') window.__qpSeen.push([event, payload])
