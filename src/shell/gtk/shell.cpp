@@ -70,11 +70,12 @@ std::string page_world_script() {
   window.addEventListener(')JS") + reply_event + R"JS(', function (e) {
     if (typeof e.detail !== 'string') return;
     var cut = e.detail.indexOf('\n');
-    var waiting = pending.get(Number(e.detail.slice(0, cut)));
-    if (cut < 1 || !waiting) return;
+    var id = Number(e.detail.slice(0, cut));
+    var waiting = cut > 0 && pending.get(id);
+    if (!waiting) return;
     var reply;
     try { reply = JSON.parse(e.detail.slice(cut + 1)); } catch (err) { return; }
-    pending.delete(Number(e.detail.slice(0, cut)));
+    pending.delete(id);
     if (reply.ok) waiting.resolve(reply.value); else waiting.reject(reply.error);
   });
   var shell = {};
