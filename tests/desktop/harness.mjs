@@ -44,12 +44,15 @@ export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 100, what = 
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
 }
 
-// Waits until the app page takes host events with its own listeners. The page subscribes its listeners as
-// it builds the workspace (the preview's may come earlier), so the editors on screen mean they are asked for;
-// a listener the caller subscribes after this is registered after them.
-export const pageListens = (s, timeoutMs = 90000) =>
-  waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function" && !!document.querySelector(".monaco-editor .view-line")'),
+// Waits until the app page takes host events with its own listeners. The page asks for them as it builds the
+// workspace (the preview's may come earlier), so they are asked for once the editors show; one more call
+// through the channel, which the host takes in order, then comes back after they are registered.
+export async function pageListens(s, timeoutMs = 90000) {
+  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function" && !!document.querySelector(".monaco-editor .view-line")'),
     { timeoutMs, what: 'the page listening to host events' })
+  await s.executeAsync(`const done = arguments[arguments.length - 1]
+    window.__QUILLPANE__.invoke('plugin:event|listen', { event: 'quillpane:file-open', target: { kind: 'Any' } }).then(done, done)`)
+}
 
 // Waits until no process has the id any more.
 export function processEnded(pid, timeoutMs = 30000) {

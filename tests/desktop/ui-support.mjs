@@ -1,17 +1,14 @@
 // Helpers of the desktop tests that act as a user does: real keys, the GTK file chooser, and the editors' text.
 import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
-import { waitFor } from './harness.mjs'
+import { pageListens, waitFor } from './harness.mjs'
 
 const run = promisify(execFile)
 
 // The program driven over WebDriver, once its editors show, and its window.
 export async function startWithEditors(t, options = {}) {
   const s = await t.webdriver(options)
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
-    timeoutMs: 60000,
-    what: 'the editors',
-  })
+  await pageListens(s)
   const win = await t.findWindow('Tovrin Quillpane.*', 60000)
   return { s, win }
 }
