@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
-import { editorText } from './workspace-helpers.mjs'
+import { editorText, waitForEditorText } from './workspace-helpers.mjs'
 import { INDEX_KEY, WAIT, menu, menuButton, menuNames, open, readStorage, recordKey, start, typeInto } from './documents-helpers.mjs'
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
@@ -68,7 +68,7 @@ test('a shared project beside ten stored ones: counted out, said why, asked abou
   const [download] = await Promise.all([page.waitForEvent('download', WAIT), prompt(page).getByRole('button', { name: 'Save', exact: true }).click()])
   assert.equal(download.suggestedFilename(), 'quillpane-project.zip')
   await page.waitForFunction(() => !document.querySelector('[role="dialog"]'), null, WAIT)
-  assert.equal(await editorText(page, 'html'), '<p>p3</p>')
+  await waitForEditorText(page, 'html', '<p>p3</p>')
   assert.equal(await dot(page).getAttribute('title'), 'Saved')
   await menuButton(page).click()
   assert.deepEqual(await menuNames(page), stored.map((p) => p.name))
@@ -129,12 +129,12 @@ test('a damaged index is rebuilt from the stored records, and none of them is wr
   await seed(page, ['[{"id":"default","name":"Mine","updatedAt":1},{"id":"kx1","na', records])
   await page.reload()
   await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
-  assert.equal(await editorText(page, 'html'), '<p>first</p>')
+  await waitForEditorText(page, 'html', '<p>first</p>')
   await menuButton(page).click()
   assert.deepEqual(await menuNames(page), ['Mine', 'Untitled', 'Untitled'])
   await page.waitForTimeout(1500)
   for (const [id, value] of records) assert.deepEqual((await readStorage(page, recordKey(id))).htmlCode, value.htmlCode)
   assert.deepEqual((await readStorage(page, INDEX_KEY)).map((p) => p.id), ['default', 'kx1', 'kx2'])
   await menu(page).getByText('Untitled').last().click()
-  assert.equal(await editorText(page, 'html'), '<p>third</p>')
+  await waitForEditorText(page, 'html', '<p>third</p>')
 })

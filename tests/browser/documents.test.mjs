@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createRequire } from 'node:module'
 import { launch } from './harness.mjs'
-import { editorText } from './workspace-helpers.mjs'
+import { waitForEditorText } from './workspace-helpers.mjs'
 import {
   INDEX_KEY,
   WAIT,
@@ -43,7 +43,7 @@ test('typing is stored a little over a second after the last key and survives a 
 
   await page.reload()
   await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
-  assert.equal(await editorText(page, 'html'), '<h2>typed here</h2>')
+  await waitForEditorText(page, 'html', '<h2>typed here</h2>')
 })
 
 test('the project menu creates, renames, switches and deletes projects', async (t) => {
@@ -56,7 +56,7 @@ test('the project menu creates, renames, switches and deletes projects', async (
   await page.getByText('+ New Project').click()
   await page.waitForFunction(() => document.querySelectorAll('[role="menu"]').length === 0)
   assert.match(await menuButton(page).innerText(), /Untitled/)
-  assert.equal(await editorText(page, 'css'), '')
+  await waitForEditorText(page, 'css', '')
   assert.equal((await readStorage(page, recordKey('default'))).cssCode, 'body { color: teal; }')
 
   await menuButton(page).click()
@@ -68,7 +68,7 @@ test('the project menu creates, renames, switches and deletes projects', async (
 
   await menu(page).getByText('My Project', { exact: true }).click()
   await page.waitForFunction(() => document.querySelectorAll('[role="menu"]').length === 0)
-  assert.equal(await editorText(page, 'css'), 'body { color: teal; }')
+  await waitForEditorText(page, 'css', 'body { color: teal; }')
 
   await menuButton(page).click()
   await row(page, 'My Project').getByTitle('Remove this project from your saved list.').click()
@@ -86,8 +86,8 @@ const shareUrl = (base) => `${base}#${compressToEncodedURIComponent(JSON.stringi
 test('a share link opened in a fresh profile shows the shared project and its libraries', async (t) => {
   const { server, page } = await start(t)
   await open(page, shareUrl(server.url))
-  assert.equal(await editorText(page, 'html'), shared.html)
-  assert.equal(await editorText(page, 'js'), shared.js)
+  await waitForEditorText(page, 'html', shared.html)
+  await waitForEditorText(page, 'js', shared.js)
   const srcdoc = await page.locator('iframe[title="Live Preview"]').getAttribute('srcdoc')
   assert.match(srcdoc ?? '', /animate\.min\.css/)
   assert.match(srcdoc ?? '', /gsap/)
@@ -96,7 +96,7 @@ test('a share link opened in a fresh profile shows the shared project and its li
   // A reload keeps the fragment, so the shared content shows again.
   await page.reload()
   await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
-  assert.equal(await editorText(page, 'html'), shared.html)
+  await waitForEditorText(page, 'html', shared.html)
 })
 
 test('the Share button copies a link that opens the project elsewhere', async (t) => {
@@ -113,7 +113,7 @@ test('the Share button copies a link that opens the project elsewhere', async (t
   const other = await launch()
   t.after(() => other.close())
   await open(other.page, link)
-  assert.equal(await editorText(other.page, 'html'), '<p>via share</p>')
+  await waitForEditorText(other.page, 'html', '<p>via share</p>')
 })
 
 test('a share link opened where a project is stored leaves that project intact', async (t) => {
@@ -124,7 +124,7 @@ test('a share link opened where a project is stored leaves that project intact',
   const indexBefore = await readStorage(page, INDEX_KEY)
 
   await open(page, shareUrl(server.url))
-  assert.equal(await editorText(page, 'html'), shared.html)
+  await waitForEditorText(page, 'html', shared.html)
   await page.waitForTimeout(1500)
   assert.deepEqual(await readStorage(page, recordKey('default')), mine)
   assert.deepEqual(await readStorage(page, INDEX_KEY), indexBefore)
@@ -144,7 +144,7 @@ test('a share link opened where a project is stored leaves that project intact',
 
   await page.goto(server.url)
   await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
-  assert.equal(await editorText(page, 'html'), '<p>my own work</p>')
+  await waitForEditorText(page, 'html', '<p>my own work</p>')
 })
 
 test('Export downloads a ZIP whose four entries hold the project', async (t) => {

@@ -1,4 +1,5 @@
 // Shared steps of the workspace's browser tests: open the edition, put code into a pane, read the console panel.
+import assert from 'node:assert/strict'
 import { serve, launch } from './harness.mjs'
 
 export async function openWorkspace(t, { preferences } = {}) {
@@ -86,6 +87,19 @@ export function editorText(page, pane) {
       })
       .join('\n')
   }, pane)
+}
+
+// A pane's text once it shows what is expected. An editor just created lays its lines out over a frame or two
+// (until it has measured its box, a wrapped line shows only its first characters), so a read right after a
+// project switch or a page load waits for them; a text that never comes fails the test.
+export async function waitForEditorText(page, pane, expected, timeoutMs = 30000) {
+  const deadline = Date.now() + timeoutMs
+  let text = await editorText(page, pane)
+  while (text !== expected && Date.now() < deadline) {
+    await page.waitForTimeout(100)
+    text = await editorText(page, pane)
+  }
+  assert.equal(text, expected, `the ${pane} editor`)
 }
 
 export function box(page, selector) {
