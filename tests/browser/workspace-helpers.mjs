@@ -89,17 +89,20 @@ export function editorText(page, pane) {
   }, pane)
 }
 
-// A pane's text once it shows what is expected. An editor just created lays its lines out over a frame or two
-// (until it has measured its box, a wrapped line shows only its first characters), so a read right after a
-// project switch or a page load waits for them; a text that never comes fails the test.
+// A pane's text once it shows what is expected (a string, or a pattern it matches). An editor just created lays
+// its lines out over a frame or two (until it has measured its box, a wrapped line shows only its first
+// characters), so a read right after a project switch, a layout change or a page load waits for them; a text
+// that never comes fails the test.
 export async function waitForEditorText(page, pane, expected, timeoutMs = 30000) {
+  const shows = (text) => (expected instanceof RegExp ? expected.test(text) : text === expected)
   const deadline = Date.now() + timeoutMs
   let text = await editorText(page, pane)
-  while (text !== expected && Date.now() < deadline) {
+  while (!shows(text) && Date.now() < deadline) {
     await page.waitForTimeout(100)
     text = await editorText(page, pane)
   }
-  assert.equal(text, expected, `the ${pane} editor`)
+  if (expected instanceof RegExp) assert.match(text, expected, `the ${pane} editor`)
+  else assert.equal(text, expected, `the ${pane} editor`)
 }
 
 export function box(page, selector) {

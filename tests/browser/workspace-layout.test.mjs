@@ -1,6 +1,6 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { box, editorText, openConsole, openWorkspace, previewFrame, toolbarControl, waitForEditors } from './workspace-helpers.mjs'
+import { box, editorText, openConsole, openWorkspace, previewFrame, toolbarControl, waitForEditorText, waitForEditors } from './workspace-helpers.mjs'
 
 const LAYOUT_TIP = 'Switch editor panes between a vertical stack and side-by-side columns.'
 const FULLSCREEN_TIP = 'Expand the preview to fill the workspace; press Escape to exit.'
@@ -45,7 +45,7 @@ describe('workspace layout', () => {
 
     await page.locator('[data-pane-header="css"]').dblclick({ position: { x: 60, y: 8 } })
     for (const pane of ['html', 'css', 'js']) assert.equal((await box(page, `#editor-${pane}`)).visible, true, pane)
-    assert.match(await editorText(page, 'html'), /<\/div> kept$/)
+    await waitForEditorText(page, 'html', /<\/div> kept$/)
   })
 
   test('a layout switch keeps the running preview page and the preview/console split', async (t) => {
@@ -104,7 +104,7 @@ describe('workspace layout', () => {
     await waitForEditors(page)
     assert.ok((await box(page, '#editors-panel')).y < (await box(page, '#preview-panel')).y, 'editors above')
     assert.deepEqual(await page.locator('[data-pane-tab]').allTextContents(), ['HTML', 'CSS', 'JS'])
-    assert.match(await editorText(page, 'html'), /<\/div> late$/)
+    await waitForEditorText(page, 'html', /<\/div> late$/)
 
     await page.locator('[data-pane-tab="css"]').click()
     assert.equal((await box(page, '[data-pane-area="css"]')).visible, true)
@@ -126,7 +126,7 @@ describe('workspace layout', () => {
     assert.ok(preview.width > 1300, 'the preview takes the whole width')
     await exit.click()
     await waitForEditors(page)
-    assert.match(await editorText(page, 'js'), /\/\/ before fullscreen$/)
+    await waitForEditorText(page, 'js', /\/\/ before fullscreen$/)
   })
 })
 
