@@ -71,7 +71,7 @@ std::vector<Permission> resolved_grants() {
     add({{"updater", {"check"}, {}}, {"updater", {"download"}, {}}, {"updater", {"install"}, {}},
          {"updater", {"download_and_install"}, {}}});
     // preview:default — the shell's own preview view, placed and fed by the app page.
-    add({{"preview", {"attach", "layout", "load"}, {}}});
+    add({{"preview", {"attach", "layout", "load", "prepare"}, {}}});
     return out;
 }
 

@@ -27,9 +27,9 @@ const bigHtml = [
 const INSTRUMENT = `
   window.qpBench = { keys: [], handed: [] };
   addEventListener('keydown', (e) => { if (e.key === 'x') qpBench.keys.push(Date.now()) }, true);
-  // The program: the page's call that hands the document to the host.
+  // The program: the page's call that hands the document over (or names the one it sent ahead).
   addEventListener('quillpane-invoke', (e) => {
-    if (typeof e.detail === 'string' && e.detail.length > 10000 && e.detail.includes('"plugin:preview|load"')) qpBench.handed.push(Date.now());
+    if (typeof e.detail === 'string' && e.detail.includes('"plugin:preview|load"')) qpBench.handed.push(Date.now());
   });
   // The browser edition: a new frame for the document.
   if (!window.__QUILLPANE__) new MutationObserver((records) => {

@@ -81,21 +81,16 @@ bool Load::same_origin() const {
     return false;
 }
 
-Result<Load> parse_load(const Json& args) {
-    if (!args.is_object() || !args.contains("generation") || !args["generation"].is_number_unsigned())
-        return fail("invalid preview document: generation");
-    Load load;
-    load.generation = args["generation"].get<std::uint64_t>();
-    if (args.contains("html") && !args["html"].is_null()) {
-        if (!args["html"].is_string()) return fail("invalid preview document: html");
-        load.html = args["html"].get<std::string>();
-    }
+namespace {
+
+// The sandbox tokens: never more than the two modes of the preview allow, so no top navigation and no escape
+// from the sandbox.
+Result<std::string> sandbox_of(const Json& args) {
     if (!args.contains("sandbox") || !args["sandbox"].is_string()) return fail("invalid preview document: sandbox");
-    // Never more than the two modes of the preview allow: no top navigation, no escape from the sandbox.
     static const std::set<std::string_view> allowed = {"allow-scripts", "allow-forms", "allow-modals", "allow-popups",
                                                        "allow-same-origin"};
-    load.sandbox = args["sandbox"].get<std::string>();
-    std::string_view rest = load.sandbox;
+    std::string sandbox = args["sandbox"].get<std::string>();
+    std::string_view rest = sandbox;
     while (!rest.empty()) {
         auto space = rest.find(' ');
         auto token = rest.substr(0, space);
@@ -103,7 +98,38 @@ Result<Load> parse_load(const Json& args) {
         if (space == std::string_view::npos) break;
         rest.remove_prefix(space + 1);
     }
+    return sandbox;
+}
+
+}  // namespace
+
+Result<Load> parse_load(const Json& args) {
+    if (!args.is_object() || !args.contains("generation") || !args["generation"].is_number_unsigned())
+        return fail("invalid preview document: generation");
+    Load load;
+    load.generation = args["generation"].get<std::uint64_t>();
+    if (args.contains("ahead")) {
+        if (args["ahead"] != true || args.contains("html")) return fail("invalid preview document: ahead");
+        load.ahead = true;
+    } else if (args.contains("html") && !args["html"].is_null()) {
+        if (!args["html"].is_string()) return fail("invalid preview document: html");
+        load.html = args["html"].get<std::string>();
+    }
+    auto sandbox = sandbox_of(args);
+    if (!sandbox) return fail(sandbox.error());
+    load.sandbox = std::move(*sandbox);
     return load;
+}
+
+Result<Load> parse_prepare(const Json& args) {
+    if (!args.is_object() || !args.contains("html") || !args["html"].is_string())
+        return fail("invalid preview document: html");
+    auto sandbox = sandbox_of(args);
+    if (!sandbox) return fail(sandbox.error());
+    Load next;
+    next.html = args["html"].get<std::string>();
+    next.sandbox = std::move(*sandbox);
+    return next;
 }
 
 std::string document_url(std::uint64_t generation) {
@@ -125,6 +151,10 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
     HostPageMessage message;
     const auto type = json["type"].get<std::string>();
     if (type == "ready") return message;
+    if (type == "resend") {
+        message.type = HostPageMessage::Type::Resend;
+        return message;
+    }
     if (type != "console") return std::nullopt;
     message.type = HostPageMessage::Type::Console;
     if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;

@@ -49,11 +49,16 @@ struct Load {
     std::uint64_t generation = 0;
     std::optional<std::string> html;  // none: no document (the preview is paused)
     std::string sandbox;              // the frame's sandbox tokens
+    bool ahead = false;               // the document is the one sent ahead, named instead of sent again
     bool same_origin() const;
 };
 
-// "plugin:preview|load" {generation, html: string | null, sandbox}
+// "plugin:preview|load" {generation, html: string | null, sandbox} or {generation, ahead: true, sandbox}
 Result<Load> parse_load(const Json& args);
+
+// "plugin:preview|prepare" {html, sandbox}: the document that is to run next, sent while its delay runs so that
+// it is at hand when it is due. Nothing of it runs before its load.
+Result<Load> parse_prepare(const Json& args);
 
 // The preview's own origins: the host page that frames the user's document, and the origin a document gets
 // when its sandbox allows same-origin (strict documents get an opaque one).
@@ -75,10 +80,11 @@ struct ConsoleBatch {
     std::uint64_t dropped = 0;  // older lines of the same generation that did not fit
 };
 
-// A message of the preview's host page, as JSON text: {type: "ready"} or {type: "console", generation, entries,
-// dropped}. Anything else, or a console entry that is not a method and a list of strings, is refused.
+// A message of the preview's host page, as JSON text: {type: "ready"}, {type: "resend"} (it lacks the text of
+// the document sent ahead) or {type: "console", generation, entries, dropped}. Anything else, or a console entry
+// that is not a method and a list of strings, is refused.
 struct HostPageMessage {
-    enum class Type { Ready, Console };
+    enum class Type { Ready, Resend, Console };
     Type type = Type::Ready;
     ConsoleBatch batch;
 };

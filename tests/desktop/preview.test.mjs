@@ -149,3 +149,46 @@ for (const mode of ['strict', 'relaxed']) {
     assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0)
   })
 }
+
+for (const mode of ['strict', 'relaxed']) {
+  test(`in ${mode} mode a page that reloads itself runs again`, async (t) => {
+    const { s } = await openProgram(t)
+    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    await openConsole(s)
+    // The frame's name outlives the reload; the page has no storage in strict mode.
+    await replacePane(s, 'js', "console.log('run ' + (window.name || 'first'));\nif (!window.name) { window.name = 'again'; location.reload(); }")
+    await rowMatching(s, /^run again$/, 'the reloaded page')
+    // Each document that runs (the inserted text, then perhaps its formatted form) reloads once and runs again.
+    await new Promise((ok) => setTimeout(ok, 2000))
+    const runs = (await consoleRows(s)).filter((row) => row.startsWith('run '))
+    assert.ok(runs.length >= 2, runs.join(' | '))
+    runs.forEach((row, i) => assert.equal(row, i % 2 ? 'run again' : 'run first', runs.join(' | ')))
+  })
+}
+
+test('a page in strict mode cannot reach the frame that runs the next document', async (t) => {
+  const { s } = await openProgram(t)
+  await openConsole(s)
+  // It writes to every other frame of the preview, tries to navigate them, and poses as a frame that is ready
+  // for a document, over and over.
+  const forge = `console.log('forger runs, loader global ' + typeof window.__quillpaneDocument);
+const hijack = '<scr' + 'ipt>console.log("hijacked")</scr' + 'ipt>';
+setInterval(() => {
+  for (let i = 0; i < parent.frames.length; i++) {
+    const w = parent.frames[i];
+    if (w === window) continue;
+    try { w.postMessage({ text: hijack, run: true }, '*'); w.postMessage('quillpane-loader', '*') } catch (e) {}
+    try { w.location = 'data:text/html,' + encodeURIComponent(hijack) } catch (e) {}
+  }
+  parent.postMessage('quillpane-loader', '*');
+}, 20);`
+  await replacePane(s, 'js', forge)
+  await rowMatching(s, /^forger runs, loader global undefined$/, 'the forging page')
+  await new Promise((ok) => setTimeout(ok, 1000))
+  await replacePane(s, 'js', "console.log('next document');")
+  await rowMatching(s, /^next document$/, 'the next document')
+  await new Promise((ok) => setTimeout(ok, 1000))
+  const rows = await consoleRows(s)
+  assert.ok(!rows.includes('hijacked'), rows.join(' | '))
+  assert.equal(rows.filter((row) => row === 'next document').length, 1)
+})

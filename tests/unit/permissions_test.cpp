@@ -24,8 +24,8 @@ TEST(Permissions, TableFigures) {
             EXPECT_FALSE(e.scope.has_value()) << key;
         }
     }
-    EXPECT_EQ(table().allowed.size(), 117u);
-    EXPECT_EQ(entries, 120u);
+    EXPECT_EQ(table().allowed.size(), 118u);
+    EXPECT_EQ(entries, 121u);
     EXPECT_EQ(doubled, (std::set<std::string>{"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|read_text_file"}));
     EXPECT_TRUE(table().denied.empty());
     EXPECT_TRUE(table().command_scopes.empty());
@@ -39,7 +39,7 @@ TEST(Permissions, KeysPerService) {
         per_service[key.substr(7, key.find('|') - 7)]++;
     }
     EXPECT_EQ(per_service, (std::map<std::string, int>{{"app", 8}, {"dialog", 3}, {"event", 4}, {"fs", 13},
-                                                        {"image", 5}, {"menu", 22}, {"opener", 2}, {"path", 8}, {"preview", 3},
+                                                        {"image", 5}, {"menu", 22}, {"opener", 2}, {"path", 8}, {"preview", 4},
                                                         {"resources", 1}, {"tray", 12}, {"updater", 4},
                                                         {"webview", 4}, {"window", 28}}));
 }

@@ -66,6 +66,11 @@ TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
         {R"({"html": "", "sandbox": "allow-scripts"})", false, false},
         {R"({"generation": 1, "html": 5, "sandbox": "allow-scripts"})", false, false},
         {R"({"generation": 1, "html": ""})", false, false},
+        // The document sent ahead is named, never named and sent at once.
+        {R"({"generation": 10, "ahead": true, "sandbox": "allow-scripts"})", true, false},
+        {R"({"generation": 11, "ahead": false, "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 12, "ahead": true, "html": "<p>x</p>", "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 13, "ahead": true, "sandbox": "allow-scripts allow-top-navigation"})", false, false},
     };
     for (const auto& c : cases) {
         auto load = parse_load(Json::parse(c.json));
@@ -76,6 +81,20 @@ TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
     }
     auto paused = parse_load(Json::parse(R"({"generation": 4, "html": null, "sandbox": "allow-scripts"})"));
     EXPECT_FALSE(paused->html);
+    EXPECT_FALSE(paused->ahead);
+    auto named = parse_load(Json::parse(R"({"generation": 10, "ahead": true, "sandbox": "allow-scripts"})"));
+    EXPECT_TRUE(named->ahead);
+    EXPECT_FALSE(named->html);
+}
+
+TEST(PreviewPrepare, TakesADocumentAndTheSandboxOfItsMode) {
+    auto next = parse_prepare(Json::parse(R"({"html": "<p>soon</p>", "sandbox": "allow-scripts"})"));
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->html, "<p>soon</p>");
+    EXPECT_EQ(next->sandbox, "allow-scripts");
+    for (auto text : {R"({"sandbox": "allow-scripts"})", R"({"html": null, "sandbox": "allow-scripts"})",
+                      R"({"html": "", "sandbox": "allow-scripts allow-top-navigation"})", R"({"html": ""})", "[]"})
+        EXPECT_FALSE(parse_prepare(Json::parse(text))) << text;
 }
 
 TEST(PreviewDocumentUrl, NamesOneGenerationAndNothingElse) {
@@ -86,10 +105,13 @@ TEST(PreviewDocumentUrl, NamesOneGenerationAndNothingElse) {
         EXPECT_FALSE(generation_of(url)) << url;
 }
 
-TEST(PreviewHostPageMessage, TakesReadyAndWellFormedConsoleBatches) {
+TEST(PreviewHostPageMessage, TakesReadyResendAndWellFormedConsoleBatches) {
     auto ready = parse_host_page_message(R"({"type": "ready"})");
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->type, HostPageMessage::Type::Ready);
+    auto resend = parse_host_page_message(R"({"type": "resend"})");
+    ASSERT_TRUE(resend);
+    EXPECT_EQ(resend->type, HostPageMessage::Type::Resend);
 
     auto batch = parse_host_page_message(
         R"({"type": "console", "generation": 7, "dropped": 2, "entries": [

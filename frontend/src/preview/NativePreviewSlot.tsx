@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react'
 import { useAppStore, type PreviewBackground } from '../store'
-import { placeNativePreview, showNativeDocument, startNativePreview, type NativeLayout, type NativeRect } from './nativePreview'
+import { placeNativePreview, prepareNativeDocument, showNativeDocument, startNativePreview, type NativeLayout, type NativeRect } from './nativePreview'
 
 // Elements the page draws over the workspace: the host cuts them out of the preview's view so they show.
 // A cover marked "input" is a transparent click catcher: it takes the pointer but leaves the preview visible.
@@ -14,6 +14,8 @@ function holdsCover(node: Node): boolean {
 
 interface NativePreviewSlotProps {
   documentText: string
+  // The document the current code makes, due once its delay has run: sent ahead meanwhile.
+  upcoming: string | null
   sandbox: string
   background: PreviewBackground
   backdropClass: string
@@ -55,7 +57,7 @@ function measure(slot: HTMLElement, background: PreviewBackground, viewport: num
 }
 
 // Stands in the preview area of the desktop app: the shell lays the preview's own view over this element.
-export function NativePreviewSlot({ documentText, sandbox, background, backdropClass, viewport, identity }: NativePreviewSlotProps) {
+export function NativePreviewSlot({ documentText, upcoming, sandbox, background, backdropClass, viewport, identity }: NativePreviewSlotProps) {
   const slot = useRef<HTMLDivElement>(null)
   const attached = useRef(false)
   const sandboxNow = useRef(sandbox)
@@ -88,6 +90,10 @@ export function NativePreviewSlot({ documentText, sandbox, background, backdropC
   useLayoutEffect(() => {
     if (attached.current) showNativeDocument(documentText, sandboxNow.current)
   }, [documentText, identity])
+
+  useEffect(() => {
+    if (attached.current && upcoming !== null && upcoming !== documentNow.current) prepareNativeDocument(upcoming, sandboxNow.current)
+  }, [upcoming])
 
   useEffect(() => {
     const element = slot.current

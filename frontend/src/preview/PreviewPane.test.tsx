@@ -97,7 +97,7 @@ describe('document timing', () => {
 })
 
 // A stand-in for the shell: records the page's calls and hands broadcasts to the page's listeners.
-function fakeShell(held: string | null = null) {
+function fakeShell(held: string | null = null, { lostAhead = false } = {}) {
   const calls: { cmd: string; args: Record<string, unknown> }[] = []
   const listeners = new Map<string, number>()
   let nextId = 1
@@ -110,13 +110,15 @@ function fakeShell(held: string | null = null) {
         return nextId++
       }
       if (cmd === 'plugin:preview|attach') return { held }
+      if (cmd === 'plugin:preview|load' && args.ahead === true && lostAhead) throw 'The preview holds no document sent ahead.'
       return null
     },
   } as { desktop: boolean; invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>; __deliver?: (ids: number[], event: string, payload: unknown) => void }
   window.__QUILLPANE__ = shell
   const emit = (event: string, payload: unknown) => act(() => shell.__deliver?.([listeners.get(event)!], event, payload))
-  const loads = () => calls.filter((c) => c.cmd === 'plugin:preview|load').map((c) => c.args as { generation: number; html: string | null; sandbox: string })
-  return { calls, emit, loads }
+  type Args = { generation: number; html?: string | null; ahead?: true; sandbox: string }
+  const of = (cmd: string) => calls.filter((c) => c.cmd === cmd).map((c) => c.args as Args)
+  return { calls, emit, loads: () => of('plugin:preview|load'), prepares: () => of('plugin:preview|prepare') }
 }
 // Lets the page's awaited host calls settle.
 const settle = () => act(async () => void (await vi.advanceTimersByTimeAsync(20)))
@@ -133,13 +135,30 @@ describe('in the desktop shell', () => {
     const [first] = shell.loads()
     expect(first).toMatchObject({ html: expect.stringContaining(state().htmlCode), sandbox: 'allow-scripts' })
     act(() => state().setPreviewSandbox('relaxed'))
+    const relaxed = 'allow-scripts allow-forms allow-modals allow-popups allow-same-origin'
+    // Each new text goes ahead at once; the one that is due 500 ms after the last change is then only named.
+    act(() => state().setCode('html', '<p>nex</p>'))
+    await settle()
     act(() => state().setCode('html', '<p>next</p>'))
+    await settle()
+    expect(shell.prepares().map((p) => p.html?.includes('    <p>nex</p>') ?? false)).toEqual([true, false])
+    expect(shell.prepares().at(-1)).toEqual({ html: expect.stringContaining('    <p>next</p>'), sandbox: relaxed })
+    expect(shell.loads()).toHaveLength(1)
     await act(async () => void (await vi.advanceTimersByTimeAsync(500)))
-    const second = shell.loads().at(-1)!
-    expect(second.generation).toBe(first.generation + 1)
-    expect(second).toMatchObject({ html: expect.stringContaining('    <p>next</p>'), sandbox: 'allow-scripts allow-forms allow-modals allow-popups allow-same-origin' })
+    expect(shell.loads().slice(1)).toEqual([{ generation: first.generation + 1, ahead: true, sandbox: relaxed }])
     act(() => state().togglePreviewPaused())
     expect(shell.loads().at(-1)).toMatchObject({ html: null })
+  })
+
+  it('sends the whole document when the host no longer holds the one sent ahead', async () => {
+    const shell = fakeShell(null, { lostAhead: true })
+    render(<PreviewPane />)
+    await settle()
+    act(() => state().setCode('js', 'console.log(1)'))
+    await act(async () => void (await vi.advanceTimersByTimeAsync(520)))
+    const [named, whole] = shell.loads().slice(-2)
+    expect(named).toMatchObject({ ahead: true })
+    expect(whole).toMatchObject({ generation: named.generation, html: expect.stringContaining('console.log(1)') })
   })
 
   it('takes console batches of the current document only', async () => {

@@ -70,6 +70,12 @@ export function PreviewPane() {
     () => (previewPaused ? null : buildPreviewDocument(html, css, js, activeLibraries, fonts)),
     [html, css, js, activeLibraries, fonts, previewPaused],
   )
+  // The desktop preview gets the document of the current code ahead of its delay.
+  const nativePreview = hasShellGlobal()
+  const upcoming = useMemo(
+    () => (!nativePreview || previewPaused ? null : buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts)),
+    [nativePreview, htmlCode, cssCode, jsCode, activeLibraries, fonts, previewPaused],
+  )
 
   // Each document gets a frame of its own: the lines a replaced document still had queued come from a window
   // that is no longer shown, and are dropped with it.
@@ -145,7 +151,7 @@ export function PreviewPane() {
     />
   )
   const backdrop = previewBackgrounds[previewBackground] ?? previewBackgrounds.white
-  const frameArea = !hasShellGlobal() ? (
+  const frameArea = !nativePreview ? (
     previewViewport === null ? (
       <div className={`h-full ${backdrop}`}>{frame}</div>
     ) : (
@@ -165,6 +171,7 @@ export function PreviewPane() {
   ) : (
     <NativePreviewSlot
       documentText={documentText ?? ''}
+      upcoming={upcoming}
       sandbox={sandboxTokens[previewSandbox]}
       background={previewBackground}
       backdropClass={backdrop}

@@ -56,10 +56,27 @@ export function startNativePreview(): Promise<void> {
   return started
 }
 
+// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named.
+let ahead: { html: string; sandbox: string } | null = null
+
+export function prepareNativeDocument(html: string, sandbox: string) {
+  if (ahead !== null && ahead.html === html && ahead.sandbox === sandbox) return
+  const sent = { html, sandbox }
+  ahead = sent
+  void invoke('plugin:preview|prepare', sent).catch(() => {
+    if (ahead === sent) ahead = null
+  })
+}
+
 // A new document (or none): everything of the one before it is over, its late console lines included.
 export function showNativeDocument(html: string | null, sandbox: string) {
   generation += 1
-  void invoke('plugin:preview|load', { generation, html, sandbox }).catch(() => {})
+  const args = { generation, sandbox }
+  const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
+  ahead = null
+  const send = () => invoke('plugin:preview|load', { ...args, html })
+  // A host that no longer holds the document sent ahead is sent it after all.
+  void (named ? invoke('plugin:preview|load', { ...args, ahead: true }).catch(send) : send()).catch(() => {})
 }
 
 export function placeNativePreview(layout: NativeLayout) {

@@ -21,7 +21,6 @@ constexpr const char* log_target = "app_lib::preview";
 constexpr const char* bridge_world = "quillpane-preview";
 constexpr const char* handler_name = "quillpanePreview";
 constexpr guint tick_ms = 500;
-constexpr std::string_view data_url_prefix = "data:text/html;charset=utf-8;base64,";
 
 // The user's page may run inline scripts and load libraries, styles and fonts from https; it reaches nothing of
 // the app (that scheme is not even served to this view).
@@ -142,6 +141,8 @@ PreviewView::~PreviewView() {
 }
 
 void PreviewView::load_host_page() {
+    ahead_in_host_page_ = false;
+    document_in_host_page_ = false;
     host_ready_ = false;
     host_loading_ = true;
     webkit_web_view_load_uri(view_, std::string(preview::host_page_url).c_str());
@@ -174,7 +175,24 @@ void PreviewView::layout(preview::Layout next) {
     if (style_changed) send_style();
 }
 
-void PreviewView::load(preview::Load next) {
+void PreviewView::prepare(preview::Load next) {
+    ahead_ = std::move(next);
+    // A document of its own origin is served when it runs; one with an opaque origin goes to the host page now.
+    ahead_in_host_page_ = host_ready_ && !ahead_->same_origin();
+    if (ahead_in_host_page_) run_in_host_page(script_call("prepare", Json::array({ahead_->sandbox, *ahead_->html})));
+}
+
+bool PreviewView::load(preview::Load next) {
+    bool held = false;
+    if (next.ahead) {
+        if (!ahead_ || ahead_->sandbox != next.sandbox) return false;
+        next.html = std::move(ahead_->html);
+        held = ahead_in_host_page_;
+    }
+    // Whatever runs now, the text sent ahead is spent: the host page is never told to run it later.
+    ahead_.reset();
+    ahead_in_host_page_ = false;
+    document_in_host_page_ = held;
     // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
     if (next.html) remove_marker();
     backlog_.reset(next.generation);
@@ -189,6 +207,7 @@ void PreviewView::load(preview::Load next) {
         send_document();
     else if (!host_loading_)
         load_host_page();
+    return true;
 }
 
 void PreviewView::reset() {
@@ -200,16 +219,12 @@ void PreviewView::send_document() {
     if (!document_) return;
     Json source = nullptr;
     if (document_->html) {
-        if (document_->same_origin()) {
+        if (document_->same_origin())
             source = {{"url", preview::document_url(document_->generation)}};
-        } else {
-            // A data: address keeps the engine's error reports whole for an opaque origin. In Base64 it is a third
-            // longer than the document where percent-encoding doubles it, and the preview's page has nothing to encode.
-            const auto& html = *document_->html;
-            std::unique_ptr<gchar, decltype(&g_free)> data(
-                g_base64_encode(reinterpret_cast<const guchar*>(html.data()), html.size()), &g_free);
-            source = {{"url", std::string(data_url_prefix) + data.get()}};
-        }
+        else if (document_in_host_page_)
+            source = {{"ahead", true}};
+        else
+            source = {{"text", *document_->html}};
     }
     auto script = script_call("show", Json::array({document_->generation, document_->sandbox, source}));
     struct Shown {
@@ -306,6 +321,10 @@ void PreviewView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* 
     g_free(text);
     if (!message) return;
     if (message->type == preview::HostPageMessage::Type::Ready) return self->on_host_page_ready();
+    if (message->type == preview::HostPageMessage::Type::Resend) {
+        self->document_in_host_page_ = false;
+        return self->send_document();
+    }
     self->backlog_.add(std::move(message->batch));
     self->deliver_console();
 }

@@ -46,7 +46,9 @@ public:
     // Commands of the app page.
     Json attach();
     void layout(preview::Layout layout);
-    void load(preview::Load load);
+    // False when the load names the document sent ahead and this view holds none (the page then sends it).
+    bool load(preview::Load load);
+    void prepare(preview::Load next);
     // The app page went away (reload, navigation): no document, nothing shown.
     void reset();
 
@@ -86,6 +88,9 @@ private:
     preview::Layout layout_;
     std::optional<preview::Load> document_;  // the current document, with its generation
     std::uint64_t shown_generation_ = 0;      // the last document the host page took
+    std::optional<preview::Load> ahead_;      // the document sent ahead of its load
+    bool ahead_in_host_page_ = false;         // ... whose text the host page holds already
+    bool document_in_host_page_ = false;      // the current document is that one: the host page need not get it
     bool host_ready_ = false;                 // the host page has loaded and its bridge answered
     bool host_loading_ = false;
     bool ending_ = false;                     // the host itself ends the web process

@@ -920,7 +920,8 @@ int ShellApp::run(RunEventHandler on_run_event) {
     return exit_code_;
 }
 
-// "plugin:preview|attach", "…|layout" and "…|load": the app page places and feeds its window's preview view.
+// "plugin:preview|attach", "…|layout", "…|prepare" and "…|load": the app page places and feeds its window's
+// preview view.
 class PreviewService final : public Plugin {
 public:
     explicit PreviewService(ShellApp& app) : app_(app) {}
@@ -939,10 +940,15 @@ public:
             if (!layout) return call.reply->reject(layout.error()), true;
             preview.layout(std::move(*layout));
             call.reply->resolve(nullptr);
+        } else if (command == "prepare") {
+            auto next = preview::parse_prepare(call.args);
+            if (!next) return call.reply->reject(next.error()), true;
+            preview.prepare(std::move(*next));
+            call.reply->resolve(nullptr);
         } else if (command == "load") {
             auto load = preview::parse_load(call.args);
             if (!load) return call.reply->reject(load.error()), true;
-            preview.load(std::move(*load));
+            if (!preview.load(std::move(*load))) return call.reply->reject("The preview holds no document sent ahead."), true;
             call.reply->resolve(nullptr);
         } else {
             return false;

@@ -54,24 +54,117 @@
     else timer = setTimeout(flush, wait);
   });
 
+  // A document with an opaque origin runs in a frame of its own that starts as a small loader page. The loader
+  // takes the document's text from this page and makes it its document through a javascript: address: the
+  // engine parses it as a page it loaded (lines count from the document's first line, and its address is a
+  // data: one, so error reports stay whole), with no round trip to the host and no address as long as the
+  // document on the way. The document gets a window of its own, with nothing of the loader in it. One loader is
+  // kept ready for the next document, and may be handed its text ahead ({text}) to run it later ({run}). A
+  // user's page cannot reach it: another opaque origin, a sandbox that may only navigate itself, and the loader
+  // takes messages from this page only.
+  var LOADER = 'data:text/html,' + encodeURIComponent(
+    '<script>addEventListener("message",function(e){var d=e.data;' +
+      'if(e.source!==parent||!d||typeof d!=="object")return;' +
+      'if(typeof d.text==="string")window.__quillpaneDocument=d.text;' +
+      'if(d.run===true&&typeof window.__quillpaneDocument==="string")location.replace("javascript:__quillpaneDocument")});' +
+      'parent.postMessage("quillpane-loader","*")</script>');
+  // A replaced frame stays (hidden) until the next document has loaded, so that taking it down does not delay
+  // that document; never longer than this.
+  var RETIRE_MS = 1000;
+  var HIDDEN = 'position:absolute;visibility:hidden';
+  var spare = null;
+  var shown = null; // the loader frame of the document shown now
+
+  function newFrame(sandbox, src, hidden) {
+    var f = document.createElement('iframe');
+    f.title = 'Live Preview';
+    f.setAttribute('sandbox', sandbox);
+    if (hidden) f.style.cssText = HIDDEN;
+    f.src = src;
+    document.getElementById('box').appendChild(f);
+    return f;
+  }
+  function loader(sandbox) {
+    return { frame: newFrame(sandbox, LOADER, true), sandbox: sandbox, ready: false, text: null, sent: false, run: false };
+  }
+  function deliver(entry) {
+    if (!entry.ready || entry.text === null || (entry.sent && !entry.run)) return;
+    entry.frame.contentWindow.postMessage(entry.sent ? { run: entry.run } : { text: entry.text, run: entry.run }, '*');
+    entry.sent = true;
+  }
+  function retire(old) {
+    if (!old) return function () {};
+    old.style.cssText = HIDDEN;
+    var timer = setTimeout(done, RETIRE_MS);
+    function done() {
+      clearTimeout(timer);
+      old.remove();
+    }
+    return done;
+  }
+  // A loader is ready: at first, and again when the page in it reloads (which runs the same document again).
+  window.addEventListener('message', function (e) {
+    if (e.data !== 'quillpane-loader') return;
+    var entry = shown && e.source === shown.frame.contentWindow ? shown : spare && e.source === spare.frame.contentWindow ? spare : null;
+    if (!entry) return;
+    entry.ready = true;
+    entry.sent = false;
+    deliver(entry);
+  });
+
   window.__quillpanePreview = {
-    // source: {url} of the document (a data: address for one with an opaque origin, else one of the preview's
-    // own origin), or null for none.
+    // The text of the opaque document that is to run next; it waits in the spare loader.
+    prepare: function (sandbox, text) {
+      if (spare && spare.sandbox !== sandbox) {
+        spare.frame.remove();
+        spare = null;
+      }
+      if (!spare) spare = loader(sandbox);
+      spare.text = text;
+      spare.sent = false;
+      spare.run = false;
+      deliver(spare);
+    },
+    // source: {text} of a document with an opaque origin, {ahead: true} for the one handed over by prepare,
+    // {url} of one of the preview's own origin, or null for none.
     show: function (nextGeneration, sandbox, source) {
       if (timer) clearTimeout(timer);
       timer = 0;
       pending = [];
       dropped = 0;
       generation = nextGeneration;
-      if (frame) frame.remove();
+      var retired = retire(frame);
       frame = null;
-      if (!source) return;
-      var f = document.createElement('iframe');
-      f.title = 'Live Preview';
-      f.setAttribute('sandbox', sandbox);
-      f.src = source.url;
-      document.getElementById('box').appendChild(f);
-      frame = f;
+      shown = null;
+      if (!source) return retired();
+      if (source.url) {
+        retired();
+        frame = newFrame(sandbox, source.url, false);
+        return;
+      }
+      var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
+      if (source.ahead && !usable) return post({ type: 'resend' });
+      var entry = usable ? spare : loader(sandbox);
+      if (spare && spare !== entry) spare.frame.remove();
+      spare = null;
+      if (!source.ahead) {
+        entry.text = source.text;
+        entry.sent = false;
+      }
+      entry.run = true;
+      entry.frame.style.cssText = '';
+      frame = entry.frame;
+      shown = entry;
+      deliver(entry);
+      entry.frame.addEventListener('load', function loaded() {
+        if (!entry.sent) return; // the loader page itself
+        entry.frame.removeEventListener('load', loaded);
+        retired();
+        // The next loader, once this document is up.
+        setTimeout(function () {
+          if (shown === entry && !spare) spare = loader(sandbox);
+        }, 0);
+      });
     },
     style: function (background, viewport) {
       var area = document.getElementById('area');
