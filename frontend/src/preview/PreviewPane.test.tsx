@@ -2,6 +2,7 @@ import { act, cleanup, render } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, type AppFields } from '../store'
 import { PreviewPane } from './PreviewPane'
+import { AHEAD_LIMIT } from './nativePreview'
 
 const initial: AppFields = { ...useAppStore.getState() }
 const state = () => useAppStore.getState()
@@ -159,6 +160,17 @@ describe('in the desktop shell', () => {
     const [named, whole] = shell.loads().slice(-2)
     expect(named).toMatchObject({ ahead: true })
     expect(whole).toMatchObject({ generation: named.generation, html: expect.stringContaining('console.log(1)') })
+  })
+
+  it('sends a very large document with its load only, not ahead of it', async () => {
+    const shell = fakeShell()
+    render(<PreviewPane />)
+    await settle()
+    const large = `<p>${'x'.repeat(AHEAD_LIMIT)}</p>`
+    act(() => state().setCode('html', large))
+    await act(async () => void (await vi.advanceTimersByTimeAsync(520)))
+    expect(shell.prepares()).toEqual([])
+    expect(shell.loads().at(-1)).toMatchObject({ html: expect.stringContaining(large) })
   })
 
   it('takes console batches of the current document only', async () => {

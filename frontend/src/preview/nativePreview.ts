@@ -56,11 +56,14 @@ export function startNativePreview(): Promise<void> {
   return started
 }
 
-// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named.
+// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named. A
+// text typed on may be sent ahead at each pause and never run; past this size, sending it in vain would cost
+// the typing more than it saves, so it goes with its load.
 let ahead: { html: string; sandbox: string } | null = null
+export const AHEAD_LIMIT = 512 * 1024
 
 export function prepareNativeDocument(html: string, sandbox: string) {
-  if (ahead !== null && ahead.html === html && ahead.sandbox === sandbox) return
+  if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
   const sent = { html, sandbox }
   ahead = sent
   void invoke('plugin:preview|prepare', sent).catch(() => {
