@@ -233,6 +233,25 @@ describe('autosave', () => {
     vi.restoreAllMocks()
   })
 
+  // The hook sits in the app's root: a publication that rendered its host would render the whole app again.
+  it('watches the store without rendering the component that holds it', async () => {
+    const page = await loadPage()
+    page.mount()
+    act(() => vi.advanceTimersByTime(1000))
+    const { useAutosave } = await import('./useAutosave')
+    let renders = 0
+    renderHook(() => {
+      renders += 1
+      useAutosave()
+    })
+    const before = renders
+    act(() => page.useAppStore.getState().setCode('html', 'typed'))
+    act(() => page.useAppStore.getState().toggleLibrary(page.libraryCatalog[0]))
+    expect(renders).toBe(before)
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored('quorvell_project_default')).toMatchObject({ htmlCode: 'typed', activeLibraries: [page.libraryCatalog[0]] })
+  })
+
   it('counts a new library array and a font change as changes', async () => {
     const page = await loadPage()
     page.mount()

@@ -9,19 +9,21 @@ function writtenSnapshot(state: AppState): unknown[] {
   return [state.currentProjectId, ...Object.values(fullRecord(state))]
 }
 
+const watchedFields = [
+  'htmlCode',
+  'cssCode',
+  'jsCode',
+  'activeLibraries',
+  'fontPairingId',
+  'customHeadingFont',
+  'customBodyFont',
+] as const satisfies readonly (keyof AppState)[]
+
 const sameSnapshot = (a: unknown[] | null, b: unknown[]) => a !== null && a.every((value, i) => value === b[i])
 
 // Stores the open project a second after its texts, libraries or fonts last changed, and during a long burst
 // of changes (or of keys not yet published) at most a few seconds after the burst began.
 export function useAutosave(): void {
-  const htmlCode = useAppStore((s) => s.htmlCode)
-  const cssCode = useAppStore((s) => s.cssCode)
-  const jsCode = useAppStore((s) => s.jsCode)
-  const activeLibraries = useAppStore((s) => s.activeLibraries)
-  const fontPairingId = useAppStore((s) => s.fontPairingId)
-  const customHeadingFont = useAppStore((s) => s.customHeadingFont)
-  const customBodyFont = useAppStore((s) => s.customBodyFont)
-
   const timer = useRef<number | undefined>(undefined)
   const burstStart = useRef<number | null>(null)
   const lastWritten = useRef<unknown[] | null>(null)
@@ -46,7 +48,13 @@ export function useAutosave(): void {
     }, Math.max(0, wait))
   }).current
 
-  useEffect(schedule, [schedule, htmlCode, cssCode, jsCode, activeLibraries, fontPairingId, customHeadingFont, customBodyFont])
+  // Watched outside rendering: a keystroke's publication must not render the whole app again.
+  useEffect(() => {
+    schedule()
+    return useAppStore.subscribe((state, previous) => {
+      if (watchedFields.some((field) => state[field] !== previous[field])) schedule()
+    })
+  }, [schedule])
 
   useEffect(() => {
     const unwatch = watchPendingEdits(schedule)

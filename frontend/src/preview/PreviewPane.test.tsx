@@ -4,6 +4,27 @@ import { useAppStore, type AppFields } from '../store'
 import { PreviewPane } from './PreviewPane'
 import { AHEAD_LIMIT } from './nativePreview'
 
+// Counts the renders of the pane's chrome around the document.
+const chromeRenders = vi.hoisted(() => ({ toolbar: 0, console: 0 }))
+vi.mock('./PreviewToolbar', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./PreviewToolbar')>()
+  return {
+    PreviewToolbar: (props: Parameters<typeof real.PreviewToolbar>[0]) => {
+      chromeRenders.toolbar += 1
+      return real.PreviewToolbar(props)
+    },
+  }
+})
+vi.mock('./ConsolePanel', async (importOriginal) => {
+  const real = await importOriginal<typeof import('./ConsolePanel')>()
+  return {
+    ConsolePanel: () => {
+      chromeRenders.console += 1
+      return <real.ConsolePanel />
+    },
+  }
+})
+
 const initial: AppFields = { ...useAppStore.getState() }
 const state = () => useAppStore.getState()
 const frame = () => document.querySelector<HTMLIFrameElement>('iframe[title="Live Preview"]')!
@@ -78,6 +99,17 @@ describe('document timing', () => {
     act(() => void vi.advanceTimersByTime(1))
     expect(frame().getAttribute('srcdoc')).toContain('    <p>two</p>')
     expect(frame().getAttribute('srcdoc')).not.toContain('<p>one</p>')
+  })
+
+  // A publication at each pause in typing must cost no more than its document.
+  it('renders neither the toolbar nor the console again when the code changes', () => {
+    useAppStore.setState({ consoleOpen: true })
+    render(<PreviewPane />)
+    const before = { ...chromeRenders }
+    act(() => state().setCode('html', '<p>typed</p>'))
+    act(() => void vi.advanceTimersByTime(500))
+    expect(frame().getAttribute('srcdoc')).toContain('    <p>typed</p>')
+    expect(chromeRenders).toEqual(before)
   })
 
   it('applies libraries and fonts at once, and shows no frame while paused', () => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, type ReactNode } from 'react'
+import { memo, useEffect, useMemo, useRef, type ReactNode } from 'react'
 import { Group, Panel } from 'react-resizable-panels'
 import { resolvePreviewFonts } from '../catalog/fonts'
 import { hasShellGlobal } from '../host/core'
@@ -41,18 +41,17 @@ function CentredNotice({ testId, children }: { testId: string; children: ReactNo
   )
 }
 
-export function PreviewPane() {
+// The document and where it runs. Only this part renders again when the code changes, so a keystroke's
+// publication and its document's hand-over cost no more than the preview itself.
+const PreviewSurface = memo(function PreviewSurface() {
   const htmlCode = useAppStore((s) => s.htmlCode)
   const cssCode = useAppStore((s) => s.cssCode)
   const jsCode = useAppStore((s) => s.jsCode)
   const activeLibraries = useAppStore((s) => s.activeLibraries)
-  const previewPaused = useAppStore((s) => s.previewPaused)
   const previewKey = useAppStore((s) => s.previewKey)
   const previewViewport = useAppStore((s) => s.previewViewport)
   const previewBackground = useAppStore((s) => s.previewBackground)
   const previewSandbox = useAppStore((s) => s.previewSandbox)
-  const consoleOpen = useAppStore((s) => s.consoleOpen)
-  const consoleEntries = useAppStore((s) => s.consoleEntries)
   const previewHalt = useAppStore((s) => s.previewHalt)
   const fontPairingId = useAppStore((s) => s.fontPairingId)
   const customHeadingFont = useAppStore((s) => s.customHeadingFont)
@@ -66,17 +65,20 @@ export function PreviewPane() {
     () => resolvePreviewFonts(fontPairingId, customHeadingFont, customBodyFont),
     [fontPairingId, customHeadingFont, customBodyFont],
   )
-  const documentText = useMemo(
-    () => (previewPaused ? null : buildPreviewDocument(html, css, js, activeLibraries, fonts)),
-    [html, css, js, activeLibraries, fonts, previewPaused],
-  )
-  // The desktop preview gets the document of the current code ahead of its delay.
+  // The desktop preview gets the document of the current code ahead of its delay; once due, that same text
+  // is the document (it is only named to the host then).
   const nativePreview = hasShellGlobal()
   const upcoming = useMemo(
-    () => (!nativePreview || previewPaused ? null : buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts)),
-    [nativePreview, htmlCode, cssCode, jsCode, activeLibraries, fonts, previewPaused],
+    () => (nativePreview ? buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts) : null),
+    [nativePreview, htmlCode, cssCode, jsCode, activeLibraries, fonts],
   )
-
+  const documentText = useMemo(
+    () =>
+      upcoming !== null && html === htmlCode && css === cssCode && js === jsCode
+        ? upcoming
+        : buildPreviewDocument(html, css, js, activeLibraries, fonts),
+    [upcoming, html, css, js, htmlCode, cssCode, jsCode, activeLibraries, fonts],
+  )
   // Each document gets a frame of its own: the lines a replaced document still had queued come from a window
   // that is no longer shown, and are dropped with it.
   const documentCount = useRef({ text: documentText, count: 0 })
@@ -105,6 +107,54 @@ export function PreviewPane() {
     return () => window.removeEventListener('message', onMessage)
   }, [])
 
+  const frame = (
+    <PreviewFrame
+      key={frameIdentity}
+      frameRef={frameRef}
+      documentText={documentText}
+      sandbox={sandboxTokens[previewSandbox]}
+    />
+  )
+  const backdrop = previewBackgrounds[previewBackground] ?? previewBackgrounds.white
+  return !nativePreview ? (
+    previewViewport === null ? (
+      <div className={`h-full ${backdrop}`}>{frame}</div>
+    ) : (
+      <div className={`h-full overflow-auto flex justify-center items-start p-2 ${backdrop}`}>
+        <div className="bg-white rounded shadow-lg h-full shrink-0" style={{ width: previewViewport }}>
+          {frame}
+        </div>
+      </div>
+    )
+  ) : previewHalt ? (
+    <CentredNotice testId="preview-ended">
+      <div className="text-sm ui-text-muted">{haltTexts[previewHalt.reason].now}</div>
+      <div className="text-xs ui-text-faint">
+        Press <RefreshKey /> to run it again, or change the code
+      </div>
+    </CentredNotice>
+  ) : (
+    <NativePreviewSlot
+      documentText={documentText}
+      upcoming={upcoming}
+      sandbox={sandboxTokens[previewSandbox]}
+      background={previewBackground}
+      backdropClass={backdrop}
+      viewport={previewViewport}
+      identity={`${previewKey}:${previewViewport === null ? 'full' : 'device'}`}
+    />
+  )
+})
+
+export function PreviewPane() {
+  const previewPaused = useAppStore((s) => s.previewPaused)
+  const previewViewport = useAppStore((s) => s.previewViewport)
+  const previewBackground = useAppStore((s) => s.previewBackground)
+  const previewSandbox = useAppStore((s) => s.previewSandbox)
+  const consoleOpen = useAppStore((s) => s.consoleOpen)
+  const errorCount = useAppStore((s) => countByMethod(s.consoleEntries, 'error'))
+  const previewHalt = useAppStore((s) => s.previewHalt)
+
   const store = useAppStore.getState()
   const toolbar = (
     <PreviewToolbar
@@ -112,7 +162,7 @@ export function PreviewPane() {
       onViewportChange={store.setPreviewViewport}
       consoleOpen={consoleOpen}
       onToggleConsole={store.toggleConsole}
-      errorCount={countByMethod(consoleEntries, 'error')}
+      errorCount={errorCount}
       background={previewBackground}
       onCycleBackground={store.cyclePreviewBackground}
       sandboxMode={previewSandbox}
@@ -142,50 +192,12 @@ export function PreviewPane() {
     )
   }
 
-  const frame = (
-    <PreviewFrame
-      key={frameIdentity}
-      frameRef={frameRef}
-      documentText={documentText ?? ''}
-      sandbox={sandboxTokens[previewSandbox]}
-    />
-  )
-  const backdrop = previewBackgrounds[previewBackground] ?? previewBackgrounds.white
-  const frameArea = !nativePreview ? (
-    previewViewport === null ? (
-      <div className={`h-full ${backdrop}`}>{frame}</div>
-    ) : (
-      <div className={`h-full overflow-auto flex justify-center items-start p-2 ${backdrop}`}>
-        <div className="bg-white rounded shadow-lg h-full shrink-0" style={{ width: previewViewport }}>
-          {frame}
-        </div>
-      </div>
-    )
-  ) : previewHalt ? (
-    <CentredNotice testId="preview-ended">
-      <div className="text-sm ui-text-muted">{haltTexts[previewHalt.reason].now}</div>
-      <div className="text-xs ui-text-faint">
-        Press <RefreshKey /> to run it again, or change the code
-      </div>
-    </CentredNotice>
-  ) : (
-    <NativePreviewSlot
-      documentText={documentText ?? ''}
-      upcoming={upcoming}
-      sandbox={sandboxTokens[previewSandbox]}
-      background={previewBackground}
-      backdropClass={backdrop}
-      viewport={previewViewport}
-      identity={`${previewKey}:${previewViewport === null ? 'full' : 'device'}`}
-    />
-  )
-
   return (
     <div className="flex flex-col h-full">
       {toolbar}
       <Group id="qo-preview-console" orientation="vertical" className="flex-1">
         <Panel id="preview-iframe" defaultSize="70%" minSize="30%">
-          {frameArea}
+          <PreviewSurface />
         </Panel>
         {consoleOpen && <ResizeHandle direction="vertical" />}
         {consoleOpen && (
