@@ -1,6 +1,8 @@
 // Evaluated first by the entry module, so the editor never looks for workers or a CDN before this runs.
+import { skipClipboardPrewrites } from './clipboardPrewrite'
 import { configureLoader, installWorkerRouting, startLoader } from './monacoSetup'
 
+skipClipboardPrewrites()
 installWorkerRouting()
 configureLoader()
 startLoader()
