@@ -2,12 +2,13 @@ import { act, cleanup, render } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, type AppFields } from '../store'
 
-// A stand-in for the Monaco component: a model with a value and a selection, and the hooks the pane uses.
+// A stand-in for the Monaco component: a model with a value, its change event and a selection, and the hooks
+// the pane uses.
 interface FakeEditor {
   value: string
   selection: object | null
   disposed: boolean
-  onChange?: (value: string | undefined) => void
+  changed: () => void
   focus: () => void
   edits: unknown[]
   formats: number
@@ -16,29 +17,29 @@ interface FakeEditor {
 const editors: FakeEditor[] = []
 
 vi.mock('@monaco-editor/react', async () => {
-  const { useEffect, useRef } = await import('react')
-  function Editor(props: { defaultValue: string; onChange: (v: string | undefined) => void; onMount: (e: unknown) => void }) {
-    const own = useRef<FakeEditor | null>(null)
-    useEffect(() => {
-      if (own.current) own.current.onChange = props.onChange
-    })
+  const { useEffect } = await import('react')
+  function Editor(props: { defaultValue: string; onMount: (e: unknown) => void }) {
     useEffect(() => {
       const focusListeners: (() => void)[] = []
+      const changeListeners: (() => void)[] = []
       const fake: FakeEditor = {
         value: props.defaultValue, selection: null, disposed: false, edits: [], formats: 0, setValueCalls: [],
+        changed: () => changeListeners.forEach((f) => f()),
         focus: () => focusListeners.forEach((f) => f()),
       }
-      const instance = {
-        getModel: () => (fake.disposed ? null : { getValue: () => fake.value }),
+      const model = {
         getValue: () => fake.value,
-        setValue: (v: string) => { fake.value = v; fake.setValueCalls.push(v); fake.onChange?.(v) },
+        onDidChangeContent: (f: () => void) => changeListeners.push(f),
+      }
+      const instance = {
+        getModel: () => (fake.disposed ? null : model),
+        getValue: () => fake.value,
+        setValue: (v: string) => { fake.value = v; fake.setValueCalls.push(v); fake.changed() },
         getSelection: () => fake.selection,
         executeEdits: (source: string, edits: unknown[]) => { fake.edits.push({ source, edits }); return true },
         getAction: (id: string) => (id === 'editor.action.formatDocument' ? { run: async () => { fake.formats++ } } : null),
         onDidFocusEditorWidget: (f: () => void) => focusListeners.push(f),
       }
-      fake.onChange = props.onChange
-      own.current = fake
       editors.push(fake)
       props.onMount(instance)
       return () => { fake.disposed = true }
@@ -56,7 +57,7 @@ const last = () => editors.at(-1)!
 
 function type(editor: FakeEditor, text: string) {
   editor.value = text
-  act(() => editor.onChange!(text))
+  act(() => editor.changed())
 }
 
 beforeEach(() => {
@@ -106,7 +107,7 @@ describe('publication', () => {
     expect(last().value).toBe('<p>new project</p>')
     expect(first.disposed).toBe(true)
     // A late event of the replaced editor still belongs to the old project.
-    act(() => first.onChange?.('stale'))
+    type(first, 'stale')
     act(() => void vi.advanceTimersByTime(1000))
     expect(state().htmlCode).toBe('<p>new project</p>')
   })

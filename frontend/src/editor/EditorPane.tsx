@@ -104,16 +104,18 @@ export const EditorPane = memo(function EditorPane({ pane }: { pane: PaneId }) {
         theme={editorTheme}
         options={options}
         loading={<div className="flex items-center justify-center h-full ui-text-faint text-sm">Loading editor...</div>}
-        onChange={(value) => {
-          if (value === undefined) return
-          // The version this editor was created for, not the store's: a late event of a replaced editor is dropped.
-          pending.current = { text: value, projectVersion }
-          deliverLater()
-          notePendingEdit()
-        }}
         onMount={(instance) => {
           editorRef.current = instance
           lastPublished.current = null
+          // Heard from the text model itself, as soon as the edit is in: the editor's own change event comes
+          // only after it has updated its view, a few milliseconds later on a large text.
+          const model = instance.getModel()
+          // The version this editor was created for, not the store's: a late event of a replaced editor is dropped.
+          model?.onDidChangeContent(() => {
+            pending.current = { text: model.getValue(), projectVersion }
+            deliverLater()
+            notePendingEdit()
+          })
           instance.onDidFocusEditorWidget(() => useAppStore.getState().setActivePane(pane))
         }}
       />
