@@ -67,13 +67,16 @@
       'if(e.source!==parent||!d||typeof d!=="object")return;' +
       'if(typeof d.text==="string")window.__quillpaneDocument=d.text;' +
       'if(d.run===true&&typeof window.__quillpaneDocument==="string")location.replace("javascript:__quillpaneDocument")});' +
-      'parent.postMessage("quillpane-loader","*")</script>');
-  // A replaced frame stays (hidden) until the next document has loaded, so that taking it down does not delay
-  // that document; never longer than this.
-  var RETIRE_MS = 1000;
-  var HIDDEN = 'position:absolute;visibility:hidden';
+      'addEventListener("load",function(){parent.postMessage("quillpane-loader","*")})</script>');
+  // A replaced document stays on screen until the next one has loaded, never longer than HOLD_MS: the frames
+  // swap in one paint, no white loader shows in between, and no paint of the swap falls between the hand-over
+  // and the new document's start. All frames lie on top of each other, so a hidden one has the size it shows at.
+  var HOLD_MS = 300;
+  var HIDDEN = 'visibility:hidden';
   var spare = null;
   var shown = null; // the loader frame of the document shown now
+  var retiring = []; // replaced frames, still in the page until the next document shows
+  var hold = 0;
 
   function newFrame(sandbox, src, hidden) {
     var f = document.createElement('iframe');
@@ -85,22 +88,30 @@
     return f;
   }
   function loader(sandbox) {
-    return { frame: newFrame(sandbox, LOADER, true), sandbox: sandbox, ready: false, text: null, sent: false, run: false };
+    var entry = { frame: newFrame(sandbox, LOADER, true), sandbox: sandbox, ready: false, text: null, sent: false, run: false, loads: 0 };
+    // The first load is the loader page's (which says it is ready only once loaded), the second its document's.
+    entry.frame.addEventListener('load', function () {
+      if (++entry.loads !== 2 || shown !== entry) return;
+      showFrame();
+      // The next loader, once this document is up.
+      setTimeout(function () {
+        if (shown === entry && !spare) spare = loader(sandbox);
+      }, 0);
+    });
+    return entry;
   }
   function deliver(entry) {
     if (!entry.ready || entry.text === null || (entry.sent && !entry.run)) return;
     entry.frame.contentWindow.postMessage(entry.sent ? { run: entry.run } : { text: entry.text, run: entry.run }, '*');
     entry.sent = true;
   }
-  function retire(old) {
-    if (!old) return function () {};
-    old.style.cssText = HIDDEN;
-    var timer = setTimeout(done, RETIRE_MS);
-    function done() {
-      clearTimeout(timer);
-      old.remove();
-    }
-    return done;
+  // The frame of the current document shows, and the replaced ones go.
+  function showFrame() {
+    clearTimeout(hold);
+    hold = 0;
+    if (frame) frame.style.cssText = '';
+    for (var i = 0; i < retiring.length; i++) retiring[i].remove();
+    retiring = [];
   }
   // A loader is ready: at first, and again when the page in it reloads (which runs the same document again).
   window.addEventListener('message', function (e) {
@@ -133,14 +144,15 @@
       pending = [];
       dropped = 0;
       generation = nextGeneration;
-      var retired = retire(frame);
+      if (frame) retiring.push(frame);
+      clearTimeout(hold);
+      hold = 0;
       frame = null;
       shown = null;
-      if (!source) return retired();
+      if (!source) return showFrame();
       if (source.url) {
-        retired();
         frame = newFrame(sandbox, source.url, false);
-        return;
+        return showFrame();
       }
       var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
       if (source.ahead && !usable) return post({ type: 'resend' });
@@ -152,19 +164,10 @@
         entry.sent = false;
       }
       entry.run = true;
-      entry.frame.style.cssText = '';
       frame = entry.frame;
       shown = entry;
       deliver(entry);
-      entry.frame.addEventListener('load', function loaded() {
-        if (!entry.sent) return; // the loader page itself
-        entry.frame.removeEventListener('load', loaded);
-        retired();
-        // The next loader, once this document is up.
-        setTimeout(function () {
-          if (shown === entry && !spare) spare = loader(sandbox);
-        }, 0);
-      });
+      hold = setTimeout(showFrame, HOLD_MS);
     },
     style: function (background, viewport) {
       var area = document.getElementById('area');
