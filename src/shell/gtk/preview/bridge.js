@@ -145,8 +145,6 @@
       dropped = 0;
       generation = nextGeneration;
       if (frame) retiring.push(frame);
-      clearTimeout(hold);
-      hold = 0;
       frame = null;
       shown = null;
       if (!source) return showFrame();
@@ -167,7 +165,9 @@
       frame = entry.frame;
       shown = entry;
       deliver(entry);
-      hold = setTimeout(showFrame, HOLD_MS);
+      // Counted from the first document held back: documents handed over in quick turns cannot keep the one
+      // before them up, or their frames piling up, for longer.
+      if (!hold) hold = setTimeout(showFrame, HOLD_MS);
     },
     style: function (background, viewport) {
       var area = document.getElementById('area');
