@@ -1,6 +1,6 @@
 import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { box, editorText, openConsole, openWorkspace, previewFrame, toolbarControl, waitForEditorText, waitForEditors } from './workspace-helpers.mjs'
+import { box, openConsole, openWorkspace, previewFrame, toolbarControl, waitForEditorText, waitForEditors } from './workspace-helpers.mjs'
 
 const LAYOUT_TIP = 'Switch editor panes between a vertical stack and side-by-side columns.'
 const FULLSCREEN_TIP = 'Expand the preview to fill the workspace; press Escape to exit.'
@@ -110,8 +110,9 @@ describe('workspace layout', () => {
     assert.equal((await box(page, '[data-pane-area="css"]')).visible, true)
     assert.equal((await box(page, '[data-pane-area="html"]')).visible, false)
     assert.equal(await page.locator('[data-pane-tab="css"] .bg-indigo-500').count(), 1)
+    // The editor shown again lays its wrapped lines out anew in its next frame.
     await page.locator('[data-pane-tab="html"]').click()
-    assert.match(await editorText(page, 'html'), /<\/div> late$/)
+    await waitForEditorText(page, 'html', /<\/div> late$/)
   })
 
   test('fullscreen removes the editors; Exit Fullscreen brings new ones with the text typed before', async (t) => {

@@ -71,7 +71,7 @@
   // A replaced document stays on screen until the next one has loaded, never longer than HOLD_MS: the frames
   // swap in one paint, no white loader shows in between, and no paint of the swap falls between the hand-over
   // and the new document's start. All frames lie on top of each other, so a hidden one has the size it shows at.
-  var HOLD_MS = 300;
+  var HOLD_MS = 500;
   var HIDDEN = 'visibility:hidden';
   var spare = null;
   var shown = null; // the loader frame of the document shown now
