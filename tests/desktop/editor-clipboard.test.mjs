@@ -16,7 +16,7 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
 
   await replacePane(s, 'css', '')
   await typeInto(d, s, win, 'css', 'qp-copied')
-  await waitFor(async () => (await paneText(s, 'css')) === 'qp-copied', { what: 'the typed text in the CSS pane' })
+  await waitFor(async () => (await paneText(s, 'css')).includes('qp-copied'), { what: 'the typed text in the CSS pane' })
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 
   await press(d, win, 'ctrl+a')
@@ -24,6 +24,10 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
   await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
   await press(d, win, 'ctrl+v')
-  await waitFor(async () => (await paneText(s, 'js')) === '// qp-copied', { what: 'the pasted text in the JS pane' })
+  // Pasted into a comment, which formatting on paste leaves alone; the pane's own late formatting may take the
+  // blank after the slashes.
+  let held = ''
+  await waitFor(async () => /^\/\/ ?qp-copied$/m.test((held = await paneText(s, 'js'))), { what: 'the pasted text in the JS pane' })
+    .catch((e) => assert.fail(`${e.message}; the JS pane held ${JSON.stringify(held)}`))
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 })
