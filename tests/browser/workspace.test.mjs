@@ -18,9 +18,7 @@ describe('live preview', () => {
           for (const frame of frames.filter(isPreview)) window.qpRebuilds.push({ at: performance.now(), doc: frame.getAttribute('srcdoc') })
         }
       }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['srcdoc'] })
-      // A key's character comes in an event of its own after its keydown (a busy machine can part them by
-      // hundreds of milliseconds); the edit, and the delays that follow it, start there.
-      window.addEventListener('keypress', () => window.qpKeys.push(performance.now()), true)
+      window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()
     await page.keyboard.press('Control+End')
