@@ -9,15 +9,12 @@ function writtenSnapshot(state: AppState): unknown[] {
   return [state.currentProjectId, ...Object.values(fullRecord(state))]
 }
 
-const watchedFields = [
-  'htmlCode',
-  'cssCode',
-  'jsCode',
-  'activeLibraries',
-  'fontPairingId',
-  'customHeadingFont',
-  'customBodyFont',
-] as const satisfies readonly (keyof AppState)[]
+// Whether anything that autosave stores changed: the fields of the project's full record.
+function recordChanged(state: AppState, previous: AppState): boolean {
+  const now = fullRecord(state)
+  const before = fullRecord(previous)
+  return (Object.keys(now) as (keyof typeof now)[]).some((field) => now[field] !== before[field])
+}
 
 const sameSnapshot = (a: unknown[] | null, b: unknown[]) => a !== null && a.every((value, i) => value === b[i])
 
@@ -52,7 +49,7 @@ export function useAutosave(): void {
   useEffect(() => {
     schedule()
     return useAppStore.subscribe((state, previous) => {
-      if (watchedFields.some((field) => state[field] !== previous[field])) schedule()
+      if (recordChanged(state, previous)) schedule()
     })
   }, [schedule])
 
