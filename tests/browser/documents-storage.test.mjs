@@ -3,6 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
+import { editStorage } from './harness.mjs'
 import { editorText, waitForEditorText } from './workspace-helpers.mjs'
 import { INDEX_KEY, WAIT, menu, menuButton, menuNames, open, readStorage, recordKey, start, typeInto } from './documents-helpers.mjs'
 
@@ -14,8 +15,8 @@ const shareUrl = (base) => `${base}#${compressToEncodedURIComponent(JSON.stringi
 const dot = (page) => menuButton(page).locator('span[title]')
 const prompt = (page) => page.getByRole('dialog')
 
-async function seed(page, entries) {
-  await page.evaluate(([index, records]) => {
+async function seed(page, baseUrl, entries) {
+  await editStorage(page, baseUrl, ([index, records]) => {
     localStorage.setItem('quorvell_projects_index', index)
     for (const [id, value] of records) localStorage.setItem(`quorvell_project_${id}`, JSON.stringify(value))
   }, entries)
@@ -35,9 +36,8 @@ async function reloadAsked(page) {
 
 test('a shared project beside ten stored ones: counted out, said why, asked about before it goes', async (t) => {
   const { server, page } = await start(t)
-  await open(page, server.url)
   const stored = Array.from({ length: 10 }, (_, i) => ({ id: `p${i}`, name: `P${i}`, updatedAt: i }))
-  await seed(page, [JSON.stringify(stored), stored.map(({ id }) => [id, record(`<p>${id}</p>`)])])
+  await seed(page, server.url, [JSON.stringify(stored), stored.map(({ id }) => [id, record(`<p>${id}</p>`)])])
   await open(page, shareUrl(server.url))
 
   await menuButton(page).click()
@@ -123,12 +123,9 @@ test('a full storage: the project button says the project is not stored, and a s
 
 test('a damaged index is rebuilt from the stored records, and none of them is written over', async (t) => {
   const { server, page } = await start(t)
-  await open(page, server.url)
-  await page.evaluate(() => localStorage.clear())
   const records = [['default', record('<p>first</p>')], ['kx1', record('<p>second</p>')], ['kx2', record('<p>third</p>')]]
-  await seed(page, ['[{"id":"default","name":"Mine","updatedAt":1},{"id":"kx1","na', records])
-  await page.reload()
-  await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 1, null, WAIT)
+  await seed(page, server.url, ['[{"id":"default","name":"Mine","updatedAt":1},{"id":"kx1","na', records])
+  await open(page, server.url)
   await waitForEditorText(page, 'html', '<p>first</p>')
   await menuButton(page).click()
   assert.deepEqual(await menuNames(page), ['Mine', 'Untitled', 'Untitled'])

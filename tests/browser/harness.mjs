@@ -21,9 +21,20 @@ export function distDir() {
   return join(build, 'frontend-dist')
 }
 
+// A page of the edition's origin with none of the app on it.
+const BLANK_PATH = '/__blank'
+
+// Changes the edition's stored data while no page of the app runs: the app stores its open project a second
+// after it starts, and would write it back over a change made beside it. The app is opened afterwards.
+export async function editStorage(page, baseUrl, edit, arg) {
+  await page.goto(new URL(BLANK_PATH, baseUrl).href)
+  await page.evaluate(edit, arg)
+}
+
 export async function serve(root = distDir()) {
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, 'http://localhost')
+    if (url.pathname === BLANK_PATH) return res.writeHead(200, { 'content-type': types['.html'] }).end('<!doctype html><title>blank</title>')
     let path = normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '')
     if (path.endsWith('/')) path += 'index.html'
     const file = join(root, path)

@@ -1,7 +1,7 @@
 // The top bar, the workspace keys and the tool strip, driven as a user would in Chromium.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { serve, launch } from './harness.mjs'
+import { editStorage, serve, launch } from './harness.mjs'
 import { editorText, waitForEditors } from './workspace-helpers.mjs'
 
 let server
@@ -23,9 +23,8 @@ const WAIT = { timeout: 15000 }
 // A fresh start: no stored projects or preferences, the welcome page in all three editors.
 async function freshPage() {
   const { page } = browser
+  await editStorage(page, server.url, () => localStorage.clear())
   await page.goto(server.url)
-  await page.evaluate(() => localStorage.clear())
-  await page.reload()
   await waitForEditors(page)
   await page.waitForFunction(() => document.querySelectorAll('.monaco-editor .view-line').length >= 3, null, WAIT)
   return page
