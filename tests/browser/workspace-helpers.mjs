@@ -2,7 +2,8 @@
 import assert from 'node:assert/strict'
 import { serve, launch } from './harness.mjs'
 
-export async function openWorkspace(t, { preferences } = {}) {
+// `clock`: the page's timers run on a clock the test can stop and step (Playwright's), from the first script on.
+export async function openWorkspace(t, { preferences, clock = false } = {}) {
   const server = await serve()
   const browser = await launch()
   t.after(async () => {
@@ -22,6 +23,7 @@ export async function openWorkspace(t, { preferences } = {}) {
       }
     }, preferences)
   }
+  if (clock) await page.clock.install()
   await page.goto(server.url)
   await waitForEditors(page)
   return { page, server, errors }

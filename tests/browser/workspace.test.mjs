@@ -2,52 +2,59 @@ import { describe, test } from 'node:test'
 import assert from 'node:assert/strict'
 import { consoleRows, openConsole, openWorkspace, previewFrame, setPaneText, settle, waitForRows } from './workspace-helpers.mjs'
 
+const PUBLISH_MS = 150
+const PREVIEW_MS = 500
+
+// Documents the preview was handed since the last call: each gets a frame of its own.
+const takeRebuilds = (page) => page.evaluate(() => window.qpRebuilds.splice(0))
+
+// What the page's own tasks (the renders that follow a timer) do on their own time, after a step of the clock.
+async function untilRebuilt(page) {
+  for (let i = 0; i < 100; i++) {
+    const rebuilds = await takeRebuilds(page)
+    if (rebuilds.length) return rebuilds
+    await page.waitForTimeout(100)
+  }
+  assert.fail('the preview was never rebuilt')
+}
+
 describe('live preview', () => {
-  test('typing rebuilds the preview once, well after the last key, with the typed text', async (t) => {
-    const { page, errors } = await openWorkspace(t)
+  // The delays are stepped on the page's clock, so a busy machine cannot space the keys apart.
+  test('typing rebuilds the preview once, 650 ms after the last key, with the typed text', async (t) => {
+    const { page, errors } = await openWorkspace(t, { clock: true })
     await settle(page)
     await page.evaluate(() => {
       window.qpRebuilds = []
-      window.qpKeys = []
-      // A rebuild hands the preview a document: each gets a frame of its own. What it holds tells which keys
-      // it was built after; when it shows can lag the decision on a busy machine.
       const isPreview = (n) => n.nodeType === 1 && n.matches('iframe[title="Live Preview"]')
       new MutationObserver((records) => {
         for (const r of records) {
           const frames = r.type === 'attributes' ? [r.target] : [...r.addedNodes]
-          for (const frame of frames.filter(isPreview)) window.qpRebuilds.push({ at: performance.now(), doc: frame.getAttribute('srcdoc') })
+          for (const frame of frames.filter(isPreview)) window.qpRebuilds.push(frame.getAttribute('srcdoc'))
         }
       }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['srcdoc'] })
-      window.addEventListener('keydown', () => window.qpKeys.push(performance.now()), true)
     })
     await page.locator('#editor-html .view-lines').click()
     await page.keyboard.press('Control+End')
-    await page.evaluate(() => { window.qpKeys = [] })
+    await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 2000)
+    await takeRebuilds(page)
+
     const typed = 'qpmark'
-    await page.keyboard.type(typed, { delay: 80 })
-    await page.waitForFunction(() => window.qpRebuilds.some((r) => r.at > window.qpKeys.at(-1)), null, { timeout: 20000 })
-    await settle(page)
-    const { rebuilds, keys } = await page.evaluate(() => ({
-      rebuilds: window.qpRebuilds.filter((r) => r.at > window.qpKeys[0]),
-      keys: window.qpKeys,
-    }))
-    assert.equal(keys.length, typed.length)
-    // How many of the typed keys a document holds.
-    const keysIn = (doc) => [...typed].findLastIndex((_, i) => doc.includes('</div>' + typed.slice(0, i + 1))) + 1
-    // No rebuild while the keys come faster than the preview's delay: a document with only some of the keys
-    // comes from a rest after the last of them.
-    const REST_MS = 450
-    for (const { doc } of rebuilds) {
-      const n = keysIn(doc)
-      if (n === 0 || n === typed.length) continue
-      assert.ok(keys[n] - keys[n - 1] >= REST_MS, `a rebuild after ${n} keys, though the next came ${Math.round(keys[n] - keys[n - 1])} ms later`)
+    for (const key of typed) {
+      await page.keyboard.type(key)
+      await page.clock.runFor(80)
     }
-    const longestGap = Math.max(...keys.slice(1).map((k, i) => k - keys[i]))
-    if (longestGap < REST_MS) assert.equal(rebuilds.length, 1, `one rebuild for one burst of typing, got ${rebuilds.length}`)
-    else t.diagnostic(`a stalled machine spaced two keys ${Math.round(longestGap)} ms apart; ${rebuilds.length} rebuilds`)
-    const last = rebuilds.at(-1)
-    assert.equal(keysIn(last.doc), typed.length, 'the last rebuild holds every key')
-    assert.ok(last.at - keys.at(-1) >= 500, 'the last rebuild waits for the typing to rest')
+    await page.clock.runFor(PUBLISH_MS + PREVIEW_MS - 80 - 1)
+    // Whatever a timer due by now started has had its renders.
+    await page.waitForTimeout(300)
+    assert.deepEqual(await takeRebuilds(page), [], 'no rebuild before 650 ms after the last key')
+
+    await page.clock.runFor(1)
+    const rebuilds = await untilRebuilt(page)
+    await page.clock.runFor(2000)
+    await page.waitForTimeout(300)
+    rebuilds.push(...(await takeRebuilds(page)))
+    assert.equal(rebuilds.length, 1, `one rebuild for one burst of typing, got ${rebuilds.length}`)
+    assert.match(rebuilds[0], new RegExp(`</div>${typed}`), 'the rebuild holds every key')
     assert.deepEqual(errors, [])
   })
 
