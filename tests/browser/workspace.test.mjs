@@ -8,7 +8,7 @@ const PREVIEW_MS = 500
 // Documents the preview was handed since the last call: each gets a frame of its own.
 const takeRebuilds = (page) => page.evaluate(() => window.qpRebuilds.splice(0))
 
-// What the page's own tasks (the renders that follow a timer) do on their own time, after a step of the clock.
+// The renders that a step of the clock sets off run on the page's own time: wait for them in real time.
 async function untilRebuilt(page) {
   for (let i = 0; i < 100; i++) {
     const rebuilds = await takeRebuilds(page)
