@@ -4,6 +4,8 @@ import { consoleRows, openConsole, openWorkspace, previewFrame, setPaneText, set
 
 const PUBLISH_MS = 150
 const PREVIEW_MS = 500
+// Faster than the editors publish: the keys of one burst.
+const KEY_GAP_MS = 80
 
 // Documents the preview was handed since the last call: each gets a frame of its own.
 const takeRebuilds = (page) => page.evaluate(() => window.qpRebuilds.splice(0))
@@ -41,10 +43,10 @@ describe('live preview', () => {
     const typed = 'qpmark'
     for (const key of typed) {
       await page.keyboard.type(key)
-      await page.clock.runFor(80)
+      await page.clock.runFor(KEY_GAP_MS)
     }
-    await page.clock.runFor(PUBLISH_MS + PREVIEW_MS - 80 - 1)
-    // Whatever a timer due by now started has had its renders.
+    await page.clock.runFor(PUBLISH_MS + PREVIEW_MS - KEY_GAP_MS - 1)
+    // Time for the renders that a timer due by now would have set off.
     await page.waitForTimeout(300)
     assert.deepEqual(await takeRebuilds(page), [], 'no rebuild before 650 ms after the last key')
 
