@@ -355,6 +355,9 @@ e.c.l[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)
 e.c.l[1] = 0
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
 x.XSendEvent(d, w, 0, 0, ctypes.byref(e))
-x.XFlush.argtypes = [ctypes.c_void_p]
-x.XFlush(d)
+# A round trip before exit: a server that is behind drops the requests of a client that has already gone.
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XSync(d, 0)
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay(d)
 `
