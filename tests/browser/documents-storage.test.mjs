@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { editStorage } from './harness.mjs'
 import { editorText, waitForEditorText } from './workspace-helpers.mjs'
-import { INDEX_KEY, WAIT, menu, menuButton, menuNames, open, readStorage, recordKey, start, typeInto } from './documents-helpers.mjs'
+import { INDEX_KEY, WAIT, menu, menuButton, menuNames, open, readStorage, recordKey, start, typeInto, waitForRecord } from './documents-helpers.mjs'
 
 const require = createRequire(new URL('../../frontend/package.json', import.meta.url))
 const { compressToEncodedURIComponent } = require('lz-string')
@@ -116,9 +116,11 @@ test('a full storage: the project button says the project is not stored, and a s
   await page.locator('#editor-html .monaco-editor').click({ position: { x: 120, y: 20 } })
   await page.keyboard.press('End')
   await page.keyboard.type(' more')
-  await page.waitForFunction(() => document.querySelector('span[title="Unsaved changes"]'), null, WAIT)
+  // On a busy machine the text typed before may be stored first, as soon as there is room, and the button
+  // changes before the new keys are stored: so the record is waited for.
   const id = await page.evaluate(() => JSON.parse(localStorage.getItem('quorvell_projects_index'))[1].id)
-  assert.match((await readStorage(page, recordKey(id))).htmlCode, /long text.* more/s)
+  await waitForRecord(page, id, (r) => /long text.* more/s.test(r.htmlCode), 'the keys typed after the room was made')
+  assert.equal(await dot(page).getAttribute('title'), 'Unsaved changes')
 })
 
 test('a damaged index is rebuilt from the stored records, and none of them is written over', async (t) => {
