@@ -1,18 +1,48 @@
 // The editors and the system clipboard in the real program: typing and clicking leave the clipboard alone (on
 // this engine the editor would otherwise start a clipboard write at every keystroke, which costs the typing
-// milliseconds each).
+// milliseconds each), and copy and paste with the keys still go through it.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
 import { openProgram, paneText, replacePane, typeInto } from './preview-support.mjs'
+import { press } from './ui-support.mjs'
 
-test('typing and clicking in an editor start no clipboard write', async (t) => {
+// X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
+// machine, so each step waits for what it did before the next one starts.
+test('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (t) => {
   const { d, s, win } = await openProgram(t)
   await s.execute(`window.qpClipboardWrites = 0;
     const write = navigator.clipboard.write.bind(navigator.clipboard);
-    navigator.clipboard.write = (...args) => { window.qpClipboardWrites += 1; return write(...args); };`)
-  await replacePane(s, 'css', '')
+    navigator.clipboard.write = (...args) => { window.qpClipboardWrites += 1; return write(...args); };
+    window.qpCopies = 0;
+    document.addEventListener('copy', () => { window.qpCopies += 1 }, true);`)
+  const writes = () => s.execute('return window.qpClipboardWrites')
+  // Waits for a pane to hold exactly `text`; a failure says what it held.
+  const holds = async (pane, text) => {
+    let held = ''
+    await waitFor(async () => (held = await paneText(s, pane)) === text, { what: `${JSON.stringify(text)} in the ${pane} pane` })
+      .catch((e) => assert.fail(`${e.message}; the pane held ${JSON.stringify(held)}`))
+  }
+  // The select-all key of the replacement can come after its insertion: then it is done again.
+  const empty = (pane) =>
+    waitFor(async () => {
+      await replacePane(s, pane, '')
+      return waitFor(async () => (await paneText(s, pane)) === '', { timeoutMs: 3000 }).catch(() => false)
+    }, { what: `the ${pane} pane emptied` })
+
+  await empty('css')
   await typeInto(d, s, win, 'css', 'qp-copied')
-  await waitFor(async () => (await paneText(s, 'css')).includes('qp-copied'), { what: 'the typed text in the CSS pane' })
-  assert.equal(await s.execute('return window.qpClipboardWrites'), 0, 'clipboard writes started by clicks and keys')
+  await holds('css', 'qp-copied')
+  assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
+
+  await press(d, win, 'ctrl+a')
+  await waitFor(() => s.execute("return !!document.querySelector('#editor-css .selected-text')"), { what: 'the CSS pane selected' })
+  await press(d, win, 'ctrl+c')
+  await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
+  await empty('js')
+  await typeInto(d, s, win, 'js', '// ')
+  await holds('js', '// ')
+  await press(d, win, 'ctrl+v')
+  await holds('js', '// qp-copied')
+  assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 })
