@@ -23,14 +23,8 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
     await waitFor(async () => (held = await paneText(s, pane)) === text, { what: `${JSON.stringify(text)} in the ${pane} pane` })
       .catch((e) => assert.fail(`${e.message}; the pane held ${JSON.stringify(held)}`))
   }
-  // The select-all key of the replacement can come after its insertion: then it is done again.
-  const empty = (pane) =>
-    waitFor(async () => {
-      await replacePane(s, pane, '')
-      return waitFor(async () => (await paneText(s, pane)) === '', { timeoutMs: 3000 }).catch(() => false)
-    }, { what: `the ${pane} pane emptied` })
 
-  await empty('css')
+  await replacePane(s, 'css', '')
   await typeInto(d, s, win, 'css', 'qp-copied')
   await holds('css', 'qp-copied')
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
@@ -39,7 +33,7 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
   await waitFor(() => s.execute("return !!document.querySelector('#editor-css .selected-text')"), { what: 'the CSS pane selected' })
   await press(d, win, 'ctrl+c')
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
-  await empty('js')
+  await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
   await holds('js', '// ')
   await press(d, win, 'ctrl+v')
