@@ -9,6 +9,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libgtest-dev libgmock-dev
   xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick python3-gi gir1.2-gtk-3.0 librsvg2-bin
   ca-certificates openssl dpkg-dev fakeroot file minisign python3
+  gdb  # stacks of a stalled test program
   fonts-noto-color-emoji  # the chrome's symbols that DejaVu lacks (the pause sign, the About dialog's emoji)
 )
 missing=()

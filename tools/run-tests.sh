@@ -59,7 +59,7 @@ suite_e2e() {
   add_tap "$OUT/e2e.tap" e2e
 }
 
-rm -f "$OUT"/*.json "$OUT"/*.tap
+rm -rf "$OUT"/*.json "$OUT"/*.tap "$OUT"/stalls
 suite_unit
 suite_vitest
 suite_node desktop tests/desktop
@@ -68,6 +68,10 @@ suite_e2e
 
 for log in "$OUT"/*.log; do
   if grep -qE '(^not ok|✖|FAIL|\*\*\*Failed|Failed  )' "$log" 2>/dev/null; then echo "--- failures in $log"; grep -E -B2 -A12 '(^not ok|✖|FAIL|\*\*\*Failed)' "$log" | head -n 80; fi
+done
+# The desktop harness writes down each WebDriver start that stalled (and was tried again, or failed).
+for stall in "$OUT"/stalls/*.txt; do
+  [ -f "$stall" ] && echo "--- WebDriver stall: $(head -n2 "$stall" | paste -sd' ')"
 done
 if ((${#broken[@]})); then
   echo "suites that did not report: ${broken[*]}"

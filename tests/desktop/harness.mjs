@@ -7,7 +7,7 @@
 //   await s.execute('return document.title')       // or t.start(args) for the program alone
 //   await t.close()
 import { spawn, execFile } from 'node:child_process'
-import { mkdtemp, readFile, rm, mkdir } from 'node:fs/promises'
+import { mkdtemp, readFile, rm, mkdir, writeFile } from 'node:fs/promises'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -64,6 +64,25 @@ export function processEnded(pid, timeoutMs = 30000) {
       return true
     }
   }, { timeoutMs, what: `process ${pid} to end` })
+}
+
+// Every process below `pid`, children before their own.
+async function descendants(pid) {
+  const out = []
+  const children = await readFile(`/proc/${pid}/task/${pid}/children`, 'utf8').catch(() => '')
+  for (const child of children.split(/\s+/).filter(Boolean).map(Number)) out.push(child, ...(await descendants(child)))
+  return out
+}
+
+// "idle" for a main thread that waits in its event loop, else its innermost calls.
+function mainThread(stacks) {
+  const block = stacks.split(/^Thread 1 /m)[1]
+  if (!block) return 'unknown'
+  // "#1  0x… in g_main_context_iteration () at /lib/…/libglib-2.0.so.0"; a frame without a name counts as its library.
+  const calls = [...block.matchAll(/^#\d+\s+(?:0x[0-9a-f]+\s+in\s+)?(\S*?)\s*\(.*?\)(?:\s+(?:at|from)\s+(\S+))?/gm)]
+    .map((m) => m[1] || (m[2] ?? '?').split('/').pop()).slice(0, 6)
+  if (/poll/.test(calls[0] ?? '') && calls.some((c) => /g_main_context_iteration|g_main_loop_run|RunLoop::run/.test(c))) return 'idle'
+  return calls.slice(0, 4).join(' < ')
 }
 
 export async function freePort() {
@@ -151,6 +170,9 @@ class WebDriverSession {
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
       signal: AbortSignal.timeout(90000),
+    }).catch((e) => {
+      // An abort is a DOMException, which the test report would print as "{}".
+      throw new Error(`WebDriver gave no answer to ${method} ${path || '/'}: ${e.message}`)
     })
     const json = await res.json()
     if (!res.ok) throw new Error(`${json.value?.error}: ${json.value?.message}`)
@@ -250,7 +272,24 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   }
 
   // Starts WebKitWebDriver, which starts the program with --automation and drives its main view.
-  t.webdriver = async ({ args = [], env = {}, program = programPath() } = {}) => {
+  // Now and then the driver never answers a new session's first commands although the program is up and has
+  // drawn its page: such a start is written down (test-output/stalls) and tried once more. A program that has
+  // drawn nothing fails the test at once.
+  t.webdriver = async (options = {}) => {
+    for (let attempt = 1; ; attempt++) {
+      const launch = await launchDriver(options)
+      const stall = await launch.ready().then(() => null, (e) => e)
+      if (!stall) return launch.session
+      const drawn = await windowDrawn().catch(() => false)
+      const report = await stallReport(launch, stall, drawn)
+      await launch.end(false)  // a stalled driver would not answer the delete either
+      await launch.driver.stop('SIGKILL')
+      if (attempt > 1 || !drawn) throw new Error(`${stall.message} (${report})`)
+      process.stderr.write(`WebDriver stalled on a drawn program (${report}); starting it again\n`)
+    }
+  }
+
+  async function launchDriver({ args = [], env = {}, program = programPath(), firstAnswerMs = 90000 }) {
     const port = await freePort()
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: { ...t.env, ...env },
@@ -259,32 +298,76 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const dp = new Program(driver)
     programs.push(dp)
     const base = `http://127.0.0.1:${port}`
-    await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
-    const res = await fetch(`${base}/session`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({
-        capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
-      }),
-      signal: AbortSignal.timeout(90000),
-    })
-    const json = await res.json()
-    if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
-    const session = new WebDriverSession(base, json.value.sessionId, dp)
-    // The driver's children are the program it started: end them even when the session cannot be deleted.
-    cleanups.push(async () => {
-      const children = await readFile(`/proc/${driver.pid}/task/${driver.pid}/children`, 'utf8').catch(() => '')
-      await session.delete()
-      for (const pid of children.split(/\s+/).filter(Boolean).map(Number)) {
+    let session
+    // Below the driver are the program it started and the program's web processes: end them even when the
+    // session cannot be deleted, and before a start again (a program left on the bus would take its files).
+    const end = async (orderly = true) => {
+      const pids = await descendants(driver.pid)
+      if (orderly) await session?.delete()
+      for (const pid of pids) {
         try {
-          const cmdline = await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')
-          if (cmdline.startsWith(program)) process.kill(pid, 'SIGKILL')
+          process.kill(pid, 'SIGKILL')
         } catch {
           // already gone
         }
+        await processEnded(pid).catch(() => undefined)
       }
-    })
-    return session
+    }
+    cleanups.push(() => end())
+    const ready = async () => {
+      await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
+      const res = await fetch(`${base}/session`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({
+          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
+        }),
+        signal: AbortSignal.timeout(90000),
+      }).catch((e) => {
+        throw new Error(`no answer to the new session: ${e.message}`)
+      })
+      const json = await res.json()
+      if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
+      session = new WebDriverSession(base, json.value.sessionId, dp)
+      // The first command waits for the page's load, which a started program finishes within seconds.
+      let timer
+      const late = new Promise((_, fail) => {
+        timer = setTimeout(() => fail(new Error(`nothing within ${firstAnswerMs} ms`)), firstAnswerMs)
+      })
+      await Promise.race([session.execute('return document.readyState'), late])
+        .catch((e) => {
+          throw new Error(`no answer to the session's first command: ${e.message}`)
+        })
+        .finally(() => clearTimeout(timer))
+    }
+    return { driver: dp, program, ready: () => ready(), get session() { return session }, end }
+  }
+
+  // Whether the program's window shows more than a plain fill: the page has been drawn.
+  async function windowDrawn() {
+    const win = (await x('xdotool', ['search', '--onlyvisible', '--name', '^Tovrin Quillpane'])).trim().split('\n')[0]
+    if (!win) return false
+    const colours = await run('sh', ['-c', `import -window ${win} miff:- | identify -format %k -`], { env: t.env, timeout: 60000 })
+    return Number(colours.stdout.trim()) > 64
+  }
+
+  // Stacks of the driver's processes and the driver's own output, for the stall's file; returns where it is.
+  async function stallReport(launch, stall, drawn) {
+    const dir = join(process.env.QP_TEST_OUTPUT ?? 'test-output', 'stalls')
+    const file = join(dir, `stall-${Date.now()}-${process.pid}.txt`)
+    const seen = []
+    let text = `\nWebKitWebDriver output:\n${launch.driver.stdout}\n${launch.driver.stderr}\n`
+    for (const pid of await descendants(launch.driver.child.pid)) {
+      const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replaceAll('\0', ' ')
+      const stacks = await run('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt 30'], { timeout: 120000, maxBuffer: 1 << 26 })
+        .then((r) => r.stdout, (e) => `no stacks: ${e.message}`)
+      text += `\n===== ${pid} ${cmdline}\n${stacks}`
+      if (cmdline) seen.push(`${cmdline.split(' ')[0].split('/').pop()} ${mainThread(stacks)}`)
+    }
+    await mkdir(dir, { recursive: true })
+    const summary = `window drawn: ${drawn}; main threads: ${seen.join(', ') || 'none'}`
+    await writeFile(file, `${stall.message}\n${summary}\n${text}`)
+    return `${summary}; stacks in ${file}`
   }
 
   t.logFile = () => join(t.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'logs', 'Tovrin Quillpane.log')
