@@ -96,6 +96,24 @@ export async function freePort() {
   })
 }
 
+// A free port below the system's ephemeral range, for a server that a child binds later. The kernel hands out
+// ephemeral ports meanwhile (WebKitWebDriver picks the program's inspector port that way, every connection
+// takes one), so a port from that range could be taken by another test's driver before ours binds it.
+export async function serverPort() {
+  const range = await readFile('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').catch(() => '32768')
+  const below = Math.max(Number(range.trim().split(/\s+/)[0]) || 32768, 12000)
+  for (let tries = 0; ; tries++) {
+    const port = 10000 + Math.floor(Math.random() * (below - 10000))
+    const free = await new Promise((ok) => {
+      const srv = createServer()
+      srv.on('error', () => ok(false))
+      srv.listen(port, '127.0.0.1', () => srv.close(() => ok(true)))
+    })
+    if (free) return port
+    if (tries > 50) return freePort()
+  }
+}
+
 // Reads one line a child prints on stdout (for -displayfd / --print-address).
 function firstLine(child, what, timeoutMs = 30000) {
   return new Promise((ok, fail) => {
@@ -290,7 +308,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   }
 
   async function launchDriver({ args = [], env = {}, program = programPath(), firstAnswerMs = 90000 }) {
-    const port = await freePort()
+    const port = await serverPort()
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: { ...t.env, ...env },
       stdio: ['ignore', 'pipe', 'pipe'],
