@@ -54,15 +54,17 @@ export async function pageListens(s, timeoutMs = 90000) {
     window.__QUILLPANE__.invoke('plugin:event|listen', { event: 'quillpane:file-open', target: { kind: 'Any' } }).then(done, done)`)
 }
 
-// Waits until no process has the id any more.
+// Waits until the process has ended: no process has the id any more, or it is a zombie (its parent may be
+// stalled, or be a PID 1 that reaps nothing).
 export function processEnded(pid, timeoutMs = 30000) {
-  return waitFor(() => {
+  return waitFor(async () => {
     try {
       process.kill(pid, 0)
-      return false
     } catch {
       return true
     }
+    const stat = await readFile(`/proc/${pid}/stat`, 'utf8').catch(() => '')
+    return /^\d+ \(.*\) Z/s.test(stat)
   }, { timeoutMs, what: `process ${pid} to end` })
 }
 
