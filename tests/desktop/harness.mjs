@@ -68,7 +68,7 @@ export function processEnded(pid, timeoutMs = 30000) {
   }, { timeoutMs, what: `process ${pid} to end` })
 }
 
-// Every process below `pid`, children before their own.
+// Every process below `pid`, each before its own children.
 async function descendants(pid) {
   const out = []
   const children = await readFile(`/proc/${pid}/task/${pid}/children`, 'utf8').catch(() => '')
@@ -320,7 +320,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const base = `http://127.0.0.1:${port}`
     let session
     // Below the driver are the program it started and the program's web processes: end them even when the
-    // session cannot be deleted, and before a start again (a program left on the bus would take its files).
+    // session cannot be deleted, and before a start again (a program left on the bus would take the next start's files).
     const end = async (orderly = true) => {
       const pids = await descendants(driver.pid)
       if (orderly) await session?.delete()
@@ -360,7 +360,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
         })
         .finally(() => clearTimeout(timer))
     }
-    return { driver: dp, program, ready: () => ready(), get session() { return session }, end }
+    return { driver: dp, ready: () => ready(), get session() { return session }, end }
   }
 
   // Whether the program's window shows more than a plain fill: the page has been drawn.
