@@ -87,13 +87,14 @@ function mainThread(stacks) {
   return calls.slice(0, 4).join(' < ')
 }
 
-export async function freePort() {
-  return new Promise((ok, fail) => {
+// The port a loopback server gets when it asks for `port` (0: any free one), or null when that one is taken.
+function listenable(port) {
+  return new Promise((ok) => {
     const srv = createServer()
-    srv.on('error', fail)
-    srv.listen(0, '127.0.0.1', () => {
-      const { port } = srv.address()
-      srv.close(() => ok(port))
+    srv.on('error', () => ok(null))
+    srv.listen(port, '127.0.0.1', () => {
+      const got = srv.address().port
+      srv.close(() => ok(got))
     })
   })
 }
@@ -101,18 +102,13 @@ export async function freePort() {
 // A free port below the system's ephemeral range, for a server that a child binds later. The kernel hands out
 // ephemeral ports meanwhile (WebKitWebDriver picks the program's inspector port that way, every connection
 // takes one), so a port from that range could be taken by another test's driver before ours binds it.
-export async function serverPort() {
+async function serverPort() {
   const range = await readFile('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').catch(() => '32768')
   const below = Math.max(Number(range.trim().split(/\s+/)[0]) || 32768, 12000)
   for (let tries = 0; ; tries++) {
-    const port = 10000 + Math.floor(Math.random() * (below - 10000))
-    const free = await new Promise((ok) => {
-      const srv = createServer()
-      srv.on('error', () => ok(false))
-      srv.listen(port, '127.0.0.1', () => srv.close(() => ok(true)))
-    })
-    if (free) return port
-    if (tries > 50) return freePort()
+    const port = await listenable(tries > 50 ? 0 : 10000 + Math.floor(Math.random() * (below - 10000)))
+    if (port) return port
+    if (tries > 60) throw new Error('no free loopback port')
   }
 }
 
@@ -309,7 +305,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     }
   }
 
-  async function launchDriver({ args = [], env = {}, program = programPath(), firstAnswerMs = 90000 }) {
+  async function launchDriver({ args = [], env = {}, program = programPath() }) {
     const port = await serverPort()
     const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
       env: { ...t.env, ...env },
@@ -350,15 +346,9 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
       session = new WebDriverSession(base, json.value.sessionId, dp)
       // The first command waits for the page's load, which a started program finishes within seconds.
-      let timer
-      const late = new Promise((_, fail) => {
-        timer = setTimeout(() => fail(new Error(`nothing within ${firstAnswerMs} ms`)), firstAnswerMs)
+      await session.execute('return document.readyState').catch((e) => {
+        throw new Error(`no answer to the session's first command: ${e.message}`)
       })
-      await Promise.race([session.execute('return document.readyState'), late])
-        .catch((e) => {
-          throw new Error(`no answer to the session's first command: ${e.message}`)
-        })
-        .finally(() => clearTimeout(timer))
     }
     return { driver: dp, ready: () => ready(), get session() { return session }, end }
   }
