@@ -4,7 +4,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { openProgram, paneText, replacePane, typeInto } from './preview-support.mjs'
+import { openProgram, paneText, replacePane, typeInto, waitForSelection } from './preview-support.mjs'
 import { press } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
@@ -30,7 +30,7 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 
   await press(d, win, 'ctrl+a')
-  await waitFor(() => s.execute("return !!document.querySelector('#editor-css .selected-text')"), { what: 'the CSS pane selected' })
+  await waitForSelection(s, 'css')
   await press(d, win, 'ctrl+c')
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
   await replacePane(s, 'js', '')

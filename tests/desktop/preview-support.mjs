@@ -86,15 +86,20 @@ async function clickEditor(s, pane) {
   await s.cmd('DELETE', '/actions')
 }
 
+// Waits until a pane's editor shows a selection; `orEmpty`: or holds no text at all, so nothing to select.
+export function waitForSelection(s, pane, { orEmpty = false } = {}) {
+  return waitFor(() => s.execute(`const ed = document.querySelector('#editor-' + arguments[0] + ' .monaco-editor');
+    return !!ed.querySelector('.selected-text') || (arguments[1] && [...ed.querySelectorAll('.view-line')].every((l) => l.textContent === ''))`,
+  [pane, orEmpty]), { what: `the ${pane} pane selected` })
+}
+
 // Replaces a pane's whole text, as a paste over a selection would.
 export async function replacePane(s, pane, text) {
   await clickEditor(s, pane)
   await pressWithControl(s, 'a')
   // The keys reach the page by another way than scripts do, and on a busy machine the insertion could come
   // first: it waits until the pane shows the selection (or holds nothing to select).
-  await waitFor(() => s.execute(`const ed = document.querySelector('#editor-' + arguments[0] + ' .monaco-editor');
-    return !!ed.querySelector('.selected-text') || [...ed.querySelectorAll('.view-line')].every((l) => l.textContent === '')`, [pane]),
-  { what: `the ${pane} pane selected` })
+  await waitForSelection(s, pane, { orEmpty: true })
   await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
 }
 
