@@ -5,9 +5,9 @@ import { chmod, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { pageListens, programPath, waitFor } from './harness.mjs'
-import { pageText, paneText } from './ui-support.mjs'
+import { pageText, paneShows, paneText } from './ui-support.mjs'
 
-export { pageText, paneText }
+export { pageText, paneShows, paneText }
 
 export const run = promisify(execFile)
 // Bounds only: on a busy machine the program can take a minute to show its editors.
@@ -33,10 +33,6 @@ export async function startApp(t, options = {}) {
   const win = await t.findWindow('Tovrin Quillpane.*')
   return { s, win }
 }
-
-// The editors remount on a new document, so their text shows a moment after the title.
-export const paneShows = (s, pane, text) =>
-  waitFor(async () => (await paneText(s, pane)) === text, { what: `"${text}" in the ${pane} pane` })
 
 // Replaces the HTML pane's text by typing, as a user would.
 export async function typeHtml(t, s, win, text) {

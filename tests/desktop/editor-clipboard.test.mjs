@@ -4,8 +4,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { openProgram, paneText, replacePane, typeInto, waitForSelection } from './preview-support.mjs'
-import { press } from './ui-support.mjs'
+import { openProgram, replacePane, typeInto, waitForSelection } from './preview-support.mjs'
+import { paneShows, press } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
@@ -17,16 +17,10 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
     window.qpCopies = 0;
     document.addEventListener('copy', () => { window.qpCopies += 1 }, true);`)
   const writes = () => s.execute('return window.qpClipboardWrites')
-  // Waits for a pane to hold exactly `text`; a failure says what it held.
-  const holds = async (pane, text) => {
-    let held = ''
-    await waitFor(async () => (held = await paneText(s, pane)) === text, { what: `${JSON.stringify(text)} in the ${pane} pane` })
-      .catch((e) => assert.fail(`${e.message}; the pane held ${JSON.stringify(held)}`))
-  }
 
   await replacePane(s, 'css', '')
   await typeInto(d, s, win, 'css', 'qp-copied')
-  await holds('css', 'qp-copied')
+  await paneShows(s, 'css', 'qp-copied')
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 
   await press(d, win, 'ctrl+a')
@@ -35,8 +29,8 @@ test('typing and clicking in an editor start no clipboard write, and copy and pa
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
   await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
-  await holds('js', '// ')
+  await paneShows(s, 'js', '// ')
   await press(d, win, 'ctrl+v')
-  await holds('js', '// qp-copied')
+  await paneShows(s, 'js', '// qp-copied')
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
 })

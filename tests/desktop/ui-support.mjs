@@ -59,4 +59,14 @@ export const paneText = (s, pane) =>
     [pane],
   )
 
+// Waits for a pane to hold exactly `text` (editors remount on a new document, so text shows a moment late);
+// a failure says what the pane held.
+export async function paneShows(s, pane, text, bounds = {}) {
+  let held = ''
+  await waitFor(async () => (held = await paneText(s, pane)) === text, { ...bounds, what: `${JSON.stringify(text)} in the ${pane} pane` })
+    .catch((e) => {
+      throw new Error(`${e.message}; the pane held ${JSON.stringify(held)}`)
+    })
+}
+
 export const pageText = (s) => s.execute('return document.body.innerText')
