@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "shell/preview_protocol.hpp"
+
 namespace config {
 namespace {
 
@@ -71,7 +73,10 @@ std::vector<Permission> resolved_grants() {
     add({{"updater", {"check"}, {}}, {"updater", {"download"}, {}}, {"updater", {"install"}, {}},
          {"updater", {"download_and_install"}, {}}});
     // preview:default — the shell's own preview view, placed and fed by the app page.
-    add({{"preview", {"attach", "layout", "load", "prepare"}, {}}});
+    {
+        namespace preview = shell::preview::protocol;
+        add({{preview::plugin, {preview::command::last_end, preview::command::layout, preview::command::load, preview::command::prepare}, {}}});
+    }
     return out;
 }
 

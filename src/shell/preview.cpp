@@ -145,69 +145,92 @@ std::optional<std::uint64_t> generation_of(std::string_view url) {
     return generation;
 }
 
+std::size_t utf16_length(std::string_view text) {
+    std::size_t units = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++units;  // each character starts once
+        if (c >= 0xF0) ++units;           // and one beyond the basic plane takes two
+    }
+    return units;
+}
+
+namespace {
+
+// A console batch as the bridge sends it, within the limits it keeps; re-written with the fields the app page
+// reads and nothing else.
+std::optional<Json> console_batch(const Json& json) {
+    namespace limit = protocol::limit;
+    if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;
+    if (!json.contains("entries") || !json["entries"].is_array() || json["entries"].size() > limit::entries) return std::nullopt;
+    std::uint64_t dropped = 0;
+    if (json.contains("dropped")) {
+        if (!json["dropped"].is_number_unsigned()) return std::nullopt;
+        dropped = json["dropped"].get<std::uint64_t>();
+    }
+    std::size_t chars = 0;
+    Json entries = Json::array();
+    for (const Json& e : json["entries"]) {
+        if (!e.is_object() || !e.contains("method") || !e["method"].is_string() || !e.contains("args") || !e["args"].is_array())
+            return std::nullopt;
+        std::size_t entry_chars = utf16_length(e["method"].get_ref<const std::string&>());
+        for (const Json& a : e["args"]) {
+            if (!a.is_string()) return std::nullopt;
+            entry_chars += utf16_length(a.get_ref<const std::string&>()) + 1;
+        }
+        chars += entry_chars;
+        if (entry_chars > limit::entry_chars || chars > limit::batch_chars) return std::nullopt;
+        Json entry = {{"method", e["method"]}, {"args", e["args"]}};
+        entry["timestamp"] = e.contains("timestamp") && e["timestamp"].is_number() ? e["timestamp"] : Json(nullptr);
+        entries.push_back(std::move(entry));
+    }
+    return Json{{"generation", json["generation"]}, {"entries", std::move(entries)}, {"dropped", dropped}};
+}
+
+std::optional<std::uint64_t> unsigned_field(const Json& json, const char* key) {
+    if (!json.contains(key) || !json[key].is_number_unsigned()) return std::nullopt;
+    return json[key].get<std::uint64_t>();
+}
+
+}  // namespace
+
 std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
+    // Well past the largest batch the bridge sends, even with every character escaped.
+    if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries) return std::nullopt;
     auto json = Json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
     HostPageMessage message;
-    const auto type = json["type"].get<std::string>();
+    const auto& type = json["type"].get_ref<const std::string&>();
     if (type == "ready") return message;
     if (type == "resend") {
         message.type = HostPageMessage::Type::Resend;
         return message;
     }
+    if (type == "shown" || type == "pong") {
+        auto number = unsigned_field(json, type == "shown" ? "generation" : "serial");
+        if (!number) return std::nullopt;
+        message.type = type == "shown" ? HostPageMessage::Type::Shown : HostPageMessage::Type::Pong;
+        (type == "shown" ? message.generation : message.serial) = *number;
+        return message;
+    }
     if (type != "console") return std::nullopt;
+    auto batch = console_batch(json);
+    if (!batch) return std::nullopt;
     message.type = HostPageMessage::Type::Console;
-    if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;
-    if (!json.contains("entries") || !json["entries"].is_array()) return std::nullopt;
-    message.batch.generation = json["generation"].get<std::uint64_t>();
-    if (json.contains("dropped")) {
-        if (!json["dropped"].is_number_unsigned()) return std::nullopt;
-        message.batch.dropped = json["dropped"].get<std::uint64_t>();
-    }
-    for (const Json& e : json["entries"]) {
-        if (!e.is_object() || !e.contains("method") || !e["method"].is_string() || !e.contains("args") ||
-            !e["args"].is_array())
-            return std::nullopt;
-        ConsoleEntry entry;
-        entry.method = e["method"].get<std::string>();
-        for (const Json& a : e["args"]) {
-            if (!a.is_string()) return std::nullopt;
-            entry.args.push_back(a.get<std::string>());
-        }
-        if (e.contains("timestamp") && e["timestamp"].is_number()) entry.timestamp = e["timestamp"].get<double>();
-        message.batch.entries.push_back(std::move(entry));
-    }
+    message.generation = (*batch)["generation"].get<std::uint64_t>();
+    message.batch = std::move(*batch);
     return message;
 }
 
-void ConsoleBacklog::reset(std::uint64_t generation) {
-    generation_ = generation;
-    entries_.clear();
-    dropped_ = 0;
-}
-
-void ConsoleBacklog::add(ConsoleBatch batch) {
-    if (batch.generation != generation_) return;
-    dropped_ += batch.dropped;
-    for (auto& entry : batch.entries) entries_.push_back(std::move(entry));
-    if (entries_.size() > limit) {
-        auto excess = entries_.size() - limit;
-        entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(excess));
-        dropped_ += excess;
-    }
-}
-
-Json ConsoleBacklog::take() {
-    Json entries = Json::array();
-    for (auto& e : entries_) {
-        Json entry = {{"method", std::move(e.method)}, {"args", std::move(e.args)}};
-        entry["timestamp"] = e.timestamp ? Json(*e.timestamp) : Json(nullptr);
-        entries.push_back(std::move(entry));
-    }
-    Json out = {{"generation", generation_}, {"entries", std::move(entries)}, {"dropped", dropped_}};
-    entries_.clear();
-    dropped_ = 0;
-    return out;
+std::string bridge_script(std::string_view source) {
+    namespace limit = protocol::limit;
+    Json spoken = {
+        {"hostPage", host_page_url},
+        {"handler", protocol::host_page::handler},
+        {"inbox", protocol::host_page::inbox},
+        {"consoleType", protocol::console_message_type},
+        {"limits", {{"entries", limit::entries}, {"entryChars", limit::entry_chars}, {"batchChars", limit::batch_chars}}},
+    };
+    return std::string(source) + "(" + spoken.dump() + ");\n";
 }
 
 Watchdog::Action Watchdog::tick(std::int64_t now_ms) {

@@ -1,10 +1,11 @@
 // The desktop preview without GTK: what the app page asks of the preview view, what the preview's own page
-// reports back, and the two small state machines behind it (the console backlog and the watchdog).
+// reports back, and the watchdog. The protocol's names, limits and the order of the document sent ahead are in
+// preview_protocol.hpp.
 //
 // The user's page runs in a web view of its own, in a web process of its own, laid over the preview area of
 // the app page. The app page tells the host where that area is and which of its own elements are drawn over it;
-// it hands each document over with a generation number, and gets the console lines of the current generation
-// back in batches. A preview that stops answering is ended by the host, never waited for.
+// it hands each document over with a generation number, and gets the console lines back in batches, one at a
+// time and at most one a frame. A preview that stops answering is ended by the host, never waited for.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/preview_protocol.hpp"
 
 namespace shell::preview {
 
@@ -42,7 +44,7 @@ struct Layout {
     std::optional<int> viewport;       // a device width in CSS pixels; none fills the area
 };
 
-// "plugin:preview|layout" {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
+// layout {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
 Result<Layout> parse_layout(const Json& args);
 
 struct Load {
@@ -53,10 +55,10 @@ struct Load {
     bool same_origin() const;
 };
 
-// "plugin:preview|load" {generation, html: string | null, sandbox} or {generation, ahead: true, sandbox}
+// load {generation, html: string | null, sandbox} or {generation, ahead: true, sandbox}
 Result<Load> parse_load(const Json& args);
 
-// "plugin:preview|prepare" {html, sandbox}: the document that is to run next, sent while its delay runs so that
+// prepare {html, sandbox}: the document that is to run next, sent while its delay runs so that
 // it is at hand when it is due. Nothing of it runs before its load.
 Result<Load> parse_prepare(const Json& args);
 
@@ -68,45 +70,24 @@ std::string document_url(std::uint64_t generation);
 // The generation a document address names; none for any other address.
 std::optional<std::uint64_t> generation_of(std::string_view url);
 
-struct ConsoleEntry {
-    std::string method;
-    std::vector<std::string> args;
-    std::optional<double> timestamp;  // the frame's clock
-};
-
-struct ConsoleBatch {
-    std::uint64_t generation = 0;
-    std::vector<ConsoleEntry> entries;
-    std::uint64_t dropped = 0;  // older lines of the same generation that did not fit
-};
-
-// A message of the preview's host page, as JSON text: {type: "ready"}, {type: "resend"} (it lacks the text of
-// the document sent ahead) or {type: "console", generation, entries, dropped}. Anything else, or a console entry
-// that is not a method and a list of strings, is refused.
+// A message of the preview's host page, as JSON text (preview_protocol.hpp): ready, shown {generation},
+// pong {serial}, resend, or console {generation, entries, dropped}. Anything else, a console entry that is not
+// a method and a list of strings, or a batch past the console's limits, is refused.
 struct HostPageMessage {
-    enum class Type { Ready, Resend, Console };
+    enum class Type { Ready, Shown, Pong, Resend, Console };
     Type type = Type::Ready;
-    ConsoleBatch batch;
+    std::uint64_t generation = 0;  // shown, console
+    std::uint64_t serial = 0;      // pong
+    Json batch;                    // console: {generation, entries: [{method, args, timestamp}], dropped}
 };
 std::optional<HostPageMessage> parse_host_page_message(std::string_view json);
 
-// The console lines waiting for the app page: only the newest `limit` of the current generation are worth
-// sending, since the panel keeps no more; the rest is counted so the page can number its entries.
-class ConsoleBacklog {
-public:
-    static constexpr std::size_t limit = 200;
-    // A new document: nothing of the old one is sent any more.
-    void reset(std::uint64_t generation);
-    void add(ConsoleBatch batch);
-    bool empty() const { return entries_.empty() && dropped_ == 0; }
-    // {generation, entries: [{method, args, timestamp}], dropped}, and empties the backlog.
-    Json take();
+// The length of a UTF-8 text in UTF-16 code units, as the pages count it.
+std::size_t utf16_length(std::string_view text);
 
-private:
-    std::uint64_t generation_ = 0;
-    std::vector<ConsoleEntry> entries_;
-    std::uint64_t dropped_ = 0;
-};
+// The bridge script that runs in the host page's own script world: its source (a function expression that
+// takes the protocol) called with the names and limits it speaks.
+std::string bridge_script(std::string_view source);
 
 // Pings the preview's page while it shows a document. An unanswered ping first makes the preview suspect (the
 // host notes it, so that a start after a kill does not run the same page blindly), then ends it.

@@ -1,5 +1,5 @@
 // The desktop preview's logic without GTK: what the app page may ask of the preview view, what the preview's
-// host page may report, the console backlog between them, and the watchdog.
+// host page may report, and the watchdog.
 #include <gtest/gtest.h>
 
 #include "shell/preview.hpp"
@@ -112,57 +112,79 @@ TEST(PreviewHostPageMessage, TakesReadyResendAndWellFormedConsoleBatches) {
     auto resend = parse_host_page_message(R"({"type": "resend"})");
     ASSERT_TRUE(resend);
     EXPECT_EQ(resend->type, HostPageMessage::Type::Resend);
+    auto shown = parse_host_page_message(R"({"type": "shown", "generation": 9})");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->type, HostPageMessage::Type::Shown);
+    EXPECT_EQ(shown->generation, 9u);
+    auto pong = parse_host_page_message(R"({"type": "pong", "serial": 12})");
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->type, HostPageMessage::Type::Pong);
+    EXPECT_EQ(pong->serial, 12u);
 
     auto batch = parse_host_page_message(
         R"({"type": "console", "generation": 7, "dropped": 2, "entries": [
-            {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5},
+            {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5, "extra": 1},
             {"method": "debug", "args": [], "timestamp": null}]})");
     ASSERT_TRUE(batch);
-    EXPECT_EQ(batch->batch.generation, 7u);
-    EXPECT_EQ(batch->batch.dropped, 2u);
-    ASSERT_EQ(batch->batch.entries.size(), 2u);
-    EXPECT_EQ(batch->batch.entries[0].args, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(batch->batch.entries[0].timestamp, 1700000000000.5);
-    EXPECT_FALSE(batch->batch.entries[1].timestamp);
+    EXPECT_EQ(batch->generation, 7u);
+    // Passed on with the fields the app page reads, and nothing else.
+    EXPECT_EQ(batch->batch, Json::parse(R"({"generation": 7, "dropped": 2, "entries": [
+            {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5},
+            {"method": "debug", "args": [], "timestamp": null}]})"));
 
     for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "console", "generation": 1})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": 1, "args": []}]})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": "log", "args": [1]}]})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": "log"}]})",
-                      R"({"type": "console", "generation": 1, "dropped": -3, "entries": []})"})
+                      R"({"type": "console", "generation": 1, "dropped": -3, "entries": []})",
+                      R"({"type": "shown"})", R"({"type": "pong", "serial": "1"})"})
         EXPECT_FALSE(parse_host_page_message(text)) << text;
 }
 
-namespace {
-
-ConsoleBatch batch_of(std::uint64_t generation, int first, int count, std::uint64_t dropped = 0) {
-    ConsoleBatch batch{generation, {}, dropped};
-    for (int i = first; i < first + count; ++i) batch.entries.push_back({"log", {std::to_string(i)}, std::nullopt});
-    return batch;
+TEST(PreviewHostPageMessage, RefusesABatchPastTheConsolesLimits) {
+    namespace limit = protocol::limit;
+    auto batch_of = [](std::size_t entries, const std::string& arg) {
+        Json list = Json::array();
+        for (std::size_t i = 0; i < entries; ++i) list.push_back({{"method", "log"}, {"args", {arg}}});
+        return Json{{"type", "console"}, {"generation", 1}, {"entries", list}}.dump();
+    };
+    // The strings count as the pages count them: "é" is one unit, "𝄞" two.
+    struct Case {
+        std::size_t entries;
+        std::string arg;
+        bool taken;
+    };
+    const std::string at_entry_limit(limit::entry_chars - 3 - 1, 'x');
+    const Case cases[] = {
+        {limit::entries, "x", true},
+        {limit::entries + 1, "x", false},
+        {1, at_entry_limit, true},
+        {1, at_entry_limit + "x", false},
+        {1, std::string(limit::entry_chars - 3 - 1 - 2, 'x') + "\xF0\x9D\x84\x9E", true},
+        {1, std::string(limit::entry_chars - 3 - 1 - 1, 'x') + "\xF0\x9D\x84\x9E", false},
+        {limit::batch_chars / 1000, std::string(1000 - 4, 'x'), true},
+        {limit::batch_chars / 1000 + 1, std::string(1000 - 4, 'x'), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_host_page_message(batch_of(c.entries, c.arg)).has_value(), c.taken) << c.entries << " of " << c.arg.size();
 }
 
-}  // namespace
+TEST(PreviewUtf16Length, CountsCodeUnits) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"", 0}, {"abc", 3}, {"\xC3\xA9", 1}, {"\xE2\x80\xA6", 1}, {"\xF0\x9D\x84\x9E", 2}, {"a\xF0\x9F\x98\x80" "b", 4},
+    };
+    for (const auto& [text, units] : cases) EXPECT_EQ(utf16_length(text), units) << text;
+}
 
-TEST(PreviewConsoleBacklog, KeepsTheNewestLinesOfTheCurrentDocumentAndCountsTheRest) {
-    ConsoleBacklog backlog;
-    backlog.reset(2);
-    EXPECT_TRUE(backlog.empty());
-    backlog.add(batch_of(1, 0, 5));  // a replaced document's late lines
-    EXPECT_TRUE(backlog.empty());
-    backlog.add(batch_of(2, 0, 150, 10));
-    backlog.add(batch_of(2, 150, 100));
-    Json taken = backlog.take();
-    EXPECT_EQ(taken["generation"], 2);
-    ASSERT_EQ(taken["entries"].size(), ConsoleBacklog::limit);
-    EXPECT_EQ(taken["entries"][0]["args"][0], "50");
-    EXPECT_EQ(taken["entries"].back()["args"][0], "249");
-    EXPECT_EQ(taken["dropped"], 10 + 50);
-    EXPECT_TRUE(backlog.empty());
-    backlog.add(batch_of(2, 250, 1));
-    EXPECT_EQ(backlog.take()["dropped"], 0);
-    backlog.add(batch_of(2, 251, 1));
-    backlog.reset(3);
-    EXPECT_TRUE(backlog.empty());
+TEST(PreviewBridgeScript, CallsTheBridgeWithWhatItSpeaks) {
+    auto script = bridge_script("(function (p) {})");
+    ASSERT_TRUE(script.starts_with("(function (p) {})("));
+    auto spoken = Json::parse(script.substr(script.find(")(") + 2, script.rfind(");") - script.find(")(") - 2));
+    EXPECT_EQ(spoken["hostPage"], "quillpane-preview://frame/");
+    EXPECT_EQ(spoken["inbox"], "inbox");
+    EXPECT_EQ(spoken["handler"], "quillpanePreview");
+    EXPECT_EQ(spoken["consoleType"], "quorvell-console");
+    EXPECT_EQ(spoken["limits"], (Json{{"entries", 200}, {"entryChars", 8192}, {"batchChars", 65536}}));
 }
 
 TEST(PreviewWatchdog, PingsThenSuspectsThenEndsAPageThatStopsAnswering) {

@@ -1,16 +1,14 @@
-import { memo, useEffect, useMemo, useRef, type ReactNode } from 'react'
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react'
 import { Group, Panel } from 'react-resizable-panels'
 import { resolvePreviewFonts } from '../catalog/fonts'
-import { hasShellGlobal } from '../host/core'
 import { useAppStore, type PreviewHalt } from '../store'
 import { ResizeHandle, shortcutComboLabel, useDebouncedValue } from '../ui'
 import { ConsolePanel } from './ConsolePanel'
-import { takeConsoleEntries } from './consoleIntake'
-import { asConsoleMessage, countByMethod } from './consoleMessage'
-import { PREVIEW_DELAY_MS, previewBackgrounds, sandboxTokens } from './constants'
+import { countByMethod } from './consoleMessage'
+import { PREVIEW_DELAY_MS, sandboxTokens } from './constants'
 import { buildPreviewDocument } from './document'
-import { NativePreviewSlot } from './NativePreviewSlot'
-import { PreviewFrame } from './PreviewFrame'
+import { PreviewArea } from './PreviewArea'
+import { pickPreviewTarget } from './previewTarget'
 import { PreviewToolbar } from './PreviewToolbar'
 
 const haltTexts: Readonly<Record<PreviewHalt['reason'], { now: string; atStart: string }>> = {
@@ -56,6 +54,7 @@ const PreviewSurface = memo(function PreviewSurface() {
   const fontPairingId = useAppStore((s) => s.fontPairingId)
   const customHeadingFont = useAppStore((s) => s.customHeadingFont)
   const customBodyFont = useAppStore((s) => s.customBodyFont)
+  const [target] = useState(pickPreviewTarget)
 
   const html = useDebouncedValue(htmlCode, PREVIEW_DELAY_MS)
   const css = useDebouncedValue(cssCode, PREVIEW_DELAY_MS)
@@ -65,12 +64,11 @@ const PreviewSurface = memo(function PreviewSurface() {
     () => resolvePreviewFonts(fontPairingId, customHeadingFont, customBodyFont),
     [fontPairingId, customHeadingFont, customBodyFont],
   )
-  // The desktop preview gets the document of the current code ahead of its delay; once due, that same text
-  // is the document (it is only named to the host then).
-  const nativePreview = hasShellGlobal()
+  // A target that takes documents ahead gets the document of the current code ahead of its delay; once due,
+  // that same text is the document (the desktop host is then only told its name).
   const upcoming = useMemo(
-    () => (nativePreview ? buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts) : null),
-    [nativePreview, htmlCode, cssCode, jsCode, activeLibraries, fonts],
+    () => (target.takesAhead ? buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts) : null),
+    [target, htmlCode, cssCode, jsCode, activeLibraries, fonts],
   )
   const documentText = useMemo(
     () =>
@@ -79,11 +77,6 @@ const PreviewSurface = memo(function PreviewSurface() {
         : buildPreviewDocument(html, css, js, activeLibraries, fonts),
     [upcoming, html, css, js, htmlCode, cssCode, jsCode, activeLibraries, fonts],
   )
-  // Each document gets a frame of its own: the lines a replaced document still had queued come from a window
-  // that is no longer shown, and are dropped with it.
-  const documentCount = useRef({ text: documentText, count: 0 })
-  if (documentCount.current.text !== documentText) documentCount.current = { text: documentText, count: documentCount.current.count + 1 }
-  const frameIdentity = `${previewKey}:${previewViewport === null ? 'full' : 'device'}:${documentCount.current.count}`
 
   // The host ended the preview: the next document runs again, as a forced refresh does.
   const haltedDocument = useRef(documentText)
@@ -94,39 +87,7 @@ const PreviewSurface = memo(function PreviewSurface() {
     if (halt && !halt.atStart) useAppStore.getState().setPreviewHalt(null)
   }, [documentText])
 
-  const frameRef = useRef<HTMLIFrameElement>(null)
-  useEffect(() => {
-    const onMessage = (event: MessageEvent) => {
-      const frameWindow = frameRef.current?.contentWindow
-      // Only the frame shown now may report; not the page, other frames or a replaced frame.
-      if (!frameWindow || event.source !== frameWindow) return
-      const message = asConsoleMessage(event.data)
-      if (message) takeConsoleEntries([message])
-    }
-    window.addEventListener('message', onMessage)
-    return () => window.removeEventListener('message', onMessage)
-  }, [])
-
-  const frame = (
-    <PreviewFrame
-      key={frameIdentity}
-      frameRef={frameRef}
-      documentText={documentText}
-      sandbox={sandboxTokens[previewSandbox]}
-    />
-  )
-  const backdrop = previewBackgrounds[previewBackground] ?? previewBackgrounds.white
-  return !nativePreview ? (
-    previewViewport === null ? (
-      <div className={`h-full ${backdrop}`}>{frame}</div>
-    ) : (
-      <div className={`h-full overflow-auto flex justify-center items-start p-2 ${backdrop}`}>
-        <div className="bg-white rounded shadow-lg h-full shrink-0" style={{ width: previewViewport }}>
-          {frame}
-        </div>
-      </div>
-    )
-  ) : previewHalt ? (
+  return previewHalt ? (
     <CentredNotice testId="preview-ended">
       <div className="text-sm ui-text-muted">{haltTexts[previewHalt.reason].now}</div>
       <div className="text-xs ui-text-faint">
@@ -134,12 +95,12 @@ const PreviewSurface = memo(function PreviewSurface() {
       </div>
     </CentredNotice>
   ) : (
-    <NativePreviewSlot
+    <PreviewArea
+      target={target}
       documentText={documentText}
       upcoming={upcoming}
       sandbox={sandboxTokens[previewSandbox]}
       background={previewBackground}
-      backdropClass={backdrop}
       viewport={previewViewport}
       identity={`${previewKey}:${previewViewport === null ? 'full' : 'device'}`}
     />

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore } from '../store'
 import { takeConsoleEntries } from './consoleIntake'
+import { consoleLimits } from './protocol'
 
 const line = (text: string) => ({ method: 'log', args: [text] })
 const shown = () => useAppStore.getState().consoleEntries.map((e) => e.args[0])
@@ -47,5 +48,22 @@ describe('console intake', () => {
     expect(shown()).toEqual([...shown()].sort((a, b) => Number(a.slice(5)) - Number(b.slice(5))))
     // 40 ms of writing: the first line alone, then one batch per 16 ms.
     expect(updates).toBeLessThanOrEqual(4)
+  })
+
+  it('bounds each line where it comes in and what one frame brings, with a visible mark', () => {
+    const big = 'x'.repeat(1 << 20)
+    for (let i = 0; i < 100; i++) takeConsoleEntries([{ method: 'log', args: [big + i, 'tail'] }])
+    vi.advanceTimersByTime(16)
+    const entries = useAppStore.getState().consoleEntries
+    const chars = (e: { method: string; args: string[] }) => e.method.length + e.args.reduce((n, a) => n + a.length + 1, 0)
+    // Perhaps the first line alone, then the newest that fit one batch; the ids still count every line.
+    expect(updates).toBeLessThanOrEqual(2)
+    expect(entries.reduce((n, e) => n + chars(e), 0)).toBeLessThanOrEqual(consoleLimits.batchChars + consoleLimits.entryChars)
+    for (const entry of entries) {
+      expect(chars(entry)).toBeLessThanOrEqual(consoleLimits.entryChars)
+      // The long string takes the line's room: the one after it is counted instead.
+      expect(entry.args).toEqual([expect.stringMatching(/^x+… \[\d+ more characters\]$/), '… [1 more argument]'])
+    }
+    expect(entries.at(-1)!.id).toBe(100)
   })
 })

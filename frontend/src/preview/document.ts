@@ -1,9 +1,10 @@
 import type { PreviewFonts } from '../catalog/fonts'
 import type { LibraryRecord } from '../store'
+import { CONSOLE_MESSAGE_TYPE } from './protocol'
 
 export type { PreviewFonts }
+export { CONSOLE_MESSAGE_TYPE }
 
-export const CONSOLE_MESSAGE_TYPE = 'quorvell-console'
 const FONT_API_ORIGIN = 'https://fonts.googleapis.com'
 
 export function buildFontStylesheetUrl(fonts: PreviewFonts): string {

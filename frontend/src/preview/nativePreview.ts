@@ -1,36 +1,26 @@
 import { invoke, shellGlobal } from '../host/core'
 import { listen } from '../host/event'
-import { useAppStore, type PreviewBackground, type PreviewHalt } from '../store'
-import { takeConsoleEntries, type IncomingConsoleEntry } from './consoleIntake'
+import { useAppStore } from '../store'
+import { storeConsoleBatch } from './consoleIntake'
+import type { PreviewStyle, PreviewTarget } from './previewTarget'
+import {
+  previewCommands, previewEvents, type ConsoleBatch, type LastEnd, type LoadArgs, type PreviewEnded, type PreviewLayout, type PreviewRect,
+} from './protocol'
 
-// The desktop preview is a web view of the shell's own, in a web process of its own, laid over the preview
-// area: the user's page can loop or crash without stalling the editor. This module is the page's side of it:
-// documents go to the host with a generation number, console lines come back in batches of the current
-// generation only, and the host says when it had to end a preview that stopped answering.
+// The desktop preview: a web view of the host's own, in a web process of its own, laid over the preview area,
+// so that the user's page can loop or crash without stalling the editor. Documents go to the host with a
+// generation number; console lines come back in batches, of which only the current generation's are taken; the
+// host says when it had to end a preview that stopped answering. The document sent ahead follows the sequence
+// written down beside the host's side of the protocol (src/shell/preview_protocol.hpp).
 
-export interface NativeRect {
-  x: number
-  y: number
-  width: number
-  height: number
-}
-
-export interface NativeLayout {
-  area: NativeRect | null
-  covers: (NativeRect & { kind: 'visual' | 'input' })[]
-  background: PreviewBackground
-  viewport: number | null
-}
-
-interface ConsoleBatch {
-  generation: number
-  entries: IncomingConsoleEntry[]
-  dropped: number
-}
+// Elements the page draws over the workspace: the host cuts them out of the preview's view so they show.
+// A cover marked "input" is a transparent click catcher: it takes the pointer but leaves the preview visible.
+const COVERS = '[data-preview-cover], .context-view'
+const SAFETY_CHECK_MS = 500
+const SETTLE_FRAMES = 10
 
 let generation = 0
 const starts = new WeakMap<object, Promise<void>>()
-let lastLayout = ''
 
 // Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
 // which case this start holds the preview paused before any of the stored page runs.
@@ -42,13 +32,13 @@ export function startNativePreview(): Promise<void> {
   started = (async () => {
     // All in one round trip: no document goes out before every answer is in, so their order does not matter.
     const [, , { held }] = await Promise.all([
-      listen<ConsoleBatch>('quillpane:preview-console', ({ payload }) => {
-        if (payload.generation === generation) takeConsoleEntries(payload.entries, payload.dropped)
+      listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
+        if (payload.generation === generation) storeConsoleBatch(payload.entries, payload.dropped)
       }),
-      listen<{ generation: number; reason: PreviewHalt['reason'] }>('quillpane:preview-ended', ({ payload }) => {
+      listen<PreviewEnded>(previewEvents.ended, ({ payload }) => {
         if (payload.generation === generation) useAppStore.getState().setPreviewHalt({ reason: payload.reason, atStart: false })
       }),
-      invoke<{ held: PreviewHalt['reason'] | null }>('plugin:preview|attach'),
+      invoke<LastEnd>(previewCommands.lastEnd),
     ])
     if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
   })()
@@ -62,31 +52,151 @@ export function startNativePreview(): Promise<void> {
 let ahead: { html: string; sandbox: string } | null = null
 export const AHEAD_LIMIT = 512 * 1024
 
-export function prepareNativeDocument(html: string, sandbox: string) {
+function prepare(html: string, sandbox: string) {
   if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
   const sent = { html, sandbox }
   ahead = sent
-  void invoke('plugin:preview|prepare', sent).catch(() => {
+  void invoke(previewCommands.prepare, sent).catch(() => {
     if (ahead === sent) ahead = null
   })
 }
 
 // A new document (or none): everything of the one before it is over, its late console lines included.
-export function showNativeDocument(html: string | null, sandbox: string) {
+function load(html: string | null, sandbox: string) {
   generation += 1
-  const args = { generation, sandbox }
   const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
   ahead = null
-  const send = () => invoke('plugin:preview|load', { ...args, html })
-  // A host that no longer holds the document sent ahead is sent it after all.
-  void (named ? invoke('plugin:preview|load', { ...args, ahead: true }).catch(send) : send()).catch(() => {})
+  const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
+  // A host that no longer holds the document sent ahead is sent it whole after all.
+  void (named ? invoke(previewCommands.load, { generation, sandbox, ahead: true } satisfies LoadArgs).catch(send) : send()).catch(() => {})
 }
 
-export function placeNativePreview(layout: NativeLayout) {
-  const text = JSON.stringify(layout)
+let lastLayout = ''
+function layout(next: PreviewLayout) {
+  const text = JSON.stringify(next)
   if (text === lastLayout) return
   lastLayout = text
-  void invoke('plugin:preview|layout', layout as unknown as Record<string, unknown>).catch(() => {
+  void invoke(previewCommands.layout, next as unknown as Record<string, unknown>).catch(() => {
     lastLayout = ''
   })
+}
+
+function holdsCover(node: Node): boolean {
+  return node instanceof Element && (node.matches(COVERS) || node.querySelector(COVERS) !== null)
+}
+
+function intersect(a: DOMRect | PreviewRect, b: PreviewRect): PreviewRect | null {
+  const x = Math.max(a.x, b.x)
+  const y = Math.max(a.y, b.y)
+  const right = Math.min(a.x + a.width, b.x + b.width)
+  const bottom = Math.min(a.y + a.height, b.y + b.height)
+  return right > x && bottom > y ? { x, y, width: right - x, height: bottom - y } : null
+}
+
+function measure(area: HTMLElement, style: PreviewStyle): PreviewLayout {
+  const screen = { x: 0, y: 0, width: window.innerWidth, height: window.innerHeight }
+  const visible = intersect(area.getBoundingClientRect(), screen)
+  const covers: PreviewLayout['covers'] = []
+  if (visible) {
+    for (const element of document.querySelectorAll<HTMLElement>(COVERS)) {
+      const part = intersect(element.getBoundingClientRect(), visible)
+      if (!part) continue
+      // Outward to whole pixels, so no sliver of the preview paints over a cover's edge.
+      const x = Math.floor(part.x - visible.x)
+      const y = Math.floor(part.y - visible.y)
+      covers.push({
+        x,
+        y,
+        width: Math.ceil(part.x - visible.x + part.width) - x,
+        height: Math.ceil(part.y - visible.y + part.height) - y,
+        kind: element.dataset.previewCover === 'input' ? 'input' : 'visual',
+      })
+    }
+  }
+  const rounded = visible && { x: Math.round(visible.x), y: Math.round(visible.y), width: Math.round(visible.width), height: Math.round(visible.height) }
+  return { area: rounded, covers, background: style.background, viewport: style.viewport }
+}
+
+// Keeps the host's view over `area`: whenever it moves or resizes, whenever a cover comes or goes, and twice a
+// second in case something moved unseen.
+function track(area: HTMLElement, style: () => PreviewStyle): { update: () => void; stop: () => void } {
+  let frame = 0
+  const schedule = () => {
+    if (!frame) frame = requestAnimationFrame(update)
+  }
+  // A cover that just came settles its place over a few frames (positioning effects, transitions).
+  let settling = 0
+  const settle = () => {
+    settling = SETTLE_FRAMES
+    schedule()
+  }
+  const update = () => {
+    frame = 0
+    layout(measure(area, style()))
+    if (settling > 0 && --settling > 0) schedule()
+  }
+  update()
+  const resized = new ResizeObserver(schedule)
+  resized.observe(area)
+  resized.observe(document.documentElement)
+  // Menus and dialogs come and go with the DOM; the editors' own churn (every keystroke) is not looked at.
+  const mutated = new MutationObserver((records) => {
+    if (records.some((r) => r.type === 'attributes' || [...r.addedNodes, ...r.removedNodes].some(holdsCover))) settle()
+  })
+  mutated.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-preview-cover'] })
+  // Hover-only bubbles come and go with the pointer.
+  const events = ['resize', 'pointerover', 'pointerout', 'transitionend', 'animationend', 'scroll'] as const
+  for (const name of events) window.addEventListener(name, schedule, true)
+  const safety = setInterval(schedule, SAFETY_CHECK_MS)
+  return {
+    update: schedule,
+    stop: () => {
+      if (frame) cancelAnimationFrame(frame)
+      resized.disconnect()
+      mutated.disconnect()
+      for (const name of events) window.removeEventListener(name, schedule, true)
+      clearInterval(safety)
+    },
+  }
+}
+
+let shown: { text: string | null; identity: string } | null = null
+let attached: { style: PreviewStyle; tracking: ReturnType<typeof track> | null } | null = null
+
+export const nativePreview: PreviewTarget = {
+  takesAhead: true,
+  attach(area, style, ready) {
+    const current = { style, tracking: null as ReturnType<typeof track> | null }
+    attached = current
+    let live = true
+    // The first document goes as soon as the host has answered: at start the editors' creation holds the
+    // page's thread for a long while, and the preview's own process runs the document meanwhile. A held start
+    // has paused the preview by then: this area is on its way out and shows nothing.
+    const go = () => {
+      if (live && !useAppStore.getState().previewPaused) ready()
+    }
+    startNativePreview().then(go, go)
+    current.tracking = track(area, () => current.style)
+    return () => {
+      live = false
+      current.tracking?.stop()
+      if (attached === current) attached = null
+      // The view goes with this element: the page in it stops, and nothing is shown.
+      shown = null
+      load(null, 'allow-scripts')
+      layout({ area: null, covers: [], background: 'white', viewport: null })
+    }
+  },
+  show(text, sandbox, identity) {
+    // The sandbox tokens take effect with the next document, as a frame's attribute does.
+    if (shown && shown.text === text && shown.identity === identity) return
+    shown = { text, identity }
+    load(text, sandbox)
+  },
+  prepare,
+  place(style) {
+    if (!attached) return
+    attached.style = style
+    attached.tracking?.update()
+  },
 }

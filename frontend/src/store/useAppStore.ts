@@ -1,9 +1,9 @@
 import { create } from 'zustand'
+import { consoleLimits } from '../preview/protocol'
 import { loadPreferences, savePreferences } from './preferences'
 import type { AppFields, AppState, PreviewBackground } from './types'
 import { WELCOME_CSS, WELCOME_HTML, WELCOME_JS } from './welcome'
 
-export const MAX_CONSOLE_ENTRIES = 200
 export const MIN_FONT_SIZE = 10
 export const MAX_FONT_SIZE = 24
 export const INITIAL_FONT_SIZE = 15
@@ -122,11 +122,11 @@ export const useAppStore = create<AppState>()((set, get) => ({
       if (batch.length === 0 && skipped === 0) return {}
       const now = Date.now()
       // Only the newest entries can be kept; ids still count every line, as if each had been added alone.
-      const kept = batch.slice(-MAX_CONSOLE_ENTRIES)
+      const kept = batch.slice(-consoleLimits.entries)
       const first = s.consoleIdCounter + skipped + (batch.length - kept.length) + 1
       const added = kept.map((entry, i) => ({ id: first + i, method: entry.method, args: entry.args, timestamp: now }))
-      const entries = s.consoleEntries.length + added.length > MAX_CONSOLE_ENTRIES
-        ? [...s.consoleEntries, ...added].slice(-MAX_CONSOLE_ENTRIES)
+      const entries = s.consoleEntries.length + added.length > consoleLimits.entries
+        ? [...s.consoleEntries, ...added].slice(-consoleLimits.entries)
         : [...s.consoleEntries, ...added]
       return { consoleEntries: entries, consoleIdCounter: s.consoleIdCounter + skipped + batch.length }
     }),

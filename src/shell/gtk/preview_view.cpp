@@ -11,6 +11,7 @@
 #include <string>
 
 #include "preview_page.hpp"
+#include "shell/preview_protocol.hpp"
 #include "shell/log.hpp"
 
 namespace shell::gtk {
@@ -18,41 +19,11 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* log_target = "app_lib::preview";
-constexpr const char* bridge_world = "quillpane-preview";
-constexpr const char* handler_name = "quillpanePreview";
 constexpr guint tick_ms = 500;
-
-// The user's page may run inline scripts and load libraries, styles and fonts from https; it reaches nothing of
-// the app (that scheme is not even served to this view).
-constexpr const char* preview_policy =
-    "default-src 'self' https: data: blob:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https: blob: data:; "
-    "style-src 'self' 'unsafe-inline' https: data:; font-src 'self' https: data:; img-src 'self' https: data: blob:; "
-    "connect-src 'self' https:; frame-src https: data: blob: quillpane-preview:; worker-src 'self' blob: data:;";
-
-void respond(WebKitURISchemeRequest* request, int status, const std::string& body) {
-    auto* owned = new std::string(body);
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, status == 200 ? "text/html; charset=utf-8" : "text/plain");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", preview_policy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-}
-
-std::string script_call(const char* function, const Json& args) {
-    std::string call = std::string("window.__quillpanePreview && window.__quillpanePreview.") + function + "(";
-    for (std::size_t i = 0; i < args.size(); ++i)
-        call += (i ? "," : "") + args[i].dump(-1, ' ', false, Json::error_handler_t::replace);
-    return call + ");";
-}
+// At most one console batch a frame reaches the app page.
+constexpr std::int64_t frame_ms = 16;
+// Two clock ticks of the page (whole milliseconds): what a script dialog's answer waits.
+constexpr guint dialog_answer_ms = 2;
 
 // Navigation and downloads out of the preview: what the page's own context menu must not offer.
 bool leaves_the_page(WebKitContextMenuAction action) {
@@ -89,23 +60,15 @@ gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEve
 }
 
 PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks)
-    : beneath_(beneath), hooks_(std::move(hooks)), alive_(std::make_shared<PreviewView*>(this)) {
+    : channel_([this](std::string_view message) { receive(message); }),
+      beneath_(beneath),
+      hooks_(std::move(hooks)),
+      alive_(std::make_shared<PreviewView*>(this)) {
     marker_queue_ = g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr);
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserScript* bridge =
-        webkit_user_script_new_for_world(preview_page::bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, bridge);
-    webkit_user_script_unref(bridge);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, handler_name, bridge_world);
-    g_signal_connect(content, (std::string("script-message-received::") + handler_name).c_str(),
-                     G_CALLBACK(&PreviewView::on_message), this);
-
     // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
     // Never driven by automation either: a driver drops its whole session when a page it drives hangs or ends.
     view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    g_object_unref(content);
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", channel_.content(), nullptr));
     g_object_ref_sink(view_);
     g_object_set_data(G_OBJECT(view_), "quillpane-preview", GINT_TO_POINTER(1));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
@@ -117,6 +80,8 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks ho
     g_signal_connect_after(view_, "draw", G_CALLBACK(&PreviewView::on_draw), this);
     g_signal_connect(view_, "size-allocate", G_CALLBACK(&PreviewView::on_size_allocate), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(&PreviewView::on_press), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(&PreviewView::on_press), this);
     // Windows the page opens are never created; links out go to the system through the policy.
     g_signal_connect(view_, "create",
                      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
@@ -126,6 +91,26 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks ho
                          return TRUE;
                      }),
                      nullptr);
+    // Nothing the page asks for becomes a window or dialog over the editor: script dialogs are answered here as
+    // the document's capture script answers its own, and the rest is refused.
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(&PreviewView::on_script_dialog), this);
+    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }), nullptr);
+    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+                         webkit_file_chooser_request_cancel(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view_, "run-color-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+                         webkit_color_chooser_request_cancel(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view_, "authenticate", G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+                         webkit_authentication_request_cancel(request);
+                         return TRUE;
+                     }),
+                     nullptr);
+    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) { return TRUE; }), nullptr);
     gtk_widget_set_no_show_all(GTK_WIDGET(view_), TRUE);
     load_host_page();
 }
@@ -133,16 +118,17 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks ho
 PreviewView::~PreviewView() {
     *alive_ = nullptr;
     if (tick_source_) g_source_remove(tick_source_);
+    if (console_source_) g_source_remove(console_source_);
     g_signal_handlers_disconnect_by_data(view_, this);
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
     g_object_unref(view_);
     // What is queued still reaches the disk before the program ends.
     g_thread_pool_free(marker_queue_, FALSE, TRUE);
 }
 
 void PreviewView::load_host_page() {
-    ahead_in_host_page_ = false;
-    document_in_host_page_ = false;
+    ++host_page_loads_;
+    channel_.reset();
+    console_waiting_.reset();
     host_ready_ = false;
     host_loading_ = true;
     webkit_web_view_load_uri(view_, std::string(preview::host_page_url).c_str());
@@ -154,7 +140,7 @@ bool PreviewView::child_position(GdkRectangle& out) const {
     return true;
 }
 
-Json PreviewView::attach() {
+Json PreviewView::last_end() const {
     std::ifstream in(hooks_.marker_path);
     std::string name;
     if (in) std::getline(in, name);
@@ -177,25 +163,21 @@ void PreviewView::layout(preview::Layout next) {
 
 void PreviewView::prepare(preview::Load next) {
     ahead_ = std::move(next);
-    // A document of its own origin is served when it runs; one with an opaque origin goes to the host page now.
-    ahead_in_host_page_ = host_ready_ && !ahead_->same_origin();
-    if (ahead_in_host_page_) run_in_host_page(script_call("prepare", Json::array({ahead_->sandbox, *ahead_->html})));
+    // A document of its own origin is served when it runs; one with an opaque origin waits in the host page.
+    if (host_ready_ && !ahead_->same_origin())
+        channel_.send({{"type", "prepare"}, {"sandbox", ahead_->sandbox}, {"text", *ahead_->html}});
 }
 
 bool PreviewView::load(preview::Load next) {
-    bool held = false;
-    if (next.ahead) {
+    bool named = next.ahead;
+    if (named) {
         if (!ahead_ || ahead_->sandbox != next.sandbox) return false;
         next.html = std::move(ahead_->html);
-        held = ahead_in_host_page_;
     }
     // Whatever runs now, the text sent ahead is spent: the host page is never told to run it later.
     ahead_.reset();
-    ahead_in_host_page_ = false;
-    document_in_host_page_ = held;
     // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
     if (next.html) remove_marker();
-    backlog_.reset(next.generation);
     document_ = std::move(next);
     if (document_->html) {
         if (!watchdog_.running()) watchdog_.start();
@@ -204,7 +186,7 @@ bool PreviewView::load(preview::Load next) {
         watchdog_.stop();
     }
     if (host_ready_)
-        send_document();
+        send_document(named);
     else if (!host_loading_)
         load_host_page();
     return true;
@@ -215,62 +197,43 @@ void PreviewView::reset() {
     load(preview::Load{document_ ? document_->generation + 1 : 0, std::nullopt, "allow-scripts"});
 }
 
-void PreviewView::send_document() {
+void PreviewView::send_document(bool named) {
     if (!document_) return;
     Json source = nullptr;
     if (document_->html) {
         if (document_->same_origin())
             source = {{"url", preview::document_url(document_->generation)}};
-        else if (document_in_host_page_)
-            source = {{"ahead", true}};
+        else if (named)
+            source = {{"ahead", true}};  // the host page has it, or asks for it
         else
             source = {{"text", *document_->html}};
     }
-    auto script = script_call("show", Json::array({document_->generation, document_->sandbox, source}));
-    struct Shown {
-        std::shared_ptr<PreviewView*> alive;
-        std::uint64_t generation;
-    };
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Shown> shown(static_cast<Shown*>(data));
-            GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error))
-                g_object_unref(value);
-            bool ok = error == nullptr;
-            g_clear_error(&error);
-            if (PreviewView* self = *shown->alive; self && ok) self->shown_generation_ = shown->generation;
-        },
-        new Shown{alive_, document_->generation});
+    channel_.send({{"type", "show"}, {"generation", document_->generation}, {"sandbox", document_->sandbox}, {"source", source}});
 }
 
 void PreviewView::send_style() {
     if (!host_ready_) return;
-    run_in_host_page(script_call(
-        "style", Json::array({layout_.background, layout_.viewport ? Json(*layout_.viewport) : Json(nullptr)})));
-}
-
-void PreviewView::run_in_host_page(const std::string& script) {
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world, nullptr,
-                                        nullptr, nullptr, nullptr);
+    channel_.send({{"type", "style"},
+                   {"background", layout_.background},
+                   {"viewport", layout_.viewport ? Json(*layout_.viewport) : Json(nullptr)}});
 }
 
 void PreviewView::on_host_page_ready() {
     host_ready_ = true;
     host_loading_ = false;
     send_style();
-    send_document();
+    send_document(false);
 }
 
 void PreviewView::serve(WebKitURISchemeRequest* request) {
     std::string uri = webkit_uri_scheme_request_get_uri(request);
-    if (uri == preview::host_page_url) return respond(request, 200, preview_page::host_html);
+    constexpr std::string_view html = "text/html; charset=utf-8";
+    if (uri == preview::host_page_url) return respond_preview(request, 200, html, preview_page::host_html);
     // A same-origin document is served once its generation is the current one, and only in that mode.
     auto generation = preview::generation_of(uri);
     if (generation && document_ && document_->generation == *generation && document_->html && document_->same_origin())
-        return respond(request, 200, *document_->html);
-    respond(request, 404, "");
+        return respond_preview(request, 200, html, *document_->html);
+    respond_preview(request, 404, "text/plain", "");
 }
 
 gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -296,8 +259,12 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
                     (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     if (followed && outside) {
-        // A link the user follows out of the page opens in the system's browser.
-        if (self->hooks_.open_external) self->hooks_.open_external(uri);
+        // A link the user follows out of the page opens in the system's browser: one for each press the user
+        // gave the preview, however many links the page follows in its handler.
+        if (self->press_spent_ != self->presses_ && self->hooks_.open_external) {
+            self->press_spent_ = self->presses_;
+            self->hooks_.open_external(uri);
+        }
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -312,30 +279,85 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
 }
 
-void PreviewView::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+gboolean PreviewView::on_press(GtkWidget*, GdkEvent*, gpointer data) {
+    ++static_cast<PreviewView*>(data)->presses_;
+    return FALSE;
+}
+
+gboolean PreviewView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    char* text = jsc_value_to_string(value);
-    auto message = preview::parse_host_page_message(text);
-    g_free(text);
-    if (!message) return;
-    if (message->type == preview::HostPageMessage::Type::Ready) return self->on_host_page_ready();
-    if (message->type == preview::HostPageMessage::Type::Resend) {
-        self->document_in_host_page_ = false;
-        return self->send_document();
+    const char* label = nullptr;
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT: label = "[Alert]"; break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            label = "[Confirm]";
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: label = "[Prompt]"; break;  // no text set: the page gets null
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, TRUE); break;
     }
-    self->backlog_.add(std::move(message->batch));
-    self->deliver_console();
+    if (!label || !self->document_ || !self->document_->html) return TRUE;
+    // The line stands among the page's own by its time: the lines of the page's from before the call carry
+    // times up to now, and the answer waits long enough that every line after it carries a later millisecond.
+    const char* message = webkit_script_dialog_get_message(dialog);
+    self->channel_.send({{"type", "dialog"},
+                         {"generation", self->document_->generation},
+                         {"at", static_cast<double>(g_get_real_time()) / 1000.0},
+                         {"args", {label, message ? message : ""}}});
+    webkit_script_dialog_ref(dialog);
+    g_timeout_add_full(G_PRIORITY_HIGH, dialog_answer_ms, +[](gpointer dialog) -> gboolean {
+        webkit_script_dialog_close(static_cast<WebKitScriptDialog*>(dialog));
+        return G_SOURCE_REMOVE;
+    }, dialog, [](gpointer dialog) { webkit_script_dialog_unref(static_cast<WebKitScriptDialog*>(dialog)); });
+    return TRUE;
+}
+
+void PreviewView::receive(std::string_view text) {
+    auto message = preview::parse_host_page_message(text);
+    if (!message) {
+        // Whatever it was, the bridge waits for its batch to be taken before it sends the next.
+        if (text.find("\"console\"") != std::string_view::npos) channel_.send({{"type", "taken"}});
+        return;
+    }
+    using Type = preview::HostPageMessage::Type;
+    switch (message->type) {
+        case Type::Ready: return on_host_page_ready();
+        case Type::Shown: shown_generation_ = message->generation; return;
+        case Type::Pong:
+            if (message->serial == ping_serial_ && watchdog_.answered()) remove_marker();
+            return;
+        case Type::Resend: return send_document(false);
+        case Type::Console: return relay_console(std::move(message->batch));
+    }
+}
+
+void PreviewView::relay_console(Json batch) {
+    console_waiting_ = std::move(batch);
+    deliver_console();
 }
 
 void PreviewView::deliver_console() {
-    if (delivering_ || backlog_.empty()) return;
+    if (delivering_ || !console_waiting_) return;
+    std::int64_t now = g_get_monotonic_time() / 1000;
+    if (std::int64_t wait = last_delivery_ms_ + frame_ms - now; wait > 0) {
+        if (!console_source_)
+            console_source_ = g_timeout_add(static_cast<guint>(wait), +[](gpointer data) -> gboolean {
+                auto* self = static_cast<PreviewView*>(data);
+                self->console_source_ = 0;
+                self->deliver_console();
+                return G_SOURCE_REMOVE;
+            }, this);
+        return;
+    }
     delivering_ = true;
-    // One batch at a time: while the app page takes one, newer lines gather here and older ones fall away.
-    hooks_.deliver("quillpane:preview-console", backlog_.take(), [alive = alive_] {
+    last_delivery_ms_ = now;
+    Json batch = std::move(*console_waiting_);
+    console_waiting_.reset();
+    // The bridge sends its next batch once the app page has taken this one.
+    hooks_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
         if (PreviewView* self = *alive) {
             self->delivering_ = false;
+            if (self->host_page_loads_ == page) self->channel_.send({{"type", "taken"}});
             self->deliver_console();
         }
     });
@@ -343,8 +365,15 @@ void PreviewView::deliver_console() {
 
 gboolean PreviewView::on_tick(gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
+    // A host page still on its way has nothing to answer with yet.
+    if (!self->host_ready_) {
+        self->watchdog_.answered();
+        return G_SOURCE_CONTINUE;
+    }
     switch (self->watchdog_.tick(g_get_monotonic_time() / 1000)) {
-        case preview::Watchdog::Action::Ping: self->ping(); break;
+        case preview::Watchdog::Action::Ping:
+            self->channel_.send({{"type", "ping"}, {"serial", ++self->ping_serial_}});
+            break;
         case preview::Watchdog::Action::Suspect:
             log::target(log_target)->warn("the preview has not answered for {} ms", preview::Watchdog::suspect_after_ms);
             self->write_marker(preview::EndReason::Unresponsive);
@@ -361,28 +390,6 @@ gboolean PreviewView::on_tick(gpointer data) {
     return G_SOURCE_REMOVE;
 }
 
-void PreviewView::ping() {
-    auto serial = ++ping_serial_;
-    struct Ping {
-        std::shared_ptr<PreviewView*> alive;
-        std::uint64_t serial;
-    };
-    webkit_web_view_evaluate_javascript(
-        view_, "0", -1, bridge_world, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Ping> ping(static_cast<Ping*>(data));
-            GError* error = nullptr;
-            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (value) g_object_unref(value);
-            bool answered = error == nullptr;
-            g_clear_error(&error);
-            PreviewView* self = *ping->alive;
-            if (!self || !answered || ping->serial != self->ping_serial_) return;
-            if (self->watchdog_.answered()) self->remove_marker();
-        },
-        new Ping{alive_, serial});
-}
-
 void PreviewView::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
     auto why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? preview::EndReason::Memory
@@ -394,19 +401,20 @@ void PreviewView::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
 
 void PreviewView::ended(preview::EndReason reason) {
     ending_ = false;
+    channel_.reset();
+    console_waiting_.reset();
     host_ready_ = false;
     host_loading_ = false;
     watchdog_.stop();
     std::uint64_t ended_generation = shown_generation_;
     auto tell = [&](std::uint64_t generation) {
-        hooks_.deliver("quillpane:preview-ended",
+        hooks_.deliver(preview::protocol::event::ended,
                        {{"generation", generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
     };
     if (document_ && document_->html && document_->generation != ended_generation) {
         // The page changed while the old one hung: the newest runs at once, in a fresh process.
         remove_marker();
         tell(ended_generation);
-        backlog_.reset(document_->generation);
         watchdog_.start();
         if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
         load_host_page();
@@ -419,7 +427,6 @@ void PreviewView::ended(preview::EndReason reason) {
     std::uint64_t generation = document_ ? document_->generation : 0;
     // The document is gone with its process; the next one starts a new process with a fresh host page.
     if (document_) document_->html.reset();
-    backlog_.reset(generation);
     tell(generation);
 }
 

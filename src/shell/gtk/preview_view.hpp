@@ -1,7 +1,8 @@
 // The live preview's own web view: a second view in the window, created without a related view so that it
 // runs in a web process of its own, laid over the preview area of the app page. The user's page can loop,
 // recurse or allocate as it likes: the app page and its editors keep answering, and the host ends a preview
-// that stops answering.
+// that stops answering. Nor can it put a window or dialog of its own over the editor, or act with an activation
+// the user gave the app.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/preview_channel.hpp"
 #include "shell/preview.hpp"
 
 namespace shell::gtk {
@@ -24,7 +26,7 @@ class PreviewView {
 public:
     struct Hooks {
         // Hands an event to the app page's listeners; `delivered` runs once the page has taken it.
-        std::function<void(const std::string& event, const Json& payload, std::function<void()> delivered)> deliver;
+        std::function<void(std::string_view event, const Json& payload, std::function<void()> delivered)> deliver;
         // Opens a followed link with the system's handler.
         std::function<void(const std::string& uri)> open_external;
         // A file whose presence says that the last preview ended or hung (why, as its text).
@@ -44,7 +46,8 @@ public:
     bool child_position(GdkRectangle& out) const;
 
     // Commands of the app page.
-    Json attach();
+    // How the last run's preview ended, when it ended badly: {held: reason | null}.
+    Json last_end() const;
     void layout(preview::Layout layout);
     // False when the load names the document sent ahead and this view holds none (the page then sends it).
     bool load(preview::Load load);
@@ -57,25 +60,28 @@ public:
 
 private:
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
-    static void on_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
     static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean on_press(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static gboolean on_tick(gpointer self);
     static void on_marker_task(gpointer task, gpointer);
 
+    void receive(std::string_view message);
     void load_host_page();
     void on_host_page_ready();
-    void send_document();
+    // `named`: the load named the document sent ahead, which the host page holds unless it says otherwise.
+    void send_document(bool named);
     void send_style();
-    void run_in_host_page(const std::string& script);
     void update_shape();
+    void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
     void write_marker(preview::EndReason reason) const;
     void remove_marker() const;
-    void ping();
 
+    PreviewChannel channel_;
     WebKitWebView* view_ = nullptr;
     GtkWidget* beneath_ = nullptr;
     Hooks hooks_;
@@ -89,18 +95,24 @@ private:
     std::optional<preview::Load> document_;  // the current document, with its generation
     std::uint64_t shown_generation_ = 0;      // the last document the host page took
     std::optional<preview::Load> ahead_;      // the document sent ahead of its load
-    bool ahead_in_host_page_ = false;         // ... whose text the host page holds already
-    bool document_in_host_page_ = false;      // the current document is that one: the host page need not get it
     bool host_ready_ = false;                 // the host page has loaded and its bridge answered
     bool host_loading_ = false;
+    std::uint64_t host_page_loads_ = 0;       // each load of the host page starts its channel afresh
     bool ending_ = false;                     // the host itself ends the web process
 
-    preview::ConsoleBacklog backlog_;
+    // The console: one batch on its way to the app page at a time, and at most one a frame.
+    std::optional<Json> console_waiting_;
     bool delivering_ = false;
+    std::int64_t last_delivery_ms_ = 0;
+    guint console_source_ = 0;
 
     preview::Watchdog watchdog_;
     std::uint64_t ping_serial_ = 0;
     guint tick_source_ = 0;
+
+    // Presses of keys and buttons the user gave the preview; each may open one address outside the program.
+    std::uint64_t presses_ = 0;
+    std::uint64_t press_spent_ = 0;
 };
 
 }  // namespace shell::gtk

@@ -30,6 +30,7 @@
 #include "shell/csp.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/preview_service.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
 #include "shell/task_runtime.hpp"
@@ -220,7 +221,6 @@ public:
 
 private:
     friend class ShellWindow;
-    friend class PreviewService;
 
     static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -407,10 +407,10 @@ std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
     g_mkdir_with_parents(folder.c_str(), 0700);
     PreviewView::Hooks hooks;
     std::string label = window.label();
-    hooks.deliver = [this, label](const std::string& event, const Json& payload, std::function<void()> delivered) {
+    hooks.deliver = [this, label](std::string_view event, const Json& payload, std::function<void()> delivered) {
         auto* w = static_cast<ShellWindow*>(get_window(label));
         if (!w) return;
-        deliver_to(*w, event, payload, std::move(delivered));
+        deliver_to(*w, std::string(event), payload, std::move(delivered));
     };
     hooks.open_external = &ShellApp::open_external;
     hooks.marker_path = folder + "/preview-ended";
@@ -920,46 +920,6 @@ int ShellApp::run(RunEventHandler on_run_event) {
     return exit_code_;
 }
 
-// "plugin:preview|attach", "…|layout", "…|prepare" and "…|load": the app page places and feeds its window's
-// preview view.
-class PreviewService final : public Plugin {
-public:
-    explicit PreviewService(ShellApp& app) : app_(app) {}
-    std::string_view name() const override { return "preview"; }
-    bool handle(App&, const std::string& command, CommandCall& call) override {
-        auto* window = static_cast<ShellWindow*>(app_.get_window(call.window_label));
-        if (!window || !window->preview) {
-            call.reply->reject("The preview is not available.");
-            return true;
-        }
-        PreviewView& preview = *window->preview;
-        if (command == "attach") {
-            call.reply->resolve(preview.attach());
-        } else if (command == "layout") {
-            auto layout = preview::parse_layout(call.args);
-            if (!layout) return call.reply->reject(layout.error()), true;
-            preview.layout(std::move(*layout));
-            call.reply->resolve(nullptr);
-        } else if (command == "prepare") {
-            auto next = preview::parse_prepare(call.args);
-            if (!next) return call.reply->reject(next.error()), true;
-            preview.prepare(std::move(*next));
-            call.reply->resolve(nullptr);
-        } else if (command == "load") {
-            auto load = preview::parse_load(call.args);
-            if (!load) return call.reply->reject(load.error()), true;
-            if (!preview.load(std::move(*load))) return call.reply->reject("The preview holds no document sent ahead."), true;
-            call.reply->resolve(nullptr);
-        } else {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    ShellApp& app_;
-};
-
 class ShellBuilder final : public Builder {
 public:
     StateRegistry& states() override { return *states_; }
@@ -1014,7 +974,10 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
         return permissions && config::allowed(*permissions, window, key);
     };
     app->router.refusal = [](std::string_view key) { return config::acl_refusal(key); };
-    app->router.plugins["preview"] = std::make_unique<PreviewService>(*app);
+    app->router.plugins[std::string(preview::protocol::plugin)] = preview_service([app = app.get()](std::string_view label) {
+        auto* window = static_cast<ShellWindow*>(app->get_window(label));
+        return window ? window->preview.get() : nullptr;
+    });
     for (auto& factory : services_) {
         auto plugin = factory(*app, app->context());
         if (!plugin) return fail(plugin.error());

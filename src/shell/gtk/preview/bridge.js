@@ -1,33 +1,107 @@
 // The preview's host page, in a script world of its own: the user's document in its frame can neither see nor
-// call any of this. It frames each document the host hands over, and batches the frame's console messages for
-// the host, which passes them on to the app page: at most one batch per FLUSH_MS, the first line after a quiet
-// spell at once.
-(function () {
-  if (window.top !== window || location.href !== 'quillpane-preview://frame/') return;
-  var LIMIT = 200;
+// call any of this. It frames each document the host hands over, and passes the frame's console lines to the
+// host. The host calls it with what it speaks (src/shell/preview_protocol.hpp): the names, the console's limits
+// and the address of the inbox through which the host reaches it.
+(function (protocol) {
+  if (window.top !== window || location.href !== protocol.hostPage) return;
+  var limits = protocol.limits;
   var FLUSH_MS = 30;
-  var handler = window.webkit.messageHandlers.quillpanePreview;
+  var handler = window.webkit.messageHandlers[protocol.handler];
   var frame = null;
   var generation = 0;
-  var pending = [];
-  var dropped = 0;
-  var timer = 0;
-  var lastPost = -Infinity;
 
   function post(message) {
     handler.postMessage(JSON.stringify(message));
   }
+
+  // The console. Here the frame's lines first enter what the host takes: each is bounded (a long string is
+  // shortened with a visible mark), and only the newest that one batch may carry wait. One batch is on its way at
+  // a time, at most one per FLUSH_MS; the first line after a quiet spell goes at once.
+  var pending = [];
+  var pendingChars = 0;
+  var dropped = 0;
+  var timer = 0;
+  var lastPost = -Infinity;
+  var inFlight = false;
+  var heldUntil = 0;
+
+  // Room an entry keeps for the mark of the strings it drops, which also fits the mark of a shortened one.
+  var MARK_ROOM = 40;
+  function shortened(text, room) {
+    if (text.length <= room) return text;
+    var mark = function (rest) { return '… [' + rest + ' more characters]'; };
+    var keep = Math.max(0, room - mark(text.length).length);
+    return text.slice(0, keep) + mark(text.length - keep);
+  }
+  function bounded(method, args, timestamp) {
+    method = shortened(method, 64);
+    var room = limits.entryChars - method.length - MARK_ROOM;
+    var kept = [];
+    for (var i = 0; i < args.length; i++) {
+      var text = args[i];
+      if (text.length + 1 > room) {
+        if (room - 1 < MARK_ROOM) {
+          var rest = args.length - i;
+          kept.push('… [' + rest + ' more argument' + (rest === 1 ? '' : 's') + ']');
+          break;
+        }
+        text = shortened(text, room - 1);
+      }
+      kept.push(text);
+      room -= text.length + 1;
+    }
+    return { method: method, args: kept, timestamp: timestamp };
+  }
+  function charsOf(entry) {
+    var chars = entry.method.length;
+    for (var i = 0; i < entry.args.length; i++) chars += entry.args[i].length + 1;
+    return chars;
+  }
+  function trim() {
+    var oldest = 0;
+    while (pending.length - oldest > limits.entries || (pendingChars > limits.batchChars && pending.length - oldest > 1)) {
+      pendingChars -= charsOf(pending[oldest]);
+      oldest++;
+    }
+    if (oldest) {
+      dropped += oldest;
+      pending = pending.slice(oldest);
+    }
+  }
+  // A line of a dialog the host answered stands where its time puts it: the frame's lines from before it may
+  // still be on their way here, and it waits a little for them.
+  function add(entry, dialogAt) {
+    var at = pending.length;
+    var time = typeof entry.timestamp === 'number' ? entry.timestamp : Infinity;
+    if (dialogAt === undefined) {
+      while (at > 0 && pending[at - 1].dialogAt > time) at--;
+    } else {
+      while (at > 0 && typeof pending[at - 1].timestamp === 'number' && pending[at - 1].timestamp > dialogAt && pending[at - 1].dialogAt === undefined) at--;
+      Object.defineProperty(entry, 'dialogAt', { value: dialogAt, enumerable: false });
+      heldUntil = performance.now() + FLUSH_MS;
+    }
+    pending.splice(at, 0, entry);
+    pendingChars += charsOf(entry);
+    // Kept small during a flood, without trimming at every line.
+    if (pending.length > 2 * limits.entries || pendingChars > 2 * limits.batchChars) trim();
+    schedule();
+  }
+  function schedule() {
+    if (timer || inFlight || (!pending.length && !dropped)) return;
+    var now = performance.now();
+    var wait = Math.max(Math.min(FLUSH_MS, lastPost + FLUSH_MS - now), heldUntil - now);
+    if (wait <= 0) flush();
+    else timer = setTimeout(flush, wait);
+  }
   function flush() {
     timer = 0;
-    if (pending.length > LIMIT) {
-      dropped += pending.length - LIMIT;
-      pending = pending.slice(-LIMIT);
-    }
-    if (pending.length || dropped) {
-      post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
-      lastPost = performance.now();
-    }
+    if (inFlight || (!pending.length && !dropped)) return;
+    trim();
+    post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+    inFlight = true;
+    lastPost = performance.now();
     pending = [];
+    pendingChars = 0;
     dropped = 0;
   }
   function isStrings(list) {
@@ -40,18 +114,9 @@
   window.addEventListener('message', function (e) {
     if (!frame || e.source !== frame.contentWindow) return;
     var d = e.data;
-    if (!d || typeof d !== 'object' || d.type !== 'quorvell-console') return;
+    if (!d || typeof d !== 'object' || d.type !== protocol.consoleType) return;
     if (typeof d.method !== 'string' || !isStrings(d.args)) return;
-    pending.push({ method: d.method, args: d.args, timestamp: typeof d.timestamp === 'number' ? d.timestamp : null });
-    // Keep the backlog small during a flood: only the newest lines can ever be shown.
-    if (pending.length >= 2 * LIMIT) {
-      dropped += pending.length - LIMIT;
-      pending = pending.slice(-LIMIT);
-    }
-    if (timer) return;
-    var wait = Math.min(FLUSH_MS, lastPost + FLUSH_MS - performance.now());
-    if (wait <= 0) flush();
-    else timer = setTimeout(flush, wait);
+    add(bounded(d.method, d.args, typeof d.timestamp === 'number' ? d.timestamp : null));
   });
 
   // A document with an opaque origin runs in a frame of its own that starts as a small loader page. The loader
@@ -73,7 +138,7 @@
   // and the new document's start. All frames lie on top of each other, so a hidden one has the size it shows at.
   var HOLD_MS = 500;
   var HIDDEN = 'visibility:hidden';
-  var spare = null;
+  var spare = null; // the loader kept ready, perhaps holding the text sent ahead
   var shown = null; // the loader frame of the document shown now
   var retiring = []; // replaced frames, still in the page until the next document shows
   var hold = 0;
@@ -123,62 +188,90 @@
     deliver(entry);
   });
 
-  window.__quillpanePreview = {
-    // The text of the opaque document that is to run next; it waits in the spare loader.
-    prepare: function (sandbox, text) {
-      if (spare && spare.sandbox !== sandbox) {
-        spare.frame.remove();
-        spare = null;
-      }
-      if (!spare) spare = loader(sandbox);
-      spare.text = text;
-      spare.sent = false;
-      spare.run = false;
-      deliver(spare);
-    },
-    // source: {text} of a document with an opaque origin, {ahead: true} for the one handed over by prepare,
-    // {url} of one of the preview's own origin, or null for none.
-    show: function (nextGeneration, sandbox, source) {
-      if (timer) clearTimeout(timer);
-      timer = 0;
-      pending = [];
-      dropped = 0;
-      generation = nextGeneration;
-      if (frame) retiring.push(frame);
-      frame = null;
-      shown = null;
-      if (!source) return showFrame();
-      if (source.url) {
-        frame = newFrame(sandbox, source.url, false);
-        return showFrame();
-      }
-      var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
-      if (source.ahead && !usable) return post({ type: 'resend' });
-      var entry = usable ? spare : loader(sandbox);
-      if (spare && spare !== entry) spare.frame.remove();
+  // The text of the opaque document that is to run next; it waits in the spare loader.
+  function prepare(sandbox, text) {
+    if (spare && spare.sandbox !== sandbox) {
+      spare.frame.remove();
       spare = null;
-      if (!source.ahead) {
-        entry.text = source.text;
-        entry.sent = false;
-      }
-      entry.run = true;
-      frame = entry.frame;
-      shown = entry;
-      deliver(entry);
-      // Counted from the first document held back: documents handed over in quick turns cannot keep the one
-      // before them up, or their frames piling up, for longer.
-      if (!hold) hold = setTimeout(showFrame, HOLD_MS);
-    },
-    style: function (background, viewport) {
-      var area = document.getElementById('area');
-      var box = document.getElementById('box');
-      area.setAttribute('data-background', background);
-      area.classList.toggle('device', viewport !== null);
-      box.style.width = viewport === null ? '' : viewport + 'px';
-    },
-  };
+    }
+    if (!spare) spare = loader(sandbox);
+    spare.text = text;
+    spare.sent = false;
+    spare.run = false;
+    deliver(spare);
+  }
+  // source: {text} of a document with an opaque origin, {ahead: true} for the one handed over by prepare,
+  // {url} of one of the preview's own origin, or null for none.
+  function show(nextGeneration, sandbox, source) {
+    clearTimeout(timer);
+    timer = 0;
+    pending = [];
+    pendingChars = 0;
+    dropped = 0;
+    generation = nextGeneration;
+    post({ type: 'shown', generation: nextGeneration });
+    if (frame) retiring.push(frame);
+    frame = null;
+    shown = null;
+    if (!source) return showFrame();
+    if (source.url) {
+      frame = newFrame(sandbox, source.url, false);
+      return showFrame();
+    }
+    var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
+    if (source.ahead && !usable) return post({ type: 'resend' });
+    var entry = usable ? spare : loader(sandbox);
+    if (spare && spare !== entry) spare.frame.remove();
+    spare = null;
+    if (!source.ahead) {
+      entry.text = source.text;
+      entry.sent = false;
+    }
+    entry.run = true;
+    frame = entry.frame;
+    shown = entry;
+    deliver(entry);
+    // Counted from the first document held back: documents handed over in quick turns cannot keep the one
+    // before them up, or their frames piling up, for longer.
+    if (!hold) hold = setTimeout(showFrame, HOLD_MS);
+  }
+  function style(background, viewport) {
+    var area = document.getElementById('area');
+    var box = document.getElementById('box');
+    area.setAttribute('data-background', background);
+    area.classList.toggle('device', viewport !== null);
+    box.style.width = viewport === null ? '' : viewport + 'px';
+  }
 
-  if (document.readyState === 'loading')
-    document.addEventListener('DOMContentLoaded', function () { post({ type: 'ready' }); });
-  else post({ type: 'ready' });
-})();
+  function handle(m) {
+    if (m.type === 'show') show(m.generation, m.sandbox, m.source);
+    else if (m.type === 'prepare') prepare(m.sandbox, m.text);
+    else if (m.type === 'style') style(m.background, m.viewport);
+    else if (m.type === 'dialog' && m.generation === generation) add(bounded('log', m.args, m.at), m.at);
+    else if (m.type === 'taken') {
+      inFlight = false;
+      schedule();
+    } else if (m.type === 'ping') post({ type: 'pong', serial: m.serial });
+  }
+  // What the host has to say, as soon as it says it: one ask is always open.
+  function receive() {
+    handler.postMessage(protocol.inbox).then(function (text) {
+      var messages = JSON.parse(text);
+      for (var i = 0; i < messages.length; i++) {
+        try {
+          handle(messages[i]);
+        } catch (err) {}
+      }
+      receive();
+    }, function () {
+      setTimeout(receive, 100);
+    });
+  }
+
+  function start() {
+    receive();
+    post({ type: 'ready' });
+  }
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
+  else start();
+})

@@ -1,0 +1,59 @@
+import { useEffect, useLayoutEffect, useRef } from 'react'
+import type { PreviewBackground } from '../store'
+import { previewBackgrounds } from './constants'
+import type { PreviewTarget } from './previewTarget'
+
+interface PreviewAreaProps {
+  target: PreviewTarget
+  documentText: string
+  // The document the current code makes, due once its delay has run: sent ahead meanwhile to a target that
+  // takes it.
+  upcoming: string | null
+  sandbox: string
+  background: PreviewBackground
+  viewport: number | null
+  // A new identity runs the document afresh, as a replaced frame does.
+  identity: string
+}
+
+// The preview area: the element where the preview's documents run, in the browser edition's frame or under
+// the desktop host's own view.
+export function PreviewArea({ target, documentText, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
+  const area = useRef<HTMLDivElement>(null)
+  const attached = useRef(false)
+  const style = { background, backdropClass: previewBackgrounds[background] ?? previewBackgrounds.white, viewport }
+  const latest = useRef({ documentText, sandbox, identity, style })
+  latest.current = { documentText, sandbox, identity, style }
+
+  useLayoutEffect(() => {
+    let live = true
+    const detach = target.attach(area.current!, latest.current.style, () => {
+      if (!live) return
+      attached.current = true
+      const { documentText: text, sandbox: tokens, identity: id } = latest.current
+      target.show(text, tokens, id)
+    })
+    return () => {
+      live = false
+      attached.current = false
+      detach()
+    }
+  }, [target])
+
+  // Handed over with the render that made it, not after the page's next paint: the delay before a document
+  // runs is the designed one.
+  useLayoutEffect(() => {
+    if (attached.current) target.show(documentText, sandbox, identity)
+  }, [target, documentText, sandbox, identity])
+
+  useEffect(() => {
+    if (attached.current && target.takesAhead && upcoming !== null && upcoming !== latest.current.documentText)
+      target.prepare(upcoming, latest.current.sandbox)
+  }, [target, upcoming])
+
+  useLayoutEffect(() => {
+    target.place(latest.current.style)
+  }, [target, background, viewport])
+
+  return <div ref={area} className={`h-full ${style.backdropClass}`} data-preview-slot="" />
+}

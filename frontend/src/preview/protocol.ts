@@ -1,0 +1,82 @@
+import type { PreviewBackground, PreviewHalt } from '../store/types'
+
+// The preview's protocol as the app page speaks it: the desktop host's commands and events with their
+// payloads, the console message of the capture script, and the console's limits. The host mirrors this table
+// once (src/shell/preview_protocol.hpp); the browser edition uses the message and the limits only.
+
+export const previewCommands = {
+  // How the last run's preview ended, when it ended badly: a start then holds the preview paused.
+  lastEnd: 'plugin:preview|last_end',
+  layout: 'plugin:preview|layout',
+  prepare: 'plugin:preview|prepare',
+  load: 'plugin:preview|load',
+} as const
+
+export const previewEvents = {
+  console: 'quillpane:preview-console',
+  ended: 'quillpane:preview-ended',
+} as const
+
+export const previewErrors = {
+  noneAhead: 'The preview holds no document sent ahead.',
+} as const
+
+// Counted in UTF-16 code units, as strings count: the entries the console keeps (and so the most one batch
+// carries), the strings of one entry (a longer one is shortened with a visible mark), and the strings one
+// batch, or one frame, brings.
+export const consoleLimits = {
+  entries: 200,
+  entryChars: 8192,
+  batchChars: 65536,
+} as const
+
+export const CONSOLE_MESSAGE_TYPE = 'quorvell-console'
+
+export type PreviewEndReason = PreviewHalt['reason']
+
+export interface PreviewRect {
+  x: number
+  y: number
+  width: number
+  height: number
+}
+
+// layout: where the preview's view goes in the app view, what the page draws over it, and its style.
+export interface PreviewLayout {
+  area: PreviewRect | null
+  covers: (PreviewRect & { kind: 'visual' | 'input' })[]
+  background: PreviewBackground
+  viewport: number | null
+}
+
+// prepare: the document due next.
+export interface PrepareArgs {
+  html: string
+  sandbox: string
+}
+
+// load: the document that runs now, whole, none (null), or named when it was sent ahead.
+export type LoadArgs = { generation: number; sandbox: string } & ({ html: string | null } | { ahead: true })
+
+export interface ConsoleLine {
+  method: string
+  args: string[]
+  // The preview's clock at the call, when it sent one.
+  timestamp?: number | null
+}
+
+// The console event: lines of one document, and how many older ones of it were left out.
+export interface ConsoleBatch {
+  generation: number
+  entries: ConsoleLine[]
+  dropped: number
+}
+
+export interface PreviewEnded {
+  generation: number
+  reason: PreviewEndReason
+}
+
+export interface LastEnd {
+  held: PreviewEndReason | null
+}

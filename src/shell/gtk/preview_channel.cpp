@@ -1,0 +1,112 @@
+#include "shell/gtk/preview_channel.hpp"
+
+#include "preview_page.hpp"
+#include "shell/preview.hpp"
+
+namespace shell::gtk {
+
+namespace {
+
+constexpr const char* bridge_world = "quillpane-preview";
+
+// The user's page may run inline scripts and load libraries, styles and fonts from https; it reaches nothing of
+// the app (that scheme is not even served to this view).
+constexpr const char* preview_policy =
+    "default-src 'self' https: data: blob:; script-src 'self' 'unsafe-inline' 'unsafe-eval' https: blob: data:; "
+    "style-src 'self' 'unsafe-inline' https: data:; font-src 'self' https: data:; img-src 'self' https: data: blob:; "
+    "connect-src 'self' https:; frame-src https: data: blob: quillpane-preview:; worker-src 'self' blob: data:;";
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+    JSCValue* value = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+}
+
+}  // namespace
+
+void respond_preview(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body) {
+    auto* owned = new std::string(std::move(body));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
+    g_bytes_unref(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+    g_object_unref(stream);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
+    std::string type(content_type);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", preview_policy);
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+}
+
+PreviewChannel::PreviewChannel(std::function<void(std::string_view)> receive) : receive_(std::move(receive)) {
+    content_ = webkit_user_content_manager_new();
+    auto source = preview::bridge_script(preview_page::bridge_js);
+    WebKitUserScript* bridge = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
+                                                                nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, bridge);
+    webkit_user_script_unref(bridge);
+    std::string handler(preview::protocol::host_page::handler);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(), bridge_world);
+    g_signal_connect(content_, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(&PreviewChannel::on_message),
+                     this);
+}
+
+PreviewChannel::~PreviewChannel() {
+    reset();
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+}
+
+gboolean PreviewChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<PreviewChannel*>(data);
+    if (!jsc_value_is_string(value)) return FALSE;
+    char* text = jsc_value_to_string(value);
+    std::string message(text);
+    g_free(text);
+    if (message == preview::protocol::host_page::inbox) {
+        // One ask is open at a time; a newer one takes the older one's place.
+        if (self->held_) {
+            reply_with(self->held_, self->held_context_, "[]");
+            self->reset_held();
+        }
+        self->held_ = webkit_script_message_reply_ref(reply);
+        self->held_context_ = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        self->answer();
+        return TRUE;
+    }
+    reply_with(reply, jsc_value_get_context(value), "null");
+    self->receive_(message);
+    return TRUE;
+}
+
+void PreviewChannel::send(Json message) {
+    queue_.push_back(std::move(message));
+    answer();
+}
+
+void PreviewChannel::reset() {
+    queue_.clear();
+    // The page it was held for is going away; the reply goes nowhere.
+    reset_held();
+}
+
+void PreviewChannel::reset_held() {
+    if (held_) webkit_script_message_reply_unref(std::exchange(held_, nullptr));
+    if (held_context_) g_object_unref(std::exchange(held_context_, nullptr));
+}
+
+void PreviewChannel::answer() {
+    if (!held_ || queue_.empty()) return;
+    Json messages(std::move(queue_));
+    queue_.clear();
+    reply_with(held_, held_context_, messages.dump(-1, ' ', false, Json::error_handler_t::replace));
+    reset_held();
+}
+
+}  // namespace shell::gtk

@@ -1,0 +1,74 @@
+// The desktop preview's protocol on the host: the names, payloads and limits that the app page's table
+// (frontend/src/preview/protocol.ts) holds, mirrored once here, and the channel between the host and the
+// preview's own host page, which only the host and that page's bridge speak.
+//
+// App page -> host, commands of the plugin "preview":
+//   last_end  {}                                          -> {held: "unresponsive" | "crashed" | "memory" | null}
+//   layout    {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
+//   prepare   {html, sandbox}                             -> null
+//   load      {generation, html: string | null, sandbox}  -> null
+//             {generation, ahead: true, sandbox}          -> null, or the error none_ahead
+// Host -> app page, events:
+//   console   {generation, entries: [{method, args, timestamp}], dropped}
+//   ended     {generation, reason}
+//
+// Host -> host page: the page's inbox, the reply to the bridge's one open ask for it, which the bridge makes again
+// as soon as it has an answer, so that nothing the host hands over runs with an activation the user gave the app
+// (a script the host evaluated would carry one into everything it starts). Each answer is a list of messages:
+//   show {generation, sandbox, source: {text} | {ahead: true} | {url} | null}, prepare {sandbox, text},
+//   style {background, viewport}, dialog {generation, at, args}, taken {}, ping {serial}
+// Host page -> host, through its message handler: ready {}, shown {generation}, pong {serial},
+//   resend {} (it lacks the text sent ahead), console {generation, entries, dropped}
+//
+// The document sent ahead, in order:
+//   1. The app page publishes new code and sends its document with prepare while the 500 ms run.
+//   2. The host keeps it as the document ahead; an opaque one also goes to the host page, whose spare loader
+//      holds it and runs nothing.
+//   3. When it is due, the app page's load names it (ahead: true).
+//   4. The host makes it the current document, and the host page runs the spare loader's text; a host page
+//      without that text asks for it (resend) and is sent it whole. A host that holds no document ahead, or one
+//      of another sandbox, refuses with none_ahead, and the app page sends the document whole.
+//   Every load, named or whole, spends the document ahead: a later load never runs it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace shell::preview::protocol {
+
+inline constexpr std::string_view plugin = "preview";
+
+namespace command {
+inline constexpr std::string_view last_end = "last_end";
+inline constexpr std::string_view layout = "layout";
+inline constexpr std::string_view prepare = "prepare";
+inline constexpr std::string_view load = "load";
+}  // namespace command
+
+namespace event {
+inline constexpr std::string_view console = "quillpane:preview-console";
+inline constexpr std::string_view ended = "quillpane:preview-ended";
+}  // namespace event
+
+namespace error {
+inline constexpr std::string_view none_ahead = "The preview holds no document sent ahead.";
+}  // namespace error
+
+// What the console carries, counted in UTF-16 code units as the pages count them (so at most three bytes
+// each): the entries kept, the strings of one entry, and the strings one batch, or one frame, brings.
+namespace limit {
+inline constexpr std::size_t entries = 200;
+inline constexpr std::size_t entry_chars = 8192;
+inline constexpr std::size_t batch_chars = 65536;
+}  // namespace limit
+
+// The message the capture script posts for each console call.
+inline constexpr std::string_view console_message_type = "quorvell-console";
+
+namespace host_page {
+inline constexpr std::string_view handler = "quillpanePreview";
+// What the bridge posts to ask for its inbox; the reply is the inbox's messages, as a JSON list.
+inline constexpr std::string_view inbox = "inbox";
+}  // namespace host_page
+
+}  // namespace shell::preview::protocol

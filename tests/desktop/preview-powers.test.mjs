@@ -1,0 +1,156 @@
+// What the engine would do for a page on its own, asked for by the user's page in the real program: no native
+// window or dialog over the editor, no console text the app page cannot take in a frame, no activation the user
+// gave the app, and no more than one address opened outside per gesture the user gave the preview.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { execFile } from 'node:child_process'
+import { mkdir, readFile, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { promisify } from 'node:util'
+import { desktop, waitFor } from './harness.mjs'
+import {
+  LONG, clickButton, clickScreen, consoleRows, openConsole, openProgram, pageText, paneText, replacePane, rowMatching, screenPoint, slotRect, typeInto,
+} from './preview-support.mjs'
+
+const run = promisify(execFile)
+const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
+const clear = (s) => s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
+
+// The program's mapped windows: a dialog of its own is one more.
+async function programWindows(d, win) {
+  const pid = await d.windowPid(win)
+  const out = await d.x('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')
+  return out.trim().split('\n').filter(Boolean).length
+}
+
+test('relaxed: print requests and script dialogs in frames of the page open no window; the editor takes keys and the close', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const windows = await programWindows(d, win)
+  await clickButton(s, 'Sandbox')
+  await openConsole(s)
+  await replacePane(s, 'js', [
+    "console.log('before');",
+    "const f = document.createElement('iframe'); document.body.appendChild(f);",
+    "console.log('prompt gave ' + f.contentWindow.prompt('qp-question', 'qp-default'));",
+    "console.log('confirm gave ' + f.contentWindow.confirm('qp-sure'));",
+    "f.contentWindow.alert('qp-alert');",
+    "console.log('after');",
+    'setInterval(function () { window.print(); f.contentWindow.print(); }, 200);',
+  ].join('\n'))
+  await rowMatching(s, /^after$/, 'the line after the dialogs')
+  const rows = await consoleRows(s)
+  const from = rows.indexOf('before')
+  assert.deepEqual(rows.slice(from, from + 7),
+    ['before', '[Prompt] qp-question', 'prompt gave null', '[Confirm] qp-sure', 'confirm gave false', '[Alert] qp-alert', 'after'])
+  await sleep(1500)
+  assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
+
+  await typeInto(d, s, win, 'css', '/* keys */')
+  await waitFor(async () => (await paneText(s, 'css')).includes('/* keys */'), { ...LONG, what: 'real keys in the editor' })
+  await d.requestClose(win)
+  await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the close prompt' })
+  assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
+})
+
+test('console text of any size: the app page keeps answering and the panel holds shortened lines', async (t) => {
+  const { s } = await openProgram(t)
+  await openConsole(s)
+  // Through the capture and posted straight to the host page as forged messages, 1 MiB each; in runs, so the
+  // page keeps answering the host between them.
+  await replacePane(s, 'js', [
+    "var big = 'x'.repeat(1 << 20), n = 0;",
+    '(function run() {',
+    "  for (var k = 0; k < 10; k++, n++) { console.log(big + n); parent.postMessage({ type: 'quorvell-console', method: 'log', args: [big, big] }, '*'); }",
+    "  if (n < 100) setTimeout(run, 0); else console.log('small after');",
+    '})();',
+  ].join('\n'))
+  await rowMatching(s, /^small after$/, 'the line after the flood', { timeoutMs: 120000 })
+  const started = Date.now()
+  assert.equal(await s.execute('return 1 + 1'), 2)
+  t.diagnostic(`app page answered in ${Date.now() - started} ms`)
+  const rows = await consoleRows(s)
+  assert.ok(rows.length <= 200, `${rows.length} rows`)
+  const long = rows.filter((row) => row.startsWith('xxx'))
+  assert.ok(long.length > 0, 'long lines show, shortened')
+  for (const row of long) {
+    assert.ok(row.length < 20000, `a row of ${row.length} characters`)
+    assert.match(row, /… \[\d[\d,]* more characters\]/)
+  }
+  const total = rows.reduce((n, row) => n + row.length, 0)
+  assert.ok(total < 4_000_000, `the panel holds ${total} characters`)
+})
+
+// The X selections as another client reads them.
+const SELECTIONS = `
+import gi, sys
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk
+for name in (Gdk.SELECTION_CLIPBOARD, Gdk.SELECTION_PRIMARY):
+    print(repr(Gtk.Clipboard.get(name).wait_for_text()))
+`
+const selections = async (d) => (await run('/usr/bin/python3', ['-c', SELECTIONS], { env: d.env, timeout: 30000 })).stdout
+
+// A page that is one button over the whole preview, running `script`; returns where to click it on the screen.
+async function buttonPage(d, s, win, script) {
+  await openConsole(s)
+  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; } button { position: fixed; inset: 0; }')
+  await replacePane(s, 'html', '<button id="button">button</button>')
+  await replacePane(s, 'js', script.join('\n'))
+  const area = await slotRect(s)
+  return screenPoint(d, s, win, area.x + area.width / 2, area.y + area.height / 2)
+}
+
+test('strict: a document never writes the clipboard with the user\'s activation of the app; a click in the preview may', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const button = await buttonPage(d, s, win, [
+    "document.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', window.qpText); e.preventDefault(); });",
+    "function write(text) { window.qpText = text; const done = document.execCommand('copy'); navigator.clipboard.writeText(text).then(() => console.log('wrote ' + text), () => console.log('refused ' + text + ' ' + done)); }",
+    "write('qp-at-start');",
+    "document.getElementById('button').addEventListener('click', () => write('qp-clicked'));",
+  ])
+  await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the first run')
+  await clear(s)
+  // One real key in the CSS pane runs the document again.
+  await typeInto(d, s, win, 'css', ' ')
+  await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the run after a key')
+  await sleep(500)
+  assert.doesNotMatch(await selections(d), /qp-at-start/)
+  assert.ok((await consoleRows(s)).some((row) => row.startsWith('refused qp-at-start')))
+
+  await clickScreen(d, button)
+  await rowMatching(s, /^wrote qp-clicked$/, 'the write within a click in the preview')
+  assert.match(await selections(d), /qp-clicked/)
+})
+
+test('one click in the preview opens at most one address outside the program', async (t) => {
+  const { d, s, win } = await (async () => {
+    // A browser of its own: it notes each address it is handed.
+    const desk = await desktop()
+    t.after(() => desk.close())
+    const apps = join(desk.env.XDG_DATA_HOME, 'applications')
+    await mkdir(apps, { recursive: true })
+    await writeFile(join(apps, 'qp-browser.desktop'), `[Desktop Entry]\nType=Application\nName=QP Browser\nExec=sh -c 'echo "$1" >> "$HOME/opened.txt"' qp %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`)
+    await mkdir(desk.env.XDG_CONFIG_HOME, { recursive: true })
+    await writeFile(join(desk.env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=qp-browser.desktop\nx-scheme-handler/http=qp-browser.desktop\n')
+    return openProgram(t, { desk })
+  })()
+  const opened = async () => (await readFile(join(d.home, 'opened.txt'), 'utf8').catch(() => '')).trim().split('\n').filter(Boolean)
+  const button = await buttonPage(d, s, win, [
+    "document.getElementById('button').addEventListener('click', () => {",
+    "  for (let i = 0; i < 30; i++) { const a = document.createElement('a'); a.href = 'https://example.invalid/' + i; document.body.appendChild(a); a.click(); }",
+    "  console.log('clicked 30');",
+    '});',
+    "console.log('links ready');",
+  ])
+  await rowMatching(s, /^links ready$/, 'the page')
+  await clickScreen(d, button)
+  await rowMatching(s, /^clicked 30$/, 'the click')
+  await waitFor(async () => (await opened()).length > 0, { what: 'the first address opened' })
+  await sleep(2000)
+  assert.deepEqual(await opened(), ['https://example.invalid/0'])
+  // The next click is a gesture of its own.
+  await clickScreen(d, button)
+  await waitFor(async () => (await opened()).length > 1, { what: 'the address of the second click' })
+  await sleep(1500)
+  assert.deepEqual(await opened(), ['https://example.invalid/0', 'https://example.invalid/0'])
+})
