@@ -160,6 +160,7 @@ public:
     void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
     void set_focus() override { gtk_window_present(GTK_WINDOW(window)); }
     void center() override;
+    void show_message(std::string_view text, std::string_view detail) override;
     Status close() override;
 
     std::uint64_t id() const { return id_; }
@@ -324,6 +325,21 @@ void ShellWindow::center() {
     gtk_window_get_size(GTK_WINDOW(window), &width, &height);
     gtk_window_move(GTK_WINDOW(window), area.x + std::max(0, (area.width - width) / 2),
                     area.y + std::max(0, (area.height - height) / 2));
+}
+
+void ShellWindow::show_message(std::string_view text, std::string_view detail) {
+    std::string label = label_;
+    ShellApp& app = app_;
+    app_.post([&app, label, text = std::string(text), detail = std::string(detail)] {
+        auto* w = static_cast<ShellWindow*>(app.get_window(label));
+        if (!w) return;
+        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(w->window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                                   GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), "Cannot Open");
+        g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+        gtk_widget_show(dialog);
+    });
 }
 
 Status ShellWindow::close() {
