@@ -18,7 +18,6 @@ interface NativePreviewSlotProps {
   upcoming: string | null
   sandbox: string
   background: PreviewBackground
-  backdropClass: string
   viewport: number | null
   // A new identity runs the document afresh, as a replaced frame does.
   identity: string
@@ -57,7 +56,7 @@ function measure(slot: HTMLElement, background: PreviewBackground, viewport: num
 }
 
 // Stands in the preview area of the desktop app: the shell lays the preview's own view over this element.
-export function NativePreviewSlot({ documentText, upcoming, sandbox, background, backdropClass, viewport, identity }: NativePreviewSlotProps) {
+export function NativePreviewSlot({ documentText, upcoming, sandbox, background, viewport, identity }: NativePreviewSlotProps) {
   const slot = useRef<HTMLDivElement>(null)
   const attached = useRef(false)
   const sandboxNow = useRef(sandbox)
@@ -135,5 +134,6 @@ export function NativePreviewSlot({ documentText, upcoming, sandbox, background,
     }
   }, [background, viewport])
 
-  return <div ref={slot} className={`h-full ${backdropClass}`} data-preview-slot="" />
+  // The host page draws the backdrop with the document; until then the area shows the chrome's background.
+  return <div ref={slot} className="h-full ui-bg-base" data-preview-slot="" />
 }

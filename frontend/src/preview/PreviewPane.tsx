@@ -139,7 +139,6 @@ const PreviewSurface = memo(function PreviewSurface() {
       upcoming={upcoming}
       sandbox={sandboxTokens[previewSandbox]}
       background={previewBackground}
-      backdropClass={backdrop}
       viewport={previewViewport}
       identity={`${previewKey}:${previewViewport === null ? 'full' : 'device'}`}
     />

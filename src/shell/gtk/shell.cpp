@@ -493,6 +493,12 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     windows_[wc.label] = std::move(owned);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The window's own first frame, before the web view has drawn, in the page shell's near-black too (the
+    // window alone: the menu bar keeps the desktop's theme).
+    GPtr<GtkCssProvider> window_colour(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(window_colour.get(), "window { background-color: #0a0a0a; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w.window), GTK_STYLE_PROVIDER(window_colour.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_application_add_window(gapp_, GTK_WINDOW(w.window));
     gtk_window_set_title(GTK_WINDOW(w.window), wc.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(w.window), wc.width, wc.height);
@@ -537,6 +543,9 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Until the page paints, the view shows the page shell's own near-black (the body's), not the engine's white.
+    const GdkRGBA shell_background{10 / 255.0, 10 / 255.0, 10 / 255.0, 1};
+    webkit_web_view_set_background_color(w.view, &shell_background);
     w.overlay = gtk_overlay_new();
     gtk_widget_set_vexpand(w.overlay, TRUE);
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
