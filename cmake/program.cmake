@@ -78,6 +78,8 @@ target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 set(QP_PROGRAM_LIBRARIES "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets>")
 add_executable(quillpane src/main.cpp)
 target_link_libraries(quillpane PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version)
+# Debian's hardening: the whole relocation table read-only once the program has started.
+target_link_options(quillpane PRIVATE -Wl,-z,relro,-z,now)
 
 # The test program the suites drive: the same libraries, with its switches and WebDriver automation.
 add_library(quillpane_test_main OBJECT tests/program/main.cpp tests/program/automation.cpp)

@@ -10,7 +10,11 @@ packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick python3-gi gir1.2-gtk-3.0 librsvg2-bin
   ca-certificates openssl dpkg-dev fakeroot file minisign python3
   gdb  # stacks of a stalled test program
-  fonts-noto-color-emoji  # the chrome's symbols that DejaVu lacks (the pause sign, the About dialog's emoji)
+  lintian appstream desktop-file-utils  # the package test: Debian's checks of the package, its metainfo and entry
+  python3-fonttools  # tools/make-symbol-font.sh
+  # The symbol font's sources, and the font sets the symbol tests draw with: Debian's default fonts, the colour
+  # emoji font, and the fallback fonts that ghostscript brings to most desktops.
+  fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback fonts-urw-base35
 )
 missing=()
 # Node.js may come from another packager (it ships npm itself); Debian's packages only when there is none.

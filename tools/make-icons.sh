@@ -17,6 +17,8 @@ cp "$work/256.png" frontend/public/icon.png
 cp "$work/32.png" icons/32x32.png
 cp "$work/128.png" icons/128x128.png
 cp "$work/256.png" icons/128x128@2x.png
+# The other usual hicolor sizes of the desktop's icon theme (the packaging adds the SVG itself as scalable).
+for size in 16 24 48 64; do cp "$work/$size.png" "icons/${size}x${size}.png"; done
 
 # Windows icon: one PNG-coded image per size; convert keeps 256 as PNG and the small ones as bitmaps.
 convert "$work/16.png" "$work/24.png" "$work/32.png" "$work/48.png" "$work/64.png" "$work/256.png" icons/icon.ico
@@ -38,4 +40,4 @@ head.write('icns', 0, 'latin1')
 head.writeUInt32BE(body.length + 8, 4)
 writeFileSync(out, Buffer.concat([head, body]))
 JS
-echo "icons written: frontend/public/icon.png icons/{32x32.png,128x128.png,128x128@2x.png,icon.ico,icon.icns}"
+echo "icons written: frontend/public/icon.png icons/{16x16,24x24,32x32,48x48,64x64,128x128,128x128@2x}.png icons/icon.{ico,icns}"

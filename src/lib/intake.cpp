@@ -69,6 +69,17 @@ void append_pending(PendingFiles& pending, std::vector<std::string>& paths) {
 
 }  // namespace
 
+std::pair<std::string, std::string> refusal_message(std::span<const std::string> paths) {
+    std::string names;
+    for (const auto& path : paths) {
+        if (!names.empty()) names += ", ";
+        names += "\u201C" + util::lossy_utf8(std::filesystem::path(path).filename().string()) + "\u201D";
+    }
+    std::string text = paths.size() == 1 ? "Tovrin Quillpane cannot open " + names + "."
+                                         : "Tovrin Quillpane cannot open these files: " + names + ".";
+    return {text, "It opens HTML, CSS, JavaScript, Markdown and text files (.html, .htm, .css, .js, .md and .txt)."};
+}
+
 std::vector<std::string> collect_paths_from_args(std::span<const std::string> args) {
     // Relative names are made absolute here: the file-system service reads absolute paths only.
     std::error_code error;
@@ -111,12 +122,22 @@ void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, Pe
     // The user named these files, as a pick in the open dialog names one, so the page reads them the same way:
     // through the file-system service, whose scope admits them here.
     auto* scope = app.states().try_get<shell::FsScope>();
-    std::vector<std::string> kept;
+    std::vector<std::string> kept, refused;
     for (const auto& path : paths) {
-        if (!is_supported_file(path)) continue;
+        if (!is_supported_file(path)) {
+            refused.push_back(path);
+            continue;
+        }
         if (scope) scope->allow_file(path);
         kept.push_back(util::path_as_text(path));
     }
+    // The desktop offers the program for the types its entry claims, and a user may name any file: one that
+    // is not opened is said so, not dropped in silence.
+    if (!refused.empty())
+        if (shell::Window* window = app.get_window("main")) {
+            auto [text, detail] = refusal_message(refused);
+            window->show_message(text, detail);
+        }
     if (kept.empty()) return;
     if (launch == Launch::First || app.webview_count() == 0) {
         append_pending(pending, kept);

@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lib/state.hpp"
@@ -22,6 +23,9 @@ std::vector<std::string> collect_paths_from_args(std::span<const std::string> ar
 
 // Extension html, htm, css, js, md or txt, ASCII letters compared without case.
 bool is_supported_file(std::string_view path);
+
+// The message for handed-over files of other types: the sentence naming them, and what the program opens.
+std::pair<std::string, std::string> refusal_message(std::span<const std::string> paths);
 
 enum class Launch { First, Second };
 

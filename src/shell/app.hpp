@@ -62,6 +62,8 @@ public:
     virtual void unminimize() = 0;
     virtual void set_focus() = 0;
     virtual void center() = 0;
+    // A message box over the window with an OK button; the call does not wait for the answer.
+    virtual void show_message(std::string_view text, std::string_view detail) = 0;
     // Posts a close to the event loop; fails only when the loop no longer takes messages.
     virtual Status close() = 0;
 };

@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <ranges>
+
+#include <glib.h>
 
 #include "updater/addresses.hpp"
 #include "updater/http.hpp"
@@ -70,14 +72,23 @@ InstallForm detect_install_form() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec) return InstallForm::Unknown;
-    // The package's file list, as dpkg keeps it, names our program file.
-    for (std::string list : {std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ".list",
-                             std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ":amd64.list",
-                             std::string("/var/lib/dpkg/info/") + std::string(kPackageName) + ":arm64.list"}) {
-        std::ifstream in(list);
-        for (std::string line; std::getline(in, line);)
-            if (line == exe.string()) return InstallForm::Deb;
-    }
+    // Asked of dpkg, which owns its database: the package that holds our program file.
+    const gchar* argv[] = {"dpkg-query", "--search", exe.c_str(), nullptr};
+    gchar* out = nullptr;
+    gint status = 0;
+    bool answered = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
+                                 static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                                 nullptr, &out, nullptr, &status, nullptr);
+    std::string owners = out ? out : "";
+    g_free(out);
+    // One line per owner: "package: path", or "package:arch: path" for a package of several architectures.
+    if (answered && g_spawn_check_wait_status(status, nullptr))
+        for (std::string_view line : std::views::split(owners, '\n') | std::views::transform([](auto r) {
+                                         return std::string_view(r.begin(), r.end());
+                                     }))
+            if (line.starts_with(kPackageName) && (line.substr(kPackageName.size()).starts_with(':')) &&
+                line.ends_with(": " + exe.string()))
+                return InstallForm::Deb;
     return InstallForm::Unknown;
 }
 

@@ -1,11 +1,15 @@
-// The symbols of the chrome that Debian's default fonts lack (the pause sign, the About dialog's emoji) are
-// drawn as glyphs in the real window, not as the empty box a missing glyph gives. Each one is compared in a
-// screenshot of the window with that box: a copy of the same element whose character no font holds.
+// The chrome's symbols (the pause sign, the preview's background sign, the About dialog's llama) are drawn in
+// the real window with the glyphs of the fonts the app ships, whatever fonts the system has: each one is
+// compared, in a screenshot of the window, with a copy of it drawn in those same font files, loaded into the
+// page by the test itself. The program runs in font sets of the test's own making (fontconfig files), so the
+// outcome does not depend on the machine's fonts: Debian's default fonts alone (a package installed without
+// its recommendations), with the colour emoji font, and with the fallback fonts that ghostscript brings.
 // The screenshots go to test-output/ for a person to look at.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFile } from 'node:child_process'
-import { mkdir } from 'node:fs/promises'
+import { access, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 import { desktop, pageListens, waitFor } from './harness.mjs'
@@ -13,12 +17,26 @@ import { waitForEditors, windowShot } from './screen.mjs'
 
 const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
-// The last private-use code point of plane 16: no font assigns it a glyph.
-const MISSING = '\u{10FFFD}'
+const assets = new URL('../../frontend/src/assets/', import.meta.url).pathname
+const FONTS = '/usr/share/fonts'
+const FONT_SETS = [
+  ['Debian\'s default fonts alone', ['truetype/dejavu']],
+  ['with the colour emoji font', ['truetype/dejavu', 'truetype/noto']],
+  ['with ghostscript\'s fallback fonts', ['truetype/dejavu', 'truetype/droid', 'opentype/urw-base35']],
+]
+const REFERENCE = '"qp-reference-symbols", "qp-reference-emoji"'
 
-// Puts a copy of each element named by a selector beside it, with MISSING as its text, and returns the
+// The shipped font files as faces of the page's own, under names of the test's.
+const loadReferenceFonts = `const [faces, done] = arguments
+  Promise.all(faces.map(async ([name, base64]) => {
+    const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))
+    const face = new FontFace(name, bytes)
+    document.fonts.add(await face.load())
+  })).then(() => done(true), (error) => done(String(error)))`
+
+// Puts a copy of each element named by a selector beside it, drawn in the reference faces, and returns the
 // text rectangles of both in window pixels (the page starts below the menu bar).
-const markReferences = `const [selectors, windowHeight, missing] = arguments
+const markReferences = `const [selectors, windowHeight, family] = arguments
   const top = windowHeight - window.innerHeight
   const box = (element) => {
     const range = document.createRange()
@@ -33,7 +51,8 @@ const markReferences = `const [selectors, windowHeight, missing] = arguments
     const glyph = document.querySelector(selector)
     if (!glyph) return null
     const reference = glyph.cloneNode(false)
-    reference.textContent = missing
+    reference.textContent = glyph.textContent
+    reference.style.fontFamily = family
     reference.setAttribute('data-glyph-reference', '')
     glyph.after(reference)
     return [glyph, reference]
@@ -82,47 +101,74 @@ function sameShape(a, b) {
 
 async function assertDrawn(t, app, win, selectors, file) {
   const { height } = await t.windowInfo(win)
-  const marks = await app.execute(markReferences, [selectors, height, MISSING])
+  const marks = await app.execute(markReferences, [selectors, height, REFERENCE])
   marks.forEach((mark, i) => assert.ok(mark, `${selectors[i]} is on the page`))
   const shot = await windowShot(t, app, win, join(outDir, file))
   for (const mark of marks) {
     const glyph = ink(shot, mark.glyph)
-    const box = ink(shot, mark.reference)
-    assert.ok(box.count > 0, `the missing-glyph box beside "${mark.text}" is drawn (see ${file})`)
+    const reference = ink(shot, mark.reference)
+    assert.ok(reference.count > 0, `the shipped font draws "${mark.text}" (see ${file})`)
     assert.ok(glyph.count > 0, `"${mark.text}" leaves ink (see ${file})`)
     assert.ok(
-      !sameShape(glyph, box),
-      `"${mark.text}" is drawn as the missing-glyph box: ${glyph.width}x${glyph.height} in ${glyph.colours} colours (see ${file})`,
+      sameShape(glyph, reference),
+      `"${mark.text}" is not drawn with the app's own glyph: ${glyph.width}x${glyph.height} in ${glyph.colours} colours, ` +
+        `the glyph ${reference.width}x${reference.height} in ${reference.colours} (see ${file})`,
     )
   }
   await app.execute("document.querySelectorAll('[data-glyph-reference]').forEach((element) => element.remove())")
 }
 
-test('the pause sign and the About dialog emoji are drawn by a font, not as missing-glyph boxes', async () => {
-  await mkdir(outDir, { recursive: true })
-  const t = await desktop()
-  try {
-    const app = await t.webdriver()
-    await waitForEditors(app)
-    await pageListens(app)
-    const win = await t.findWindow('Tovrin Quillpane')
-    // The pause button of the top bar (its glyph sits in the button itself).
-    const pause = await app.execute(`const b = [...document.querySelectorAll('nav button')].find((b) => b.textContent === '\u23F8')
-      if (b) b.setAttribute('data-glyph', 'pause'); return !!b`)
-    assert.ok(pause, 'the pause button')
-    await assertDrawn(t, app, win, ['nav button[data-glyph="pause"]'], 'window-glyph-pause.png')
+// A fontconfig file that offers the fonts of these folders and no others.
+async function fontSet(home, folders) {
+  for (const folder of folders) await access(join(FONTS, folder))
+  const file = join(home, 'fonts.conf')
+  await writeFile(file, `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+${folders.map((folder) => `  <dir>${join(FONTS, folder)}</dir>`).join('\n')}
+  <cachedir>${join(home, 'fontconfig-cache')}</cachedir>
+  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+</fontconfig>
+`)
+  return file
+}
 
-    // Help › About Tovrin Quillpane, as a user opens it: F10, round to Help, its first item.
-    await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-    for (const key of ['F10', 'Left', 'Down', 'Return']) {
-      await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
-      await new Promise((ok) => setTimeout(ok, 300))
+for (const [name, folders] of FONT_SETS) {
+  test(`the chrome's symbols are drawn with the app's own glyphs, ${name}`, async () => {
+    await mkdir(outDir, { recursive: true })
+    const slug = folders.map((folder) => folder.split('/').pop()).join('-')
+    const home = await mkdtemp(join(tmpdir(), 'qp-fonts-'))
+    const t = await desktop({ env: { FONTCONFIG_FILE: await fontSet(home, folders) } })
+    try {
+      const app = await t.webdriver()
+      await waitForEditors(app)
+      await pageListens(app)
+      const faces = await Promise.all([['qp-reference-symbols', 'quillpane-symbols.ttf'], ['qp-reference-emoji', 'quillpane-emoji.ttf']]
+        .map(async ([face, file]) => [face, (await readFile(join(assets, file))).toString('base64')]))
+      assert.equal(await app.executeAsync(loadReferenceFonts, [faces]), true, 'the shipped fonts load as reference faces')
+      const win = await t.findWindow('Tovrin Quillpane')
+      // The pause button of the top bar (its glyph sits in the button itself) and the preview's background sign.
+      const marked = await app.execute(`const pause = [...document.querySelectorAll('nav button')].find((b) => b.textContent === '\u23F8')
+        const background = document.querySelector('button[title^="Preview background"]')
+        pause?.setAttribute('data-glyph', 'pause')
+        background?.setAttribute('data-glyph', 'background')
+        return !!pause && !!background`)
+      assert.ok(marked, 'the pause and background buttons')
+      await assertDrawn(t, app, win, ['nav button[data-glyph="pause"]', 'button[data-glyph="background"]'], `window-glyph-toolbar-${slug}.png`)
+
+      // Help › About Tovrin Quillpane, as a user opens it: F10, round to Help, its first item.
+      await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+      for (const key of ['F10', 'Left', 'Down', 'Return']) {
+        await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
+        await new Promise((ok) => setTimeout(ok, 300))
+      }
+      await waitFor(() => app.execute("return !!document.querySelector('[role=dialog] [aria-label=llama]')"), {
+        what: 'the About dialog',
+      })
+      await assertDrawn(t, app, win, ['[role=dialog] [aria-label=llama]'], `window-glyph-about-${slug}.png`)
+    } finally {
+      await t.close()
+      await rm(home, { recursive: true, force: true })
     }
-    await waitFor(() => app.execute("return !!document.querySelector('[role=dialog] [aria-label=llama]')"), {
-      what: 'the About dialog',
-    })
-    await assertDrawn(t, app, win, ['[role=dialog] [aria-label=love]', '[role=dialog] [aria-label=llama]'], 'window-glyph-about.png')
-  } finally {
-    await t.close()
-  }
-})
+  })
+}

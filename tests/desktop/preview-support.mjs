@@ -1,6 +1,9 @@
 // Helpers of the desktop preview tests. The preview is a web view of its own over the app page, so WebDriver
 // reaches it as a second window: its host page, and inside that the frame with the user's document.
-import { execFile } from 'node:child_process'
+import { execFile, spawn } from 'node:child_process'
+import { dirname, join } from 'node:path'
+import { createInterface } from 'node:readline'
+import { fileURLToPath } from 'node:url'
 import { mkdir } from 'node:fs/promises'
 import { promisify } from 'node:util'
 import { desktop, waitFor } from './harness.mjs'
@@ -117,3 +120,25 @@ export async function screenshot(d, name) {
   await run('import', ['-window', 'root', `test-output/${name}`], { env: d.env, timeout: 60000 })
 }
 
+// Every colour the pixel takes, in order, read as fast as the X server answers.
+export function watchPixel(d, point) {
+  const child = spawn('python3', [join(dirname(fileURLToPath(import.meta.url)), 'pixel_watch.py'), String(point.x), String(point.y)], {
+    env: d.env,
+    stdio: ['pipe', 'pipe', 'inherit'],
+  })
+  const colours = []
+  let ready
+  const started = new Promise((ok) => (ready = ok))
+  createInterface({ input: child.stdout }).on('line', (line) => {
+    if (line === 'ready') return ready()
+    colours.push(line.split(' ').map(Number))
+  })
+  const ended = new Promise((ok) => child.on('exit', ok))
+  const failed = new Promise((_, no) => child.on('exit', (code) => no(new Error(`the pixel watch ended (${code})`))))
+  failed.catch(() => {})
+  return {
+    colours,
+    started: Promise.race([started, failed]),
+    stop: () => (child.stdin.end(), ended),
+  }
+}

@@ -1,41 +1,14 @@
 // A new document takes the place of the one before in one paint: the preview area shows the old page until the
 // new one has loaded, never the blank frame in between (which flashed white at every pause in typing). Until then
 // the new one runs out of sight, at the size it will show at.
-import { spawn } from 'node:child_process'
-import { dirname, join } from 'node:path'
-import { fileURLToPath } from 'node:url'
-import { createInterface } from 'node:readline'
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { LONG, clickButton, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect } from './preview-support.mjs'
+import { LONG, clickButton, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect, watchPixel } from './preview-support.mjs'
 
 const RED = [200, 0, 0]
 const BLUE = [0, 0, 200]
 const page = ([r, g, b]) => `html, body { height: 100%; margin: 0; background: rgb(${r}, ${g}, ${b}); }`
-
-// Every colour the pixel takes, in order, read as fast as the X server answers.
-function watchPixel(d, point) {
-  const child = spawn('python3', [join(dirname(fileURLToPath(import.meta.url)), 'pixel_watch.py'), String(point.x), String(point.y)], {
-    env: d.env,
-    stdio: ['pipe', 'pipe', 'inherit'],
-  })
-  const colours = []
-  let ready
-  const started = new Promise((ok) => (ready = ok))
-  createInterface({ input: child.stdout }).on('line', (line) => {
-    if (line === 'ready') return ready()
-    colours.push(line.split(' ').map(Number))
-  })
-  const ended = new Promise((ok) => child.on('exit', ok))
-  const failed = new Promise((_, no) => child.on('exit', (code) => no(new Error(`the pixel watch ended (${code})`))))
-  failed.catch(() => {})
-  return {
-    colours,
-    started: Promise.race([started, failed]),
-    stop: () => (child.stdin.end(), ended),
-  }
-}
 
 const same = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 2)
 

@@ -11,12 +11,14 @@ namespace testing_shell {
 struct FakeWindow : shell::Window {
     std::string name = "main";
     int shown = 0, unminimized = 0, focused = 0, centered = 0, closes = 0;
+    std::vector<std::pair<std::string, std::string>> messages;
     bool loop_closed = false;
     std::string label() const override { return name; }
     void show() override { ++shown; }
     void unminimize() override { ++unminimized; }
     void set_focus() override { ++focused; }
     void center() override { ++centered; }
+    void show_message(std::string_view text, std::string_view detail) override { messages.emplace_back(text, detail); }
     shell::Status close() override {
         if (loop_closed) return shell::fail("failed to send message to the webview");
         ++closes;

@@ -146,7 +146,7 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
          {{"quillpane:pending-files", shell::Json::array({"/s/b.css", "/s/a.html"})}}, {}, 0},
         {"one supported among others counts as one", L::Second, true, {"/r.pdf", "/s/a.md", "/i.png"},
          {{"quillpane:open-file", "/s/a.md"}}, {}, 1},
-        {"only unsupported files: nothing at all", L::Second, true, {"report.pdf"}, {}, {}, 0},
+        {"only unsupported files: nothing handed over", L::Second, true, {"report.pdf"}, {}, {}, 0},
         {"no web view: the second launch queues", L::Second, false, {"/s/b.css", "/s/a.html"}, {},
          {"/s/b.css", "/s/a.html"}, 0},
         // Bytes that are not UTF-8 travel escaped, so the page's read names the same file.
@@ -174,6 +174,42 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
             EXPECT_EQ(window->focused, c.focused);
         }
     }
+}
+
+// A handed-over file of another type is not opened, and the window says so; supported ones still go over.
+TEST(IntakeHandOver, SaysWhichHandedOverFilesItCannotOpen) {
+    const std::string opens = "It opens HTML, CSS, JavaScript, Markdown and text files (.html, .htm, .css, .js, .md and .txt).";
+    const struct {
+        const char* what;
+        lib::Launch launch;
+        Paths paths;
+        std::vector<std::pair<std::string, std::string>> messages;
+        std::size_t handed_over;
+    } cases[] = {
+        {"one log file at the first launch", lib::Launch::First, {"/var/log/server.log"},
+         {{"Tovrin Quillpane cannot open \u201Cserver.log\u201D.", opens}}, 0},
+        {"several, beside a supported one", lib::Launch::Second, {"/etc/app.conf", "/s/a.html", "/s/README"},
+         {{"Tovrin Quillpane cannot open these files: \u201Capp.conf\u201D, \u201CREADME\u201D.", opens}}, 1},
+        {"a name that is not UTF-8 is shown readable", lib::Launch::Second, {"/s/\xFF.log"},
+         {{"Tovrin Quillpane cannot open \u201C\xEF\xBF\xBD.log\u201D.", opens}}, 0},
+        {"supported files only: no message", lib::Launch::Second, {"/s/a.html", "/s/b.TXT"}, {}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeApp app;
+        auto& window = app.add_window("main");
+        lib::PendingFiles pending;
+        lib::queue_or_emit_files(app, c.paths, pending, c.launch);
+        EXPECT_EQ(window.messages, c.messages);
+        std::size_t handed = pending.paths.size();
+        for (const auto& [event, payload] : app.emitted) handed += payload.is_array() ? payload.size() : 1;
+        EXPECT_EQ(handed, c.handed_over);
+    }
+    // Without a window there is nobody to tell, and nothing fails.
+    FakeApp app;
+    lib::PendingFiles pending;
+    lib::queue_or_emit_files(app, Paths{"/a.log"}, pending, lib::Launch::Second);
+    EXPECT_TRUE(pending.paths.empty());
 }
 
 // The page reads a handed-over file as it reads a picked one, so the file-system scope admits it.

@@ -55,5 +55,5 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
     target.place(latest.current.style)
   }, [target, background, viewport])
 
-  return <div ref={area} className={`h-full ${style.backdropClass}`} data-preview-slot="" />
+  return <div ref={area} className={target.areaClass(style)} data-preview-slot="" />
 }

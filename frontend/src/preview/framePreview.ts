@@ -65,4 +65,5 @@ export const framePreview: PreviewTarget = {
   },
   prepare() {},
   place: style,
+  areaClass: (next) => `h-full ${next.backdropClass}`,
 }

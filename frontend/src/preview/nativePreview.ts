@@ -199,4 +199,6 @@ export const nativePreview: PreviewTarget = {
     attached.style = style
     attached.tracking?.update()
   },
+  // The host page draws the backdrop with the document; until then the area shows the chrome's background.
+  areaClass: () => 'h-full ui-bg-base',
 }

@@ -28,6 +28,8 @@ export interface PreviewTarget {
   prepare(documentText: string, sandbox: string): void
   // The area's style changed.
   place(style: PreviewStyle): void
+  // The classes of the area's element.
+  areaClass(style: PreviewStyle): string
 }
 
 export function pickPreviewTarget(): PreviewTarget {

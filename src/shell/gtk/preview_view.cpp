@@ -74,6 +74,9 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks ho
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Clear until a document shows: the app page's own background lies beneath.
+    const GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view_, &clear);
 
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&PreviewView::on_decide_policy), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&PreviewView::on_terminated), this);

@@ -161,6 +161,7 @@ public:
     void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
     void set_focus() override { gtk_window_present(GTK_WINDOW(window)); }
     void center() override;
+    void show_message(std::string_view text, std::string_view detail) override;
     Status close() override;
 
     std::uint64_t id() const { return id_; }
@@ -326,6 +327,21 @@ void ShellWindow::center() {
                     area.y + std::max(0, (area.height - height) / 2));
 }
 
+void ShellWindow::show_message(std::string_view text, std::string_view detail) {
+    std::string label = label_;
+    ShellApp& app = app_;
+    app_.post([&app, label, text = std::string(text), detail = std::string(detail)] {
+        auto* w = static_cast<ShellWindow*>(app.get_window(label));
+        if (!w) return;
+        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(w->window), GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_INFO,
+                                                   GTK_BUTTONS_OK, "%s", text.c_str());
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+        gtk_window_set_title(GTK_WINDOW(dialog), "Cannot Open");
+        g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+        gtk_widget_show(dialog);
+    });
+}
+
 Status ShellWindow::close() {
     if (!app_.accepting()) return fail("failed to send message to the webview");
     std::string label = label_;
@@ -477,6 +493,12 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     windows_[wc.label] = std::move(owned);
 
     w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The window's own first frame, before the web view has drawn, in the page shell's near-black too (the
+    // window alone: the menu bar keeps the desktop's theme).
+    GPtr<GtkCssProvider> window_colour(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(window_colour.get(), "window { background-color: #0a0a0a; }", -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(w.window), GTK_STYLE_PROVIDER(window_colour.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     gtk_application_add_window(gapp_, GTK_WINDOW(w.window));
     gtk_window_set_title(GTK_WINDOW(w.window), wc.title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(w.window), wc.width, wc.height);
@@ -521,6 +543,9 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Until the page paints, the view shows the page shell's own near-black (the body's), not the engine's white.
+    const GdkRGBA shell_background{10 / 255.0, 10 / 255.0, 10 / 255.0, 1};
+    webkit_web_view_set_background_color(w.view, &shell_background);
     w.overlay = gtk_overlay_new();
     gtk_widget_set_vexpand(w.overlay, TRUE);
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
