@@ -30,6 +30,7 @@
 #include "shell/csp.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/page_title.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
 #include "shell/task_runtime.hpp"
@@ -526,6 +527,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
     gtk_box_pack_end(GTK_BOX(w.box), w.overlay, TRUE, TRUE, 0);
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
+    follow_page_title(w.view, wc.title);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
     // The app page's web process is started first: the preview's, started next, runs nothing until the app
     // page hands it a document, so it must not hold back the app page's launch.
