@@ -156,7 +156,7 @@ describe('with a desktop file', () => {
     fireEvent.click(screen.getByText('+ New Project'))
     expect(page.prompt()).toBeNull()
     expect(stored('quorvell_project_a')).toMatchObject(rec('a'))
-    expect(page.state().currentFilePath).toBe('/home/u/page.html')
+    expect(page.state().currentFilePath).toBeNull()
     // Back in a project, its later edits are stored when it is left.
     act(() => page.state().setCode('html', 'untitled work'))
     page.openMenu()
@@ -189,6 +189,32 @@ describe('with a desktop file', () => {
     if (!replaced) expect([page.state().isDirty, localStorage.getItem('quorvell_projects_index')]).toEqual([true, before])
     // The file's text never becomes a project's record.
     for (const key of Object.keys(localStorage)) expect(localStorage.getItem(key)).not.toContain('file edited')
+  })
+
+  // [how the editors come to hold a project, the project they then hold]
+  it.each<[string, (page: Awaited<ReturnType<typeof openPage>>) => void, string]>([
+    ['a switch to another project', () => fireEvent.click(screen.getByText('Beta')), 'b'],
+    ['the open project\u2019s own row', () => fireEvent.click(within(screen.getByRole('menu')).getByText('Alpha')), 'a'],
+    ['"+ New Project"', () => fireEvent.click(screen.getByText('+ New Project')), 'new'],
+  ])('after an opened file, %s makes the project the document: stored, titled, never saved over the file', async (_case, start, held) => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    await openFile(page)
+    const shell = window.__QUILLPANE__!
+    page.openMenu()
+    start(page)
+    const state = page.state()
+    expect(state.htmlCode).toBe(held === 'new' ? '' : held)
+    if (held !== 'new') expect(state.currentProjectId).toBe(held)
+    expect([state.currentFilePath, page.menu()]).toEqual([null, null])
+    act(() => page.state().setCode('html', 'project work'))
+    page.session.autosaveOpenProject(page.state())
+    expect(stored(`quorvell_project_${page.state().currentProjectId}`)).toMatchObject({ htmlCode: 'project work' })
+    // Save asks where to write (the dialog is dismissed here) instead of writing over the file.
+    const { saveDocument } = await import('../app/documentActions')
+    vi.mocked(shell.invoke).mockClear()
+    expect(await saveDocument()).toBe(false)
+    expect(vi.mocked(shell.invoke).mock.calls.map(([cmd]) => cmd)).toEqual(['plugin:dialog|save'])
   })
 
   it('stores the edits of a project that was saved as a file', async () => {

@@ -4,6 +4,7 @@ import { MenuHeader, Tooltip, uiTips } from '../ui'
 import { SWITCH_QUESTION, makeWayInEditors } from './leave'
 import {
   autosaveOpenProject,
+  editorsHoldProjectContent,
   endSharedSession,
   keepBeforeRename,
   listWithUnkeptShare,
@@ -57,8 +58,10 @@ export function ProjectMenu() {
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
   const handleSwitchProject = (id: string) => {
-    const left = useAppStore.getState().currentProjectId
-    if (id === left) return
+    const state = useAppStore.getState()
+    const left = state.currentProjectId
+    // The open project's row loads it only where the editors show an opened file in its place.
+    if (id === left && editorsHoldProjectContent(state)) return
     makeWayInEditors(SWITCH_QUESTION, () => {
       try {
         touchProject(left)

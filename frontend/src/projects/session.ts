@@ -46,9 +46,11 @@ function editorsReplaced(fromFile: boolean): void {
   if (store.storeError !== null) store.setStoreError(null)
 }
 
-// The editors now show a stored project again.
+// The editors now show a stored project again: the project is the document, not a file they showed before.
 export function projectLoaded(): void {
   editorsReplaced(false)
+  const store = useAppStore.getState()
+  if (store.currentFilePath !== null) store.setCurrentFilePath(null)
 }
 
 export function fileOpenedIntoEditors(): void {
