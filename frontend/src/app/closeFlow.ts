@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
+import { closingLosesWork } from '../projects/session'
 import { useAppStore } from '../store'
 
 // Lets the host close the window; until then it holds every close back.
@@ -30,8 +31,7 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
     if (!isDesktopShell()) return
     flushPendingEdits()
     // A project that storage refused is asked about too: closing would lose it.
-    const { isDirty, storeError } = useAppStore.getState()
-    if (!isDirty && storeError === null) {
+    if (!closingLosesWork(useAppStore.getState())) {
       await finish.current()
       return
     }

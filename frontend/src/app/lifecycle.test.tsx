@@ -113,6 +113,49 @@ describe('start-up restore', () => {
     expect(stored('quorvell_project_cache')).toEqual(record('legacy'))
   })
 
+  // An intact index can still leave records out: another copy of the program wrote its own over it.
+  it.each([
+    ['lists a project whose record is missing', [['default', 'My Project'], ['gone', 'Gone']], ['My Project', 'Gone', 'Untitled', 'Untitled']],
+    ['lists one id twice', [['kx1', 'Second'], ['default', 'Mine'], ['kx1', 'Second']], ['Second', 'Mine', 'Untitled']],
+  ])('an intact index that %s lists every stored record once, its own entries first', async (_case, entries, names) => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify(entries.map(([id, name], i) => ({ id, name, updatedAt: i }))))
+    for (const id of ['default', 'kx1', 'kx2']) localStorage.setItem(`quorvell_project_${id}`, JSON.stringify(record(id)))
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect(state.projects.map((p) => p.name)).toEqual(names)
+    expect(new Set(state.projects.map((p) => p.id)).size).toBe(names.length)
+    expect((stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)).toEqual(names)
+  })
+
+  it('writes an index that lists every record once not again', async () => {
+    const index = JSON.stringify([{ id: 'default', name: 'Mine', updatedAt: 1 }])
+    localStorage.setItem('quorvell_projects_index', index)
+    localStorage.setItem('quorvell_project_default', JSON.stringify(record('first')))
+    const setItem = vi.spyOn(Storage.prototype, 'setItem')
+    const page = await loadPage()
+    page.mount()
+    expect(setItem.mock.calls.filter(([key]) => key === 'quorvell_projects_index')).toEqual([])
+  })
+
+  // A record cut short by a write, or a value that is no record, is kept as it is for the user to learn of.
+  it.each(['{"htmlCode":"half', '[1,2]'])('never writes over a first record that cannot be read (%j), and says so', async (raw) => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify([{ id: 'a', name: 'A', updatedAt: 1 }, { id: 'b', name: 'B', updatedAt: 2 }]))
+    localStorage.setItem('quorvell_project_a', raw)
+    localStorage.setItem('quorvell_project_b', JSON.stringify(record('second')))
+    const page = await loadPage()
+    page.mount()
+    expect([page.useAppStore.getState().currentProjectId, page.useAppStore.getState().storeError]).toEqual(['a', 'Its stored record could not be read'])
+    act(() => vi.advanceTimersByTime(5000))
+    page.storeOnQuit()
+    expect(localStorage.getItem('quorvell_project_a')).toBe(raw)
+    // The user's own edits are not written over it either; they are asked about when they would go.
+    act(() => page.useAppStore.getState().setCode('html', 'typed'))
+    act(() => vi.advanceTimersByTime(5000))
+    expect(localStorage.getItem('quorvell_project_a')).toBe(raw)
+    expect(page.session.closingLosesWork(page.useAppStore.getState())).toBe(true)
+  })
+
   it('keeps a rebuilt list for the run when the storage refuses to write it', async () => {
     localStorage.setItem('quorvell_projects_index', 'not json')
     localStorage.setItem('quorvell_project_default', JSON.stringify(record('first')))

@@ -1,6 +1,6 @@
 import { useEffect, useRef } from 'react'
 import { generateProjectId, loadProjectData, migrateLegacyCache, recordContent, recoverProjectsIndex } from '../projects/storage'
-import { SHARED_PROJECT_NAME, beginSharedSession, projectLoaded } from '../projects/session'
+import { SHARED_PROJECT_NAME, beginSharedSession, noteUnreadableRecord, projectLoaded } from '../projects/session'
 import { decodeShareState, sharedProjectFrom } from '../share/shareLink'
 import { useAppStore } from '../store'
 
@@ -44,6 +44,7 @@ function restoreStoredProject(): void {
   store.setCurrentProject(first.id)
   const record = loadProjectData(first.id)
   if (record) store.initializeStore(recordContent(record))
+  else noteUnreadableRecord(first.id)
 }
 
 // Decides what the editors show at start: a project carried by the address, else the first stored one.

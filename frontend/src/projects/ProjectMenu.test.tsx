@@ -113,6 +113,29 @@ describe('switching', () => {
     expect([page.state().htmlCode, page.state().cssCode, page.state().activeLibraries, page.state().fontPairingId]).toEqual(['', '', [], 'classic'])
   })
 
+  it('keeps a record that cannot be read as it is, says so, and asks only about edits made to its project', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', null]])
+    localStorage.setItem('quorvell_project_b', '{"htmlCode":"cut sh')
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect([page.state().currentProjectId, page.state().htmlCode]).toEqual(['b', ''])
+    expect(screen.getByTitle('Not stored: Its stored record could not be read')).toBeTruthy()
+    expect(page.session.closingLosesWork(page.state())).toBe(false)
+    // Left unchanged, it is not stored; edited, leaving it asks, and Don't Save leaves the record alone.
+    page.openMenu()
+    fireEvent.click(screen.getByText('Alpha'))
+    expect([page.state().currentProjectId, page.prompt(), localStorage.getItem('quorvell_project_b')]).toEqual(['a', null, '{"htmlCode":"cut sh'])
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    act(() => page.state().setCode('html', 'typed'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('Alpha'))
+    expect(page.prompt()).toEqual({ question: 'Save before switching projects?', reason: 'Its stored record could not be read' })
+    await page.choose('discard')
+    expect([page.state().currentProjectId, page.state().storeError, localStorage.getItem('quorvell_project_b')]).toEqual(['a', null, '{"htmlCode":"cut sh'])
+  })
+
   it('asks when the project left cannot be stored: Cancel stays, Don\u2019t Save switches', async () => {
     seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
     const page = await openPage()

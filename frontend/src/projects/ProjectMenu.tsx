@@ -5,10 +5,11 @@ import { SWITCH_QUESTION, makeWayInEditors } from './leave'
 import {
   autosaveOpenProject,
   editorsHoldProjectContent,
-  endSharedSession,
   keepBeforeRename,
   listWithUnkeptShare,
   notStoredText,
+  noteUnreadableRecord,
+  projectDeleted,
   projectLoaded,
   storeFailureReason,
   storedProjectCount,
@@ -34,6 +35,7 @@ function loadProject(id: string): void {
   store.setCurrentProject(id)
   store.bumpProjectVersion()
   projectLoaded()
+  if (!record) noteUnreadableRecord(id)
 }
 
 // The dirty dot, or the reason why the open project is not stored.
@@ -106,7 +108,7 @@ export function ProjectMenu() {
         setFailure(storeFailureReason(error))
         return
       }
-      endSharedSession(id)
+      projectDeleted(id)
       state.updateProjectsMeta(listWithUnkeptShare(list))
       const first = list[0]
       if (id === state.currentProjectId && first) {

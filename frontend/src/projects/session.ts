@@ -5,6 +5,7 @@ import { useAppStore, type AppState, type ProjectMeta } from '../store'
 import {
   MAX_PROJECTS,
   fullRecord,
+  isUnreadableRecord,
   loadProjectsIndex,
   saveProjectData,
   saveProjectsIndex,
@@ -13,6 +14,7 @@ import {
 } from './storage'
 
 export const SHARED_PROJECT_NAME = 'Shared Project'
+export const UNREADABLE_RECORD = 'Its stored record could not be read'
 
 interface SharedSession {
   entry: ProjectMeta
@@ -21,6 +23,8 @@ interface SharedSession {
 
 let sharedSession: SharedSession | null = null
 let contentFromFile = false
+// Projects whose stored record could not be read when they were opened: no write replaces such a record.
+const unreadableRecords = new Set<string>()
 
 // A share-link start opens its content as a project of its own that is stored only once kept.
 export function beginSharedSession(entry: ProjectMeta, loaded: ProjectContent): void {
@@ -57,6 +61,14 @@ export function fileOpenedIntoEditors(): void {
   editorsReplaced(true)
 }
 
+// After a project was opened without a readable record: one that is stored but cannot be read (a write cut
+// short) stays as it is, and the project button says why the project is not stored.
+export function noteUnreadableRecord(id: string): void {
+  if (!isUnreadableRecord(id)) return
+  unreadableRecords.add(id)
+  useAppStore.getState().setStoreError(UNREADABLE_RECORD)
+}
+
 function keepSharedProject(): ProjectMeta[] {
   const session = sharedSession!
   const stored = loadProjectsIndex()
@@ -79,7 +91,7 @@ export function dropSharedProject(): void {
 
 // Why storage refused a write, in the words the menu and the save prompt use.
 export function storeFailureReason(error: unknown): string {
-  if (error instanceof Error && error.message.startsWith('Maximum of ')) return error.message
+  if (error instanceof Error && (error.message.startsWith('Maximum of ') || error.message === UNREADABLE_RECORD)) return error.message
   if (error instanceof DOMException && error.name === 'QuotaExceededError') return 'Local storage is full'
   return 'Local storage refuses writes'
 }
@@ -93,6 +105,7 @@ export function notStoredText(reason: string): string {
 export function storeOpenProject(state: AppState, record: ProjectRecord = fullRecord(state)): void {
   const store = useAppStore.getState()
   try {
+    if (unreadableRecords.has(state.currentProjectId)) throw new Error(UNREADABLE_RECORD)
     if (isUnkeptShare(state.currentProjectId)) keepSharedProject()
     saveProjectData(state.currentProjectId, record)
   } catch (error) {
@@ -122,6 +135,8 @@ export function storeBeforeQuit(state: AppState): void {
 
 // Stores the project that a switch or New Project leaves. Throws when storage refuses, so the caller stops.
 export function storeProjectBeingLeft(state: AppState): void {
+  // A record that cannot be read stays as it is; unchanged, the project holds nothing else to keep.
+  if (unreadableRecords.has(state.currentProjectId) && !state.isDirty) return
   const shared = isUnkeptShare(state.currentProjectId)
   if (!editorsHoldProjectContent(state)) {
     // The editors hold a file's text, which belongs to the file and not to the project being left.
@@ -144,8 +159,16 @@ export function keepBeforeRename(id: string): void {
   if (isUnkeptShare(id)) keepSharedProject()
 }
 
-export function endSharedSession(id: string): void {
+export function projectDeleted(id: string): void {
   if (isUnkeptShare(id)) sharedSession = null
+  unreadableRecords.delete(id)
+}
+
+// Whether closing now would lose work: unsaved changes, or a project that storage refused. A project whose
+// record could not be read, left unchanged, loses nothing.
+export function closingLosesWork(state: AppState): boolean {
+  if (state.isDirty) return true
+  return state.storeError !== null && !unreadableRecords.has(state.currentProjectId)
 }
 
 // The list the menu shows: the stored index, and a shared project that is not stored yet at its end.
