@@ -1,6 +1,7 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
+import { dropUnsavedCopy } from '../files/unsavedCopy'
 import { closingLosesWork } from '../projects/session'
 import { useAppStore } from '../store'
 
@@ -47,6 +48,8 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
   const discardAndClose = useCallback(async () => {
     closePending.current = false
     setSaveDialogOpen(false)
+    // The changes are given up: no later start offers them again.
+    dropUnsavedCopy()
     // A failed finish leaves the window open and the flow idle; the next close request starts again.
     await finish.current().catch(() => undefined)
   }, [])

@@ -1,6 +1,7 @@
 // What the editors hold besides the open project's content: a shared project that is not stored yet,
 // or the text of a file opened from disk. Neither may be written over a stored project.
 import { isDesktopFileOpen } from '../files/desktop'
+import { dropUnsavedCopy, storeUnsavedCopy } from '../files/unsavedCopy'
 import { useAppStore, type AppState, type ProjectMeta } from '../store'
 import {
   MAX_PROJECTS,
@@ -50,15 +51,24 @@ function editorsReplaced(fromFile: boolean): void {
   if (store.storeError !== null) store.setStoreError(null)
 }
 
-// The editors now show a stored project again: the project is the document, not a file they showed before.
+// The editors now show a stored project again: the project is the document, not a file they showed before,
+// whose unsaved copy goes with it (its changes were saved or given up before).
 export function projectLoaded(): void {
+  dropUnsavedCopy()
   editorsReplaced(false)
   const store = useAppStore.getState()
   if (store.currentFilePath !== null) store.setCurrentFilePath(null)
 }
 
 export function fileOpenedIntoEditors(): void {
+  dropUnsavedCopy()
   editorsReplaced(true)
+}
+
+// A file's unsaved text is in the editors again from its copy, which stays until the file is saved.
+// `fromFile`: opened from disk, not a project saved as that file.
+export function unsavedFileRestored(fromFile: boolean): void {
+  editorsReplaced(fromFile)
 }
 
 // After a project was opened without a readable record: one that is stored but cannot be read (a write cut
@@ -121,15 +131,22 @@ export function storeOpenProjectIfChanged(state: AppState, record?: ProjectRecor
   storeOpenProject(state, record)
 }
 
-// The timed write of the open project.
+// While a file with unsaved changes is the document, its text is kept in its unsaved copy.
+function keepUnsavedCopy(state: AppState): void {
+  if (!state.isDirty || !state.currentFilePath) return
+  storeUnsavedCopy({ path: state.currentFilePath, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode })
+}
+
+// The timed write of what the editors hold: the open project, or while a file is the document its unsaved copy.
 export function autosaveOpenProject(state: AppState): void {
-  if (isDesktopFileOpen(state.currentFilePath)) return
+  if (isDesktopFileOpen(state.currentFilePath)) return keepUnsavedCopy(state)
   storeOpenProjectIfChanged(state)
 }
 
 // The last write before the program quits. It also keeps a project that was saved as a file, whose later
-// edits autosave no longer stores; an opened file's text stays out of the project.
+// edits autosave no longer stores; an opened file's text stays out of the project, in its unsaved copy.
 export function storeBeforeQuit(state: AppState): void {
+  if (isDesktopFileOpen(state.currentFilePath)) keepUnsavedCopy(state)
   if (editorsHoldProjectContent(state)) storeOpenProjectIfChanged(state)
 }
 

@@ -543,7 +543,8 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                      w.preview.get());
 
     g_signal_connect(w.view, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
-    // Should the app page's own process die, the page comes back with what autosave kept.
+    // Should the app page's own process die, the page comes back with what it held: the page keeps what it needs
+    // for that (the open project, an open file's unsaved copy) in its own storage.
     g_signal_connect(w.view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
                          if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
