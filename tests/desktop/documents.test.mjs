@@ -17,6 +17,7 @@ import {
   paneText,
   run,
   startApp,
+  startWithFile,
   typeHtml,
 } from './documents-support.mjs'
 
@@ -95,12 +96,8 @@ test('a file on the command line opens; the page\u2019s and the window\u2019s ti
 test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Save exits with 0', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'notes.html')
-    await writeFile(file, '<p>notes</p>')
     const recorder = await exitCodeRecorder(t)
-    const { s, win } = await startApp(t, { program: recorder.program, args: [file] })
-    await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
-    await paneShows(s, 'html', '<p>notes</p>')
+    const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>', { program: recorder.program })
     await typeHtml(t, s, win, 'changed')
 
     await t.requestClose(win)

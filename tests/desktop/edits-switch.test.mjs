@@ -3,10 +3,9 @@
 // project is the document.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFile, writeFile } from 'node:fs/promises'
-import { join } from 'node:path'
+import { readFile } from 'node:fs/promises'
 import { desktop, waitFor } from './harness.mjs'
-import { WAIT, clickButton, paneShows, paneText, startApp, storedHtml, typeHtml } from './documents-support.mjs'
+import { clickButton, paneShows, paneText, startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
 import { press, windowGone } from './ui-support.mjs'
 
 const openProjectMenu = (s) => s.execute('document.querySelector("button[title^=\'Open a saved workspace\']").click()')
@@ -16,11 +15,7 @@ const prompt = (s) => s.execute('return document.querySelector("[role=dialog]")?
 test('a switch asks about an opened file\u2019s unsaved edits, also after a template; Cancel keeps them', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'notes.html')
-    await writeFile(file, '<p>notes</p>')
-    const { s, win } = await startApp(t, { args: [file] })
-    await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
-    await paneShows(s, 'html', '<p>notes</p>')
+    const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>')
 
     // A template changes the open document: it now has unsaved changes.
     await clickButton(s, 'Templates')
@@ -58,10 +53,7 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
 test('a switch after an opened file makes the project the document: titled, stored, and never saved over the file', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'one.html')
-    await writeFile(file, '<p>one</p>')
-    const { s, win } = await startApp(t, { args: [file] })
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { ...WAIT, what: 'the opened file' })
+    const { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>')
     await typeHtml(t, s, win, 'file edit')
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { what: 'the unsaved mark' })
 

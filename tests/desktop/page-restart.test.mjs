@@ -14,6 +14,7 @@ import {
   pageText,
   paneShows,
   startApp,
+  startWithFile,
   storedHtml,
   typeHtml,
 } from './documents-support.mjs'
@@ -78,11 +79,8 @@ test('after the app page\u2019s process ends, the page shows the project or the 
 test('a start after the program was killed with unsaved file changes offers them; Don\u2019t Save gives them up', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'one.html')
-    await writeFile(file, '<p>one</p>')
     const recorder = await exitCodeRecorder(t)
-    let { s, win } = await startApp(t, { program: recorder.program, args: [file] })
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { ...WAIT, what: 'the opened file' })
+    let { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
     await typeHtml(t, s, win, 'unsaved edit')
     await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
     process.kill(await t.windowPid(win), 'SIGKILL')
