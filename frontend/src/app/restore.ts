@@ -4,13 +4,7 @@ import { getFileService } from '../files/fileService'
 import { displayFileName } from '../files/recentFiles'
 import { readUnsavedCopy, type UnsavedCopy } from '../files/unsavedCopy'
 import { generateProjectId, loadProjectData, migrateLegacyCache, recordContent, recoverProjectsIndex } from '../projects/storage'
-import {
-  SHARED_PROJECT_NAME,
-  beginSharedSession,
-  fileOpenedIntoEditors,
-  noteUnreadableRecord,
-  unsavedFileRestored,
-} from '../projects/session'
+import { SHARED_PROJECT_NAME, beginSharedSession, fileRestoredIntoEditors, noteUnreadableRecord } from '../projects/session'
 import { decodeShareState, sharedProjectFrom } from '../share/shareLink'
 import { useAppStore } from '../store'
 import { readPageSession, watchPageSession, type PageSession } from './pageSession'
@@ -62,30 +56,29 @@ function restoreStoredProject(preferred?: string): void {
   else noteUnreadableRecord(open.id)
 }
 
-// The file's unsaved text back in the editors, over the project just restored. A file opened from disk has no
-// libraries; a project saved as the file keeps its own.
-function restoreUnsavedFile(copy: UnsavedCopy, fromFile: boolean): void {
+// The file that was the document back in the editors, over the project just restored. A file opened from disk
+// has no libraries; a project saved as the file keeps its own.
+function restoreFile(path: string, texts: { htmlCode: string; cssCode: string; jsCode: string }, fromFile: boolean): void {
   const store = useAppStore.getState()
-  const { htmlCode, cssCode, jsCode } = copy
+  const { htmlCode, cssCode, jsCode } = texts
   store.initializeStore(fromFile ? { htmlCode, cssCode, jsCode, activeLibraries: [] } : { htmlCode, cssCode, jsCode })
-  unsavedFileRestored(fromFile)
-  store.setCurrentFilePath(copy.path)
-  store.setDirty(true)
+  fileRestoredIntoEditors(fromFile)
+  store.setCurrentFilePath(path)
+}
+
+function restoreUnsavedFile(copy: UnsavedCopy, fromFile: boolean): void {
+  restoreFile(copy.path, copy, fromFile)
+  useAppStore.getState().setDirty(true)
 }
 
 // A file that was the document with no unsaved changes is read again, unless the editors have taken other
 // content meanwhile.
 async function reopenSavedFile(path: string, fromFile: boolean): Promise<void> {
   const shown = useAppStore.getState().projectVersion
-  const service = await getFileService()
-  const opened = await service.openProject(path)
-  const store = useAppStore.getState()
-  if (!opened || store.projectVersion !== shown || store.isDirty) return
-  const { html: htmlCode, css: cssCode, js: jsCode } = opened
-  store.initializeStore(fromFile ? { htmlCode, cssCode, jsCode, activeLibraries: [] } : { htmlCode, cssCode, jsCode })
-  if (fromFile) fileOpenedIntoEditors()
-  else unsavedFileRestored(false)
-  store.setCurrentFilePath(path)
+  const opened = await (await getFileService()).openProject(path)
+  const { projectVersion, isDirty } = useAppStore.getState()
+  if (!opened || projectVersion !== shown || isDirty) return
+  restoreFile(path, { htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js }, fromFile)
 }
 
 // After the page was restarted, the file it had open; at the program's start, a file whose changes the last run

@@ -65,9 +65,9 @@ export function fileOpenedIntoEditors(): void {
   editorsReplaced(true)
 }
 
-// A file's unsaved text is in the editors again from its copy, which stays until the file is saved.
-// `fromFile`: opened from disk, not a project saved as that file.
-export function unsavedFileRestored(fromFile: boolean): void {
+// The file that was the document before the page restarted is in the editors again; its unsaved copy, if any,
+// stays until the file is saved. `fromFile`: opened from disk, not a project saved as that file.
+export function fileRestoredIntoEditors(fromFile: boolean): void {
   editorsReplaced(fromFile)
 }
 
