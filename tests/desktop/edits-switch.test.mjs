@@ -6,6 +6,7 @@ import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { desktop, waitFor } from './harness.mjs'
 import { clickButton, paneShows, paneText, startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
+import { replacePane } from './preview-support.mjs'
 import { press, windowGone } from './ui-support.mjs'
 
 const openProjectMenu = (s) => s.execute('document.querySelector("button[title^=\'Open a saved workspace\']").click()')
@@ -65,7 +66,9 @@ test('a switch after an opened file makes the project the document: titled, stor
     await clickButton(s, "Don't Save")
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { what: 'the project\u2019s title' })
 
-    await typeHtml(t, s, win, 'project work')
+    // The project may hold no text at all (the file came before its first store); its pane is filled at any rate.
+    await replacePane(s, 'html', 'project work')
+    await paneShows(s, 'html', 'project work')
     await waitFor(async () => (await storedHtml(s)) === 'project work', { what: 'autosave of the project' })
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled *')
     // Save asks where to write the project; dismissed, nothing is written.

@@ -18,6 +18,7 @@ import {
   storedHtml,
   typeHtml,
 } from './documents-support.mjs'
+import { replacePane } from './preview-support.mjs'
 import { choosePath, press } from './ui-support.mjs'
 
 const RESTARTED = 'The page stopped unexpectedly and was restarted.'
@@ -42,7 +43,9 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     // A second project, not the first, is open.
     await s.execute('document.querySelector(arguments[0]).click()', [projectButton])
     await clickButton(s, '+ New Project')
-    await typeHtml(t, s, win, 'second project')
+    await paneShows(s, 'html', '')
+    await replacePane(s, 'html', 'second project')
+    await paneShows(s, 'html', 'second project')
     const id = await s.execute('return JSON.parse(localStorage.getItem("quorvell_projects_index")).at(-1).id')
     await waitFor(async () => (await storedHtml(s, id)) === 'second project', { what: 'autosave' })
 

@@ -154,7 +154,7 @@ std::string cache_home() {
     return g_get_user_cache_dir();
 }
 
-// A holder waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
+// A later copy waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
 constexpr std::chrono::seconds hand_over_patience{25};
 
 class ShellApp;
