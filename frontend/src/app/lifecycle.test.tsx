@@ -157,6 +157,18 @@ describe('start-up restore', () => {
     expect(page.session.closingLosesWork(page.useAppStore.getState())).toBe(true)
   })
 
+  // Nothing of the index is left, and the one record there cannot be read: still no first start over it.
+  it.each([['without', null], ['beside a legacy value', record('legacy')]])('a missing index %s and a cut-short "default" record leave the record as it is', async (_case, legacy) => {
+    localStorage.setItem('quorvell_project_default', '{"htmlCode":"ha')
+    if (legacy) localStorage.setItem('quorvell_project_cache', JSON.stringify(legacy))
+    const page = await loadPage()
+    page.mount()
+    expect([page.useAppStore.getState().currentProjectId, page.useAppStore.getState().storeError]).toEqual(['default', 'Its stored record could not be read'])
+    act(() => vi.advanceTimersByTime(5000))
+    expect(localStorage.getItem('quorvell_project_default')).toBe('{"htmlCode":"ha')
+    expect(stored('quorvell_project_cache')).toEqual(legacy)
+  })
+
   it('keeps a rebuilt list for the run when the storage refuses to write it', async () => {
     localStorage.setItem('quorvell_projects_index', 'not json')
     localStorage.setItem('quorvell_project_default', JSON.stringify(record('first')))

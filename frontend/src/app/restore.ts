@@ -44,6 +44,8 @@ function restoreStoredProject(preferred?: string): void {
     if (migrated.data) {
       const { htmlCode, cssCode, jsCode, activeLibraries } = recordContent(migrated.data)
       store.initializeStore({ htmlCode, cssCode, jsCode, activeLibraries })
+    } else {
+      noteUnreadableRecord(migrated.defaultId)
     }
     return
   }

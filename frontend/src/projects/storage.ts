@@ -229,10 +229,10 @@ export function migrateLegacyCache(): MigrationResult | null {
   const data = isObject(legacy) ? (legacy as unknown as ProjectRecord) : null
   const projects: ProjectMeta[] = [{ id: DEFAULT_PROJECT_ID, name: DEFAULT_PROJECT_NAME, updatedAt: Date.now() }]
   saveProjectsIndex(projects)
-  if (data) {
-    saveProjectData(DEFAULT_PROJECT_ID, data)
-    // Removed only after both writes, so a failed write leaves it for the next start.
-    localStorage.removeItem(LEGACY_CACHE_KEY)
-  }
+  // A record of "default" that cannot be read is not written over; the legacy value then stays where it is too.
+  if (!data || isUnreadableRecord(DEFAULT_PROJECT_ID)) return { projects, data: null, defaultId: DEFAULT_PROJECT_ID }
+  saveProjectData(DEFAULT_PROJECT_ID, data)
+  // Removed only after both writes, so a failed write leaves it for the next start.
+  localStorage.removeItem(LEGACY_CACHE_KEY)
   return { projects, data, defaultId: DEFAULT_PROJECT_ID }
 }
