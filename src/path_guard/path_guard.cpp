@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "shell/file_read.hpp"
+#include "shell/fs_scope.hpp"
 #include "util/utf8.hpp"
 
 namespace path_guard {
@@ -99,6 +100,8 @@ shell::Result<bool> judge_area(std::string_view canonical, const std::optional<s
 
 shell::Result<std::string> validate_user_readable_path(const std::string& path) {
     if (!path.starts_with('/')) return shell::fail("Only absolute file paths are allowed.");
+    // The same test as the file-system service's: a NUL would end the name the system reads before the rest.
+    if (int error = shell::whole_absolute_path_error(path)) return shell::fail("Could not resolve path: " + os_error_text(error));
     auto canonical = canonicalize(path);
     if (!canonical) return shell::fail("Could not resolve path: " + canonical.error());
     struct stat st {};

@@ -1,5 +1,6 @@
 #include "shell/fs_scope.hpp"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -20,21 +21,21 @@ bool for_each_segment(std::string_view path, F each) {
     return true;
 }
 
-// Absolute, shorter than the system takes, and without a NUL, at which the system would stop reading it.
-bool whole_absolute_path(std::string_view path) {
-    return path.starts_with('/') && path.size() < PATH_MAX && path.find('\0') == std::string_view::npos;
-}
-
 }  // namespace
 
+int whole_absolute_path_error(std::string_view path) {
+    if (!path.starts_with('/') || path.find('\0') != std::string_view::npos) return EINVAL;
+    return path.size() < PATH_MAX ? 0 : ENAMETOOLONG;
+}
+
 bool is_plain_absolute_path(std::string_view path) {
-    if (!whole_absolute_path(path)) return false;
+    if (whole_absolute_path_error(path) != 0) return false;
     if (path == "/") return true;
     return for_each_segment(path, [](std::string_view seg, std::size_t) { return !seg.empty() && seg != "." && seg != ".."; });
 }
 
 std::string plain_absolute_path(std::string_view path) {
-    if (!whole_absolute_path(path)) return {};
+    if (whole_absolute_path_error(path) != 0) return {};
     // Everything up to the last ".." goes to the file system; what follows is only tidied.
     std::size_t rest = 0;
     for_each_segment(path, [&](std::string_view seg, std::size_t end) {

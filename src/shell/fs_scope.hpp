@@ -9,6 +9,10 @@
 
 namespace shell {
 
+// 0 when the system takes `path` whole as an absolute path, else why not: EINVAL for a relative path or one
+// holding a NUL (where the system would stop reading it), ENAMETOOLONG for one of PATH_MAX bytes or more.
+int whole_absolute_path_error(std::string_view path);
+
 // The one spelling of a path that the scope compares and the service opens: absolute, no NUL, no empty, "."
 // or ".." segment, no trailing "/", shorter than PATH_MAX. Other spellings can name something else than a
 // comparison of the text sees (the system stops at a NUL and resolves ".." after following links).

@@ -34,6 +34,16 @@ export async function startApp(t, options = {}) {
   return { s, win }
 }
 
+// Starts the program with a file `name` holding `html` on its command line; done once the editors show it.
+export async function startWithFile(t, name, html, options = {}) {
+  const file = join(t.home, name)
+  await writeFile(file, html)
+  const { s, win } = await startApp(t, { ...options, args: [file] })
+  await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${name}`, { ...WAIT, what: 'the opened file' })
+  await paneShows(s, 'html', html)
+  return { s, win, file }
+}
+
 // Replaces the HTML pane's text by typing, as a user would.
 export async function typeHtml(t, s, win, text) {
   // The editors remount when a project or file loads; click once they stand still.

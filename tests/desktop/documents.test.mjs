@@ -17,6 +17,7 @@ import {
   paneText,
   run,
   startApp,
+  startWithFile,
   typeHtml,
 } from './documents-support.mjs'
 
@@ -44,7 +45,19 @@ const saved = (html, css, js) =>
     '</html>',
   ].join('\n')
 
-test('a file on the command line opens; the title follows it; Save writes the saved document', async () => {
+// Waits for the X window's names, as a window manager and a taskbar read them, to be `title`.
+async function windowTitled(t, win, title) {
+  let names
+  await waitFor(async () => {
+    const out = await run('xprop', ['-id', win, '_NET_WM_NAME', 'WM_NAME'], { env: t.env }).then((r) => r.stdout)
+    names = [...out.matchAll(/^(\w+)\([\w_]+\) = "(.*)"$/gm)].map(([, name, value]) => `${name}: ${value}`)
+    return JSON.stringify(names) === JSON.stringify([`_NET_WM_NAME: ${title}`, `WM_NAME: ${title}`])
+  }, { what: `the window titled ${title}` }).catch((e) => {
+    throw new Error(`${e.message}; it was named ${JSON.stringify(names)}`)
+  })
+}
+
+test('a file on the command line opens; the page\u2019s and the window\u2019s titles follow it; Save writes the saved document', async () => {
   const t = await desktop()
   try {
     const dir = join(t.home, 'site')
@@ -56,9 +69,11 @@ test('a file on the command line opens; the title follows it; Save writes the sa
     await paneShows(s, 'html', '<p>from disk</p>')
     await paneShows(s, 'css', 'p { margin: 0; }')
     await paneShows(s, 'js', 'console.log(1)')
+    await windowTitled(t, win, 'Tovrin Quillpane \u2014 page.html')
 
     await typeHtml(t, s, win, 'edited on screen')
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html *', { what: 'the unsaved mark' })
+    await windowTitled(t, win, 'Tovrin Quillpane \u2014 page.html *')
 
     // The file came from the command line, so its name is confirmed once in the save dialog.
     await t.key(win, 'ctrl+s')
@@ -66,6 +81,7 @@ test('a file on the command line opens; the title follows it; Save writes the sa
     await waitFor(async () => (await readFile(file, 'utf8')).startsWith('<!DOCTYPE html>\n<html lang="en">'), { what: 'the write' })
     assert.equal(await readFile(file, 'utf8'), saved('edited on screen', 'p { margin: 0; }', 'console.log(1)'))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html', { what: 'the mark to go' })
+    await windowTitled(t, win, 'Tovrin Quillpane \u2014 page.html')
 
     // Now chosen in the dialog, the file is saved in place at once.
     await typeHtml(t, s, win, 'second edit')
@@ -80,12 +96,8 @@ test('a file on the command line opens; the title follows it; Save writes the sa
 test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Save exits with 0', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'notes.html')
-    await writeFile(file, '<p>notes</p>')
     const recorder = await exitCodeRecorder(t)
-    const { s, win } = await startApp(t, { program: recorder.program, args: [file] })
-    await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
-    await paneShows(s, 'html', '<p>notes</p>')
+    const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>', { program: recorder.program })
     await typeHtml(t, s, win, 'changed')
 
     await t.requestClose(win)

@@ -1,11 +1,13 @@
 // A switch in the real program asks about an opened file's unsaved edits, also those a template made, before the
-// editors take other content; Cancel keeps everything as it was.
+// editors take other content; Cancel keeps everything as it was. Once the editors hold a project again, the
+// project is the document.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFile, writeFile } from 'node:fs/promises'
-import { join } from 'node:path'
+import { readFile } from 'node:fs/promises'
 import { desktop, waitFor } from './harness.mjs'
-import { WAIT, clickButton, paneShows, paneText, startApp, typeHtml } from './documents-support.mjs'
+import { clickButton, paneShows, paneText, startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
+import { replacePane } from './preview-support.mjs'
+import { press, windowGone } from './ui-support.mjs'
 
 const openProjectMenu = (s) => s.execute('document.querySelector("button[title^=\'Open a saved workspace\']").click()')
 const closeProjectMenu = (s) => s.execute('document.querySelector("[role=menu]")?.previousElementSibling?.click()')
@@ -14,11 +16,7 @@ const prompt = (s) => s.execute('return document.querySelector("[role=dialog]")?
 test('a switch asks about an opened file\u2019s unsaved edits, also after a template; Cancel keeps them', async () => {
   const t = await desktop()
   try {
-    const file = join(t.home, 'notes.html')
-    await writeFile(file, '<p>notes</p>')
-    const { s, win } = await startApp(t, { args: [file] })
-    await waitFor(async () => (await s.title()).endsWith('notes.html'), { ...WAIT, what: 'the opened file' })
-    await paneShows(s, 'html', '<p>notes</p>')
+    const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>')
 
     // A template changes the open document: it now has unsaved changes.
     await clickButton(s, 'Templates')
@@ -48,6 +46,39 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
     assert.equal(await readFile(file, 'utf8'), '<p>notes</p>')
     const records = await s.execute('return Object.keys(localStorage).filter((k) => k.startsWith("quorvell_project_")).map((k) => localStorage.getItem(k))')
     assert.ok(records.every((text) => !text.includes('edited file') && !text.includes('canvas id')), records.join('\n'))
+  } finally {
+    await t.close()
+  }
+})
+
+test('a switch after an opened file makes the project the document: titled, stored, and never saved over the file', async () => {
+  const t = await desktop()
+  try {
+    const { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>')
+    await typeHtml(t, s, win, 'file edit')
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { what: 'the unsaved mark' })
+
+    // The menu marks "My Project" as open, but the editors hold the file: its row loads the project.
+    await openProjectMenu(s)
+    await s.execute('[...document.querySelectorAll("[role=menu] button")].find((b) => b.textContent === "My Project").click()')
+    await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt for the file\u2019s edits' })
+    assert.match(await prompt(s), /one\.html has unsaved changes\. Save before switching projects\?/)
+    await clickButton(s, "Don't Save")
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { what: 'the project\u2019s title' })
+
+    // The project may hold no text at all (the file came before its first store); its pane is filled at any rate.
+    await replacePane(s, 'html', 'project work')
+    await paneShows(s, 'html', 'project work')
+    await waitFor(async () => (await storedHtml(s)) === 'project work', { what: 'autosave of the project' })
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled *')
+    // Save asks where to write the project; dismissed, nothing is written.
+    await press(t, win, 'ctrl+s')
+    const dialog = await t.findWindow('^Save File$', 60000)
+    await waitFor(async () => {
+      await press(t, dialog, 'Escape')
+      return windowGone(t, 'Save File', 5000).then(() => true, () => false)
+    }, { what: 'the dismissed save dialog' })
+    assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
   } finally {
     await t.close()
   }

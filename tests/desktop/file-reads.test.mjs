@@ -1,5 +1,5 @@
 // File reads in the real program under Xvfb: the guarded read against a file swapped under it, FIFOs in either
-// route, and paths the file-system scope must not be fooled by.
+// route, and paths neither the file-system scope nor the guarded read must be fooled by.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
@@ -81,7 +81,7 @@ test('the guarded read gives the checked file or a refusal while a second proces
   }
 })
 
-test('the file-system service refuses FIFOs at once and every other spelling of a picked path', async () => {
+test('the file-system service refuses FIFOs at once and every other spelling of a picked path, and the guarded read a NUL', async () => {
   const t = await desktop()
   try {
     const { s, win } = await startApp(t)
@@ -108,6 +108,11 @@ test('the file-system service refuses FIFOs at once and every other spelling of 
     for (const [cmd, args] of spellings)
       assert.deepEqual(await s.invoke(cmd, args), { ok: false, error: `forbidden path: ${args.path}` }, JSON.stringify(args.path))
     await assert.rejects(stat(created), { code: 'ENOENT' })
+    // The guarded read takes the same test of a path, with its own sentence: a NUL ends no name early there either.
+    await writeFile(join(t.home, 'a.txt'), 'the text before the NUL')
+    for (const path of [`${t.home}/a.txt\0.html`, `/etc/hostname\0/../..${t.home}/a.txt`])
+      assert.deepEqual(await s.invoke('read_text_file_path', { path }),
+        { ok: false, error: 'Could not resolve path: Invalid argument (os error 22)' }, JSON.stringify(path))
 
     // A refusal quotes a path of any length only in part. Carrying 10 MB through the channel takes a while
     // on a busy machine; the figure is printed, not judged.

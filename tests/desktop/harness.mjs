@@ -4,6 +4,7 @@
 //
 //   const t = await desktop({ dbus: true })        // Xvfb (+ D-Bus) + fresh HOME
 //   const s = await t.webdriver()                  // starts the program with --automation
+//   await t.webdriverAttach(pid)                   // a new session on it, after its page crashed
 //   await s.execute('return document.title')       // or t.start(args) for the program alone
 //   await t.close()
 import { spawn, execFile } from 'node:child_process'
@@ -378,6 +379,53 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const summary = `window drawn: ${drawn}; main threads: ${seen.join(', ') || 'none'}`
     await writeFile(file, `${stall.message}\n${summary}\n${text}`)
     return `${summary}; stacks in ${file}`
+  }
+
+  // A new WebDriver session on a program that runs already, through the inspector server its driver gave it: a
+  // session ends when the page it drives crashes, the program goes on.
+  let attached
+  t.webdriverAttach = async (pid) => {
+    await attached?.stop('SIGKILL')
+    const environ = await readFile(`/proc/${pid}/environ`, 'utf8')
+    const target = environ.split('\0').find((v) => v.startsWith('WEBKIT_INSPECTOR_SERVER='))?.slice('WEBKIT_INSPECTOR_SERVER='.length)
+    if (!target) throw new Error(`program ${pid} was started by no driver`)
+    const port = await serverPort()
+    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', `--target=${target}`], {
+      env: t.env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+    })
+    const dp = new Program(driver)
+    programs.push(dp)
+    attached = dp
+    const base = `http://127.0.0.1:${port}`
+    await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
+    const res = await fetch(`${base}/session`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json' },
+      body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+      signal: AbortSignal.timeout(90000),
+    })
+    const json = await res.json()
+    if (!json.value?.sessionId) throw new Error(`no WebDriver session on program ${pid}: ${JSON.stringify(json)}\n${dp.stderr}`)
+    return new WebDriverSession(base, json.value.sessionId, dp)
+  }
+
+  // The web process that runs the page a session drives, among the program's: the one that spends the CPU time
+  // of a loop the page runs.
+  t.pageProcess = async (s, pid) => {
+    const cpu = async (child) => {
+      const stat = await readFile(`/proc/${child}/stat`, 'utf8').catch(() => '')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      return Number(fields[11]) + Number(fields[12])
+    }
+    const processes = []
+    for (const child of await descendants(pid)) {
+      const exe = (await readFile(`/proc/${child}/cmdline`, 'utf8').catch(() => '')).split('\0')[0]
+      if (exe.endsWith('/WebKitWebProcess')) processes.push({ pid: child, before: await cpu(child) })
+    }
+    await s.execute('for (const end = Date.now() + 1500; Date.now() < end;);')
+    for (const p of processes) p.spent = (await cpu(p.pid)) - p.before
+    return processes.sort((a, b) => b.spent - a.spent)[0]?.pid
   }
 
   t.logFile = () => join(t.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'logs', 'Tovrin Quillpane.log')

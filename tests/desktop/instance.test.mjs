@@ -1,8 +1,10 @@
-// Single instance over the D-Bus session bus, and the window-manager close request.
+// Single instance over the D-Bus session bus, and without one per data folder; the window-manager close request.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { readFile, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { desktop, pageListens, programPath, waitFor } from './harness.mjs'
 
 const LONE = 'No D-Bus session bus: running as a lone instance'
 
@@ -28,16 +30,50 @@ test('with a session bus a second launch hands over and ends at once, even with 
   }
 })
 
-test('without a session bus every launch runs alone and says so once', async () => {
+test('without a session bus every launch on a data folder of its own runs alone and says so once', async () => {
   const t = await desktop()
   try {
     const a = t.start()
     await t.findWindow('Tovrin Quillpane')
-    const b = t.start()
-    await waitFor(async () => (await t.readLog()).split(LONE).length - 1 === 2, { what: 'both lone-instance records' })
+    const otherData = join(t.home, 'other-data')
+    const b = t.start([], { env: { XDG_DATA_HOME: otherData } })
+    const logs = () => Promise.all([t.logFile(), join(otherData, 'com.tovrin.quillpane', 'logs', 'Tovrin Quillpane.log')]
+      .map((file) => readFile(file, 'utf8').catch(() => '')))
+    await waitFor(async () => (await logs()).every((log) => log.split(LONE).length - 1 === 1), { what: 'both lone-instance records' })
     assert.equal(a.child.exitCode, null)
     assert.equal(b.child.exitCode, null)
     assert.equal(a.stdout.split(LONE).length - 1, 1)
+  } finally {
+    await t.close()
+  }
+})
+
+test('without a session bus a second launch on the same data folder hands its file over and ends, or says why not', async () => {
+  const t = await desktop()
+  try {
+    const s = await t.webdriver()
+    await pageListens(s)
+    const win = await t.findWindow('Tovrin Quillpane.*')
+    const file = join(t.home, 'one.html')
+    await writeFile(file, '<p>one</p>')
+    const second = t.start([file])
+    assert.deepEqual(await second.waitExit(60000), { code: 0, signal: null })
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the handed-over file' })
+    assert.equal(second.stdout.includes(LONE), false)
+
+    // A first copy that cannot answer: the launch says so and does not start.
+    const first = await t.windowPid(win)
+    process.kill(first, 'SIGSTOP')
+    try {
+      const third = t.start([file])
+      assert.deepEqual(await third.waitExit(120000), { code: 1, signal: null })
+      assert.equal(third.stderr.trim(), `Not started: another copy of the program (process ${first}) works on the data folder ` +
+        `${t.env.XDG_DATA_HOME}/com.tovrin.quillpane and did not take this launch's files (it did not answer). ` +
+        'Close that copy, or give this one a data folder of its own with XDG_DATA_HOME.')
+    } finally {
+      process.kill(first, 'SIGCONT')
+    }
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 one.html')
   } finally {
     await t.close()
   }

@@ -69,8 +69,9 @@ test('second launches: one file is broadcast and raises the window, two go toget
 test('without a session bus the program runs as a lone instance and says so once', async () => {
   const t = await desktop({ dbus: false })
   try {
-    // No bus address at all, and an address where no bus answers.
-    const runs = [t.start(), t.start([], { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${t.home}/no-bus-here` } })]
+    // No bus address at all, and an address where no bus answers; each on a data folder of its own, since a
+    // second copy on the same one hands over to the first.
+    const runs = [t.start(), t.start([], { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${t.home}/no-bus-here`, XDG_DATA_HOME: `${t.home}/other-data` } })]
     for (const p of runs) await waitUntil(() => p.stdout.includes('running as a lone instance'), 'the lone-instance line')
     // Both stay up: with no bus, no launch hands over to another.
     await sleep(1000)

@@ -26,6 +26,7 @@ const std::string kNotRegular = "Path is not a regular file.";
 const std::string kSystem = "Access to system paths is not allowed.";
 const std::string kOutside = "Path is outside allowed user directories (home, /tmp, /mnt, /media).";
 const std::string kMissing = "Could not resolve path: No such file or directory (os error 2)";
+const std::string kNul = "Could not resolve path: Invalid argument (os error 22)";
 
 // A home folder outside every allowed area (beside the test program, in the build folder) and a
 // scratch folder under /tmp. HOME points at the home folder while a test runs.
@@ -101,6 +102,8 @@ TEST_F(PathGuard, RefusesInTheOrderOfItsChecks) {
         {"tilde", "~/a.txt", {}, kNotAbsolute},
         {"missing under home", h + "/missing.html", {}, kMissing},
         {"missing parent", h + "/nope/a.txt", {}, kMissing},
+        // The system would read the name up to the NUL, a.txt, whatever follows it.
+        {"a NUL inside", h + std::string("/a.txt\0.html", 12), {}, kNul},
         {"home itself", h, {}, kNotRegular},
         {"a directory in /tmp", tmp.string(), {}, kNotRegular},
         {"a device, before the system areas", "/dev/null", {}, kNotRegular},
@@ -115,6 +118,9 @@ TEST_F(PathGuard, RefusesInTheOrderOfItsChecks) {
         {"outside every area", (root / "outside" / "a.txt").string(), {}, kOutside},
     };
     for (const auto& c : cases) check(c);
+    auto read = read_text_file_path(h + std::string("/a.txt\0.html", 12));
+    ASSERT_FALSE(read.has_value()) << *read;
+    EXPECT_EQ(read.error(), kNul);
 }
 
 TEST_F(PathGuard, HomeIsReadAndResolvedAtEveryCall) {

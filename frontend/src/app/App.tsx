@@ -16,6 +16,7 @@ import { toolTips } from '../tools/toolTips'
 import { useCloseFlow } from './closeFlow'
 import { answerSavePrompt } from '../projects/leave'
 import { exportDocument, openDocument, saveBeforeLeaving, saveDocument, saveDocumentAs } from './documentActions'
+import { PageNotice } from './PageNotice'
 import { useRestoreOnStart } from './restore'
 import { SaveChangesDialog } from './SaveChangesDialog'
 import { storeOnQuit, useAutosave } from './useAutosave'
@@ -58,7 +59,8 @@ export default function App() {
   const [aboutOpen, setAboutOpen] = useState(false)
   const [aboutAutoCheck, setAboutAutoCheck] = useState(false)
 
-  // Document lifecycle: restore once, then autosave; the window title follows the open file.
+  // Document lifecycle: restore once (also after the page was restarted), then autosave; the window title
+  // follows the open file.
   useRestoreOnStart()
   useAutosave()
   useUnloadGuard()
@@ -101,6 +103,7 @@ export default function App() {
   return (
     <div className="flex flex-col h-screen ui-bg-base ui-text">
       <Toolbar />
+      <PageNotice />
       <Workspace />
       {previewFullscreen ? null : (
         <div className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">

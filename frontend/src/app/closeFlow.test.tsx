@@ -73,6 +73,16 @@ describe('the close flow', () => {
     expect(saveDocument).toHaveBeenCalledTimes(saved)
   })
 
+  // [the choice, whether a later start still offers the changes]
+  it.each([['Cancel', true], ['Don\u2019t Save', false]])('%s in the prompt: a later start offers the file\u2019s unsaved copy: %s', async (choice, kept) => {
+    localStorage.setItem('quillpane_unsaved_file', JSON.stringify({ path: '/home/u/f.html', htmlCode: 'x', cssCode: '', jsCode: '' }))
+    useAppStore.setState({ isDirty: true, currentFilePath: '/home/u/f.html' })
+    const { flow } = setup()
+    await act(() => flow().startCloseFlow())
+    await act(async () => (choice === 'Cancel' ? flow().cancelClose() : flow().discardAndClose()))
+    expect(localStorage.getItem('quillpane_unsaved_file') !== null).toBe(kept)
+  })
+
   it('asks while the last store of the project failed, though nothing is unsaved otherwise', async () => {
     useAppStore.setState({ isDirty: false, storeError: 'Local storage is full' })
     const { flow, finishClose } = setup()

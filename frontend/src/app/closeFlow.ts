@@ -1,6 +1,8 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
+import { dropUnsavedCopy } from '../files/unsavedCopy'
+import { closingLosesWork } from '../projects/session'
 import { useAppStore } from '../store'
 
 // Lets the host close the window; until then it holds every close back.
@@ -30,8 +32,7 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
     if (!isDesktopShell()) return
     flushPendingEdits()
     // A project that storage refused is asked about too: closing would lose it.
-    const { isDirty, storeError } = useAppStore.getState()
-    if (!isDirty && storeError === null) {
+    if (!closingLosesWork(useAppStore.getState())) {
       await finish.current()
       return
     }
@@ -47,6 +48,8 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
   const discardAndClose = useCallback(async () => {
     closePending.current = false
     setSaveDialogOpen(false)
+    // The changes are given up: no later start offers them again.
+    dropUnsavedCopy()
     // A failed finish leaves the window open and the flow idle; the next close request starts again.
     await finish.current().catch(() => undefined)
   }, [])

@@ -39,6 +39,7 @@ beforeAll(async () => {
 
 beforeEach(() => {
   localStorage.clear()
+  sessionStorage.clear()
   window.history.replaceState(null, '', '/')
   vi.useFakeTimers()
 })
@@ -111,6 +112,61 @@ describe('start-up restore', () => {
     for (const [id, value] of Object.entries(records)) expect(stored(`quorvell_project_${id}`)).toMatchObject(value)
     // With records there, the legacy value is no earlier version's project to migrate.
     expect(stored('quorvell_project_cache')).toEqual(record('legacy'))
+  })
+
+  // An intact index can still leave records out: another copy of the program wrote its own over it.
+  it.each([
+    ['lists a project whose record is missing', [['default', 'My Project'], ['gone', 'Gone']], ['My Project', 'Gone', 'Untitled', 'Untitled']],
+    ['lists one id twice', [['kx1', 'Second'], ['default', 'Mine'], ['kx1', 'Second']], ['Second', 'Mine', 'Untitled']],
+  ])('an intact index that %s lists every stored record once, its own entries first', async (_case, entries, names) => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify(entries.map(([id, name], i) => ({ id, name, updatedAt: i }))))
+    for (const id of ['default', 'kx1', 'kx2']) localStorage.setItem(`quorvell_project_${id}`, JSON.stringify(record(id)))
+    const page = await loadPage()
+    page.mount()
+    const state = page.useAppStore.getState()
+    expect(state.projects.map((p) => p.name)).toEqual(names)
+    expect(new Set(state.projects.map((p) => p.id)).size).toBe(names.length)
+    expect((stored('quorvell_projects_index') as Array<{ name: string }>).map((p) => p.name)).toEqual(names)
+  })
+
+  it('writes an index that lists every record once not again', async () => {
+    const index = JSON.stringify([{ id: 'default', name: 'Mine', updatedAt: 1 }])
+    localStorage.setItem('quorvell_projects_index', index)
+    localStorage.setItem('quorvell_project_default', JSON.stringify(record('first')))
+    const setItem = vi.spyOn(Storage.prototype, 'setItem')
+    const page = await loadPage()
+    page.mount()
+    expect(setItem.mock.calls.filter(([key]) => key === 'quorvell_projects_index')).toEqual([])
+  })
+
+  // A record cut short by a write, or a value that is no record, is kept as it is for the user to learn of.
+  it.each(['{"htmlCode":"half', '[1,2]'])('never writes over a first record that cannot be read (%j), and says so', async (raw) => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify([{ id: 'a', name: 'A', updatedAt: 1 }, { id: 'b', name: 'B', updatedAt: 2 }]))
+    localStorage.setItem('quorvell_project_a', raw)
+    localStorage.setItem('quorvell_project_b', JSON.stringify(record('second')))
+    const page = await loadPage()
+    page.mount()
+    expect([page.useAppStore.getState().currentProjectId, page.useAppStore.getState().storeError]).toEqual(['a', 'Its stored record could not be read'])
+    act(() => vi.advanceTimersByTime(5000))
+    page.storeOnQuit()
+    expect(localStorage.getItem('quorvell_project_a')).toBe(raw)
+    // The user's own edits are not written over it either; they are asked about when they would go.
+    act(() => page.useAppStore.getState().setCode('html', 'typed'))
+    act(() => vi.advanceTimersByTime(5000))
+    expect(localStorage.getItem('quorvell_project_a')).toBe(raw)
+    expect(page.session.closingLosesWork(page.useAppStore.getState())).toBe(true)
+  })
+
+  // Nothing of the index is left, and the one record there cannot be read: still no first start over it.
+  it.each([['without', null], ['beside a legacy value', record('legacy')]])('a missing index %s and a cut-short "default" record leave the record as it is', async (_case, legacy) => {
+    localStorage.setItem('quorvell_project_default', '{"htmlCode":"ha')
+    if (legacy) localStorage.setItem('quorvell_project_cache', JSON.stringify(legacy))
+    const page = await loadPage()
+    page.mount()
+    expect([page.useAppStore.getState().currentProjectId, page.useAppStore.getState().storeError]).toEqual(['default', 'Its stored record could not be read'])
+    act(() => vi.advanceTimersByTime(5000))
+    expect(localStorage.getItem('quorvell_project_default')).toBe('{"htmlCode":"ha')
+    expect(stored('quorvell_project_cache')).toEqual(legacy)
   })
 
   it('keeps a rebuilt list for the run when the storage refuses to write it', async () => {
@@ -343,5 +399,133 @@ describe('autosave', () => {
     page.edits.registerPendingEdit(() => page.useAppStore.getState().setCode('html', 'typed last'))
     page.storeOnQuit()
     expect((stored('quorvell_project_default') as { htmlCode: string }).htmlCode).toBe(expected)
+  })
+})
+
+describe('a restarted page, and a start after unsaved file changes', () => {
+  const copyKey = 'quillpane_unsaved_file'
+  const pageSession = (value: object) => sessionStorage.setItem('quillpane_page_session', JSON.stringify(value))
+  const seedProjects = () => {
+    localStorage.setItem('quorvell_projects_index', JSON.stringify([{ id: 'a', name: 'A', updatedAt: 1 }, { id: 'b', name: 'B', updatedAt: 2 }]))
+    localStorage.setItem('quorvell_project_a', JSON.stringify(record('first')))
+    localStorage.setItem('quorvell_project_b', JSON.stringify(record('second', { fontPairingId: 'classic' })))
+  }
+  const shown = (page: Awaited<ReturnType<typeof loadPage>>) => {
+    const s = page.useAppStore.getState()
+    return { project: s.currentProjectId, html: s.htmlCode, path: s.currentFilePath, dirty: s.isDirty, notice: s.pageNotice }
+  }
+
+  it('notes what the editors hold for this page session as it changes, in the shell only', async () => {
+    installFakeShell()
+    seedProjects()
+    const page = await loadPage()
+    page.mount()
+    expect(JSON.parse(sessionStorage.getItem('quillpane_page_session')!)).toEqual({ projectId: 'a', filePath: null, fromFile: false })
+    act(() => {
+      page.session.fileOpenedIntoEditors()
+      page.useAppStore.getState().setCurrentFilePath('/home/u/a.html')
+    })
+    expect(JSON.parse(sessionStorage.getItem('quillpane_page_session')!)).toEqual({ projectId: 'a', filePath: '/home/u/a.html', fromFile: true })
+    removeFakeShell()
+    sessionStorage.clear()
+    const browser = await loadPage()
+    browser.mount()
+    expect(sessionStorage.getItem('quillpane_page_session')).toBeNull()
+  })
+
+  it('after a restart opens the project that was open, and says the page was restarted', async () => {
+    installFakeShell()
+    seedProjects()
+    pageSession({ projectId: 'b', filePath: null, fromFile: false })
+    const page = await loadPage()
+    page.mount()
+    expect(shown(page)).toEqual({ project: 'b', html: 'second', path: null, dirty: false, notice: 'The page stopped unexpectedly and was restarted.' })
+    expect(page.useAppStore.getState().fontPairingId).toBe('classic')
+  })
+
+  // [case, what the page held, the copy left, what the editors then show]
+  it.each([
+    ['an opened file with unsaved changes', { projectId: 'a', filePath: '/home/u/f.html', fromFile: true },
+      { path: '/home/u/f.html', htmlCode: 'unsaved', cssCode: '', jsCode: '' }, { html: 'unsaved', dirty: true, libraries: 0 }],
+    ['a project saved as a file, with unsaved changes', { projectId: 'a', filePath: '/home/u/f.html', fromFile: false },
+      { path: '/home/u/f.html', htmlCode: 'unsaved', cssCode: '', jsCode: '' }, { html: 'unsaved', dirty: true, libraries: 1 }],
+    ['an opened file, saved', { projectId: 'a', filePath: '/home/u/f.html', fromFile: true }, null, { html: 'on disk', dirty: false, libraries: 0 }],
+  ])('after a restart the file that was the document is back: %s', async (_case, held, copy, expected) => {
+    const shell = installFakeShell()
+    shell.files.set('/home/u/f.html', '<p>on disk</p>')
+    shell.handOver('/home/u/f.html')
+    seedProjects()
+    localStorage.setItem('quorvell_project_a', JSON.stringify(record('first', { activeLibraries: [{ id: 'gsap' }] })))
+    if (copy) localStorage.setItem(copyKey, JSON.stringify(copy))
+    pageSession(held)
+    const page = await loadPage()
+    page.mount()
+    await act(async () => vi.runOnlyPendingTimersAsync())
+    await vi.waitFor(() => expect(page.useAppStore.getState().currentFilePath).toBe('/home/u/f.html'))
+    const state = page.useAppStore.getState()
+    expect([state.htmlCode.replace(/<\/?p>/g, ''), state.isDirty, state.activeLibraries.length]).toEqual([expected.html, expected.dirty, expected.libraries])
+    expect(state.pageNotice).toBe('The page stopped unexpectedly and was restarted.')
+    // The project's record is not written over with the file's text, and the copy stays until a save.
+    act(() => vi.advanceTimersByTime(5000))
+    expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'first' })
+    expect(stored(copyKey)).toEqual(copy)
+  })
+
+  it('at the start of a run offers a file\u2019s changes that the last run left unsaved', async () => {
+    installFakeShell()
+    seedProjects()
+    localStorage.setItem(copyKey, JSON.stringify({ path: '/home/u/site/f.html', htmlCode: 'unsaved', cssCode: 'c', jsCode: 'j' }))
+    const page = await loadPage()
+    page.mount()
+    expect(shown(page)).toEqual({
+      project: 'a', html: 'unsaved', path: '/home/u/site/f.html', dirty: true, notice: 'Unsaved changes to f.html were recovered from the last run.',
+    })
+    act(() => vi.advanceTimersByTime(5000))
+    expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'first' })
+  })
+
+  it('keeps an opened file\u2019s unsaved text as its copy, and drops the copy on a save or when other content replaces it', async () => {
+    const shell = installFakeShell()
+    shell.files.set('/home/u/f.html', '<p>f</p>')
+    shell.handOver('/home/u/f.html')
+    const page = await loadPage()
+    page.mount()
+    const { openDocument, saveDocument } = await import('./documentActions')
+    await act(() => openDocument('/home/u/f.html'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(localStorage.getItem(copyKey)).toBeNull()
+    act(() => page.useAppStore.getState().setCode('html', 'edited'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored(copyKey)).toEqual({ path: '/home/u/f.html', htmlCode: 'edited', cssCode: '', jsCode: '' })
+    shell.dialogAnswers.push('/home/u/f.html')
+    expect(await saveDocument()).toBe(true)
+    expect(localStorage.getItem(copyKey)).toBeNull()
+    // Typed again after the save, then the editors take a project: the copy goes with the file's changes.
+    act(() => page.useAppStore.getState().setCode('html', 'edited again'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored(copyKey)).toMatchObject({ htmlCode: 'edited again' })
+    act(() => page.session.projectLoaded())
+    expect(localStorage.getItem(copyKey)).toBeNull()
+  })
+
+  it('stores the copy when the program quits before autosave', async () => {
+    installFakeShell()
+    const page = await loadPage()
+    page.mount()
+    act(() => {
+      page.session.fileOpenedIntoEditors()
+      page.useAppStore.getState().setCurrentFilePath('/home/u/f.html')
+    })
+    page.edits.registerPendingEdit(() => page.useAppStore.getState().setCode('html', 'typed last'))
+    page.storeOnQuit()
+    expect(stored(copyKey)).toMatchObject({ path: '/home/u/f.html', htmlCode: 'typed last' })
+  })
+
+  it('in a browser a reload is no restart', async () => {
+    seedProjects()
+    pageSession({ projectId: 'b', filePath: null, fromFile: false })
+    const page = await loadPage()
+    page.mount()
+    expect(shown(page)).toMatchObject({ project: 'a', notice: null })
   })
 })

@@ -1,8 +1,16 @@
 import { useEffect, useRef } from 'react'
+import { isDesktopShell } from '../files/desktop'
+import { getFileService } from '../files/fileService'
+import { displayFileName } from '../files/recentFiles'
+import { readUnsavedCopy, type UnsavedCopy } from '../files/unsavedCopy'
 import { generateProjectId, loadProjectData, migrateLegacyCache, recordContent, recoverProjectsIndex } from '../projects/storage'
-import { SHARED_PROJECT_NAME, beginSharedSession, projectLoaded } from '../projects/session'
+import { SHARED_PROJECT_NAME, beginSharedSession, fileRestoredIntoEditors, noteUnreadableRecord } from '../projects/session'
 import { decodeShareState, sharedProjectFrom } from '../share/shareLink'
 import { useAppStore } from '../store'
+import { readPageSession, watchPageSession, type PageSession } from './pageSession'
+
+export const RESTARTED_NOTICE = 'The page stopped unexpectedly and was restarted.'
+export const recoveredNotice = (path: string) => `Unsaved changes to ${displayFileName(path)} were recovered from the last run.`
 
 function restoreSharedProject(fragment: string): boolean {
   if (fragment.length <= 1) return false
@@ -25,7 +33,8 @@ function restoreSharedProject(fragment: string): boolean {
   return true
 }
 
-function restoreStoredProject(): void {
+// The first stored project, or `preferred` when it is still listed (the one open before a restart).
+function restoreStoredProject(preferred?: string): void {
   const store = useAppStore.getState()
   const projects = recoverProjectsIndex()
   const migrated = projects.length === 0 ? migrateLegacyCache() : null
@@ -35,26 +44,72 @@ function restoreStoredProject(): void {
     if (migrated.data) {
       const { htmlCode, cssCode, jsCode, activeLibraries } = recordContent(migrated.data)
       store.initializeStore({ htmlCode, cssCode, jsCode, activeLibraries })
+    } else {
+      noteUnreadableRecord(migrated.defaultId)
     }
     return
   }
-  const first = projects[0]
-  if (!first) return
+  const open = projects.find((entry) => entry.id === preferred) ?? projects[0]
+  if (!open) return
   store.updateProjectsMeta(projects)
-  store.setCurrentProject(first.id)
-  const record = loadProjectData(first.id)
+  store.setCurrentProject(open.id)
+  const record = loadProjectData(open.id)
   if (record) store.initializeStore(recordContent(record))
+  else noteUnreadableRecord(open.id)
 }
 
-// Decides what the editors show at start: a project carried by the address, else the first stored one.
+// The file that was the document back in the editors, over the project just restored. A file opened from disk
+// has no libraries; a project saved as the file keeps its own.
+function restoreFile(path: string, texts: { htmlCode: string; cssCode: string; jsCode: string }, fromFile: boolean): void {
+  const store = useAppStore.getState()
+  const { htmlCode, cssCode, jsCode } = texts
+  store.initializeStore(fromFile ? { htmlCode, cssCode, jsCode, activeLibraries: [] } : { htmlCode, cssCode, jsCode })
+  fileRestoredIntoEditors(fromFile)
+  store.setCurrentFilePath(path)
+}
+
+function restoreUnsavedFile(copy: UnsavedCopy, fromFile: boolean): void {
+  restoreFile(copy.path, copy, fromFile)
+  useAppStore.getState().setDirty(true)
+}
+
+// A file that was the document with no unsaved changes is read again, unless the editors have taken other
+// content meanwhile.
+async function reopenSavedFile(path: string, fromFile: boolean): Promise<void> {
+  const shown = useAppStore.getState().projectVersion
+  const opened = await (await getFileService()).openProject(path)
+  const { projectVersion, isDirty } = useAppStore.getState()
+  if (!opened || projectVersion !== shown || isDirty) return
+  restoreFile(path, { htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js }, fromFile)
+}
+
+// After the page was restarted, the file it had open; at the program's start, a file whose changes the last run
+// left unsaved. Either way the user is told.
+function restoreDocument(restarted: PageSession | null, copy: UnsavedCopy | null): void {
+  const store = useAppStore.getState()
+  if (restarted) {
+    const path = restarted.filePath
+    if (path && copy?.path === path) restoreUnsavedFile(copy, restarted.fromFile)
+    else if (path) void reopenSavedFile(path, restarted.fromFile).catch(() => undefined)
+    store.setPageNotice(RESTARTED_NOTICE)
+  } else if (copy) {
+    restoreUnsavedFile(copy, true)
+    store.setPageNotice(recoveredNotice(copy.path))
+  }
+}
+
+// Decides what the editors show at start: a project carried by the address, else the first stored one; in the
+// desktop shell what the page held before it was restarted, or a file's changes that the last run left unsaved.
 export function restoreOnStart(): void {
-  projectLoaded()
+  const restarted = readPageSession()
+  const copy = isDesktopShell() ? readUnsavedCopy() : null
   if (restoreSharedProject(window.location.hash)) return
   try {
-    restoreStoredProject()
+    restoreStoredProject(restarted?.projectId)
   } catch {
     // A storage that refuses writes leaves the editors with what was loaded so far.
   }
+  restoreDocument(restarted, copy)
 }
 
 export function useRestoreOnStart(): void {
@@ -64,4 +119,6 @@ export function useRestoreOnStart(): void {
     restored.current = true
     restoreOnStart()
   }, [])
+  // Noted from the restore on, so that a restarted page finds it.
+  useEffect(() => watchPageSession(), [])
 }

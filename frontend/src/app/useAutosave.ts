@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react'
 import { flushPendingEdits, watchPendingEdits } from '../editor/pendingEdits'
+import { isDesktopFileOpen } from '../files/desktop'
 import { autosaveOpenProject, storeBeforeQuit } from '../projects/session'
 import { AUTOSAVE_DELAY_MS, AUTOSAVE_MAX_WAIT_MS, fullRecord } from '../projects/storage'
 import { useAppStore, type AppState } from '../store'
@@ -35,7 +36,8 @@ export function useAutosave(): void {
       flushPendingEdits()
       const state = useAppStore.getState()
       const snapshot = writtenSnapshot(state)
-      if (sameSnapshot(lastWritten.current, snapshot)) return
+      // An open file's unsaved copy is written each time: the copy can have gone since (a save) with the texts unchanged.
+      if (!isDesktopFileOpen(state.currentFilePath) && sameSnapshot(lastWritten.current, snapshot)) return
       try {
         autosaveOpenProject(state)
         lastWritten.current = snapshot

@@ -113,6 +113,29 @@ describe('switching', () => {
     expect([page.state().htmlCode, page.state().cssCode, page.state().activeLibraries, page.state().fontPairingId]).toEqual(['', '', [], 'classic'])
   })
 
+  it('keeps a record that cannot be read as it is, says so, and asks only about edits made to its project', async () => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', null]])
+    localStorage.setItem('quorvell_project_b', '{"htmlCode":"cut sh')
+    const page = await openPage()
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    expect([page.state().currentProjectId, page.state().htmlCode]).toEqual(['b', ''])
+    expect(screen.getByTitle('Not stored: Its stored record could not be read')).toBeTruthy()
+    expect(page.session.closingLosesWork(page.state())).toBe(false)
+    // Left unchanged, it is not stored; edited, leaving it asks, and Don't Save leaves the record alone.
+    page.openMenu()
+    fireEvent.click(screen.getByText('Alpha'))
+    expect([page.state().currentProjectId, page.prompt(), localStorage.getItem('quorvell_project_b')]).toEqual(['a', null, '{"htmlCode":"cut sh'])
+    page.openMenu()
+    fireEvent.click(screen.getByText('Beta'))
+    act(() => page.state().setCode('html', 'typed'))
+    page.openMenu()
+    fireEvent.click(screen.getByText('Alpha'))
+    expect(page.prompt()).toEqual({ question: 'Save before switching projects?', reason: 'Its stored record could not be read' })
+    await page.choose('discard')
+    expect([page.state().currentProjectId, page.state().storeError, localStorage.getItem('quorvell_project_b')]).toEqual(['a', null, '{"htmlCode":"cut sh'])
+  })
+
   it('asks when the project left cannot be stored: Cancel stays, Don\u2019t Save switches', async () => {
     seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
     const page = await openPage()
@@ -156,7 +179,7 @@ describe('with a desktop file', () => {
     fireEvent.click(screen.getByText('+ New Project'))
     expect(page.prompt()).toBeNull()
     expect(stored('quorvell_project_a')).toMatchObject(rec('a'))
-    expect(page.state().currentFilePath).toBe('/home/u/page.html')
+    expect(page.state().currentFilePath).toBeNull()
     // Back in a project, its later edits are stored when it is left.
     act(() => page.state().setCode('html', 'untitled work'))
     page.openMenu()
@@ -189,6 +212,32 @@ describe('with a desktop file', () => {
     if (!replaced) expect([page.state().isDirty, localStorage.getItem('quorvell_projects_index')]).toEqual([true, before])
     // The file's text never becomes a project's record.
     for (const key of Object.keys(localStorage)) expect(localStorage.getItem(key)).not.toContain('file edited')
+  })
+
+  // [how the editors come to hold a project, the project they then hold]
+  it.each<[string, (page: Awaited<ReturnType<typeof openPage>>) => void, string]>([
+    ['a switch to another project', () => fireEvent.click(screen.getByText('Beta')), 'b'],
+    ['the open project\u2019s own row', () => fireEvent.click(within(screen.getByRole('menu')).getByText('Alpha')), 'a'],
+    ['"+ New Project"', () => fireEvent.click(screen.getByText('+ New Project')), 'new'],
+  ])('after an opened file, %s makes the project the document: stored, titled, never saved over the file', async (_case, start, held) => {
+    seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])
+    const page = await openPage()
+    await openFile(page)
+    const shell = window.__QUILLPANE__!
+    page.openMenu()
+    start(page)
+    const state = page.state()
+    expect(state.htmlCode).toBe(held === 'new' ? '' : held)
+    if (held !== 'new') expect(state.currentProjectId).toBe(held)
+    expect([state.currentFilePath, page.menu()]).toEqual([null, null])
+    act(() => page.state().setCode('html', 'project work'))
+    page.session.autosaveOpenProject(page.state())
+    expect(stored(`quorvell_project_${page.state().currentProjectId}`)).toMatchObject({ htmlCode: 'project work' })
+    // Save asks where to write (the dialog is dismissed here) instead of writing over the file.
+    const { saveDocument } = await import('../app/documentActions')
+    vi.mocked(shell.invoke).mockClear()
+    expect(await saveDocument()).toBe(false)
+    expect(vi.mocked(shell.invoke).mock.calls.map(([cmd]) => cmd)).toEqual(['plugin:dialog|save'])
   })
 
   it('stores the edits of a project that was saved as a file', async () => {

@@ -4,10 +4,12 @@ import { MenuHeader, Tooltip, uiTips } from '../ui'
 import { SWITCH_QUESTION, makeWayInEditors } from './leave'
 import {
   autosaveOpenProject,
-  endSharedSession,
+  editorsHoldProjectContent,
   keepBeforeRename,
   listWithUnkeptShare,
   notStoredText,
+  noteUnreadableRecord,
+  projectDeleted,
   projectLoaded,
   storeFailureReason,
   storedProjectCount,
@@ -33,6 +35,7 @@ function loadProject(id: string): void {
   store.setCurrentProject(id)
   store.bumpProjectVersion()
   projectLoaded()
+  if (!record) noteUnreadableRecord(id)
 }
 
 // The dirty dot, or the reason why the open project is not stored.
@@ -57,8 +60,10 @@ export function ProjectMenu() {
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
   const handleSwitchProject = (id: string) => {
-    const left = useAppStore.getState().currentProjectId
-    if (id === left) return
+    const state = useAppStore.getState()
+    const left = state.currentProjectId
+    // The open project's row loads it only where the editors show an opened file in its place.
+    if (id === left && editorsHoldProjectContent(state)) return
     makeWayInEditors(SWITCH_QUESTION, () => {
       try {
         touchProject(left)
@@ -103,7 +108,7 @@ export function ProjectMenu() {
         setFailure(storeFailureReason(error))
         return
       }
-      endSharedSession(id)
+      projectDeleted(id)
       state.updateProjectsMeta(listWithUnkeptShare(list))
       const first = list[0]
       if (id === state.currentProjectId && first) {

@@ -1,10 +1,12 @@
 // What the editors hold besides the open project's content: a shared project that is not stored yet,
 // or the text of a file opened from disk. Neither may be written over a stored project.
 import { isDesktopFileOpen } from '../files/desktop'
+import { dropUnsavedCopy, storeUnsavedCopy } from '../files/unsavedCopy'
 import { useAppStore, type AppState, type ProjectMeta } from '../store'
 import {
   MAX_PROJECTS,
   fullRecord,
+  isUnreadableRecord,
   loadProjectsIndex,
   saveProjectData,
   saveProjectsIndex,
@@ -13,6 +15,7 @@ import {
 } from './storage'
 
 export const SHARED_PROJECT_NAME = 'Shared Project'
+export const UNREADABLE_RECORD = 'Its stored record could not be read'
 
 interface SharedSession {
   entry: ProjectMeta
@@ -21,6 +24,8 @@ interface SharedSession {
 
 let sharedSession: SharedSession | null = null
 let contentFromFile = false
+// Projects whose stored record could not be read when they were opened: no write replaces such a record.
+const unreadableRecords = new Set<string>()
 
 // A share-link start opens its content as a project of its own that is stored only once kept.
 export function beginSharedSession(entry: ProjectMeta, loaded: ProjectContent): void {
@@ -46,13 +51,32 @@ function editorsReplaced(fromFile: boolean): void {
   if (store.storeError !== null) store.setStoreError(null)
 }
 
-// The editors now show a stored project again.
+// The editors now show a stored project again: the project is the document, not a file they showed before,
+// whose unsaved copy goes with it (its changes were saved or given up before).
 export function projectLoaded(): void {
+  dropUnsavedCopy()
   editorsReplaced(false)
+  const store = useAppStore.getState()
+  if (store.currentFilePath !== null) store.setCurrentFilePath(null)
 }
 
 export function fileOpenedIntoEditors(): void {
+  dropUnsavedCopy()
   editorsReplaced(true)
+}
+
+// The file that was the document before the page restarted is in the editors again; its unsaved copy, if any,
+// stays until the file is saved. `fromFile`: opened from disk, not a project saved as that file.
+export function fileRestoredIntoEditors(fromFile: boolean): void {
+  editorsReplaced(fromFile)
+}
+
+// After a project was opened without a readable record: one that is stored but cannot be read (a write cut
+// short) stays as it is, and the project button says why the project is not stored.
+export function noteUnreadableRecord(id: string): void {
+  if (!isUnreadableRecord(id)) return
+  unreadableRecords.add(id)
+  useAppStore.getState().setStoreError(UNREADABLE_RECORD)
 }
 
 function keepSharedProject(): ProjectMeta[] {
@@ -77,7 +101,7 @@ export function dropSharedProject(): void {
 
 // Why storage refused a write, in the words the menu and the save prompt use.
 export function storeFailureReason(error: unknown): string {
-  if (error instanceof Error && error.message.startsWith('Maximum of ')) return error.message
+  if (error instanceof Error && (error.message.startsWith('Maximum of ') || error.message === UNREADABLE_RECORD)) return error.message
   if (error instanceof DOMException && error.name === 'QuotaExceededError') return 'Local storage is full'
   return 'Local storage refuses writes'
 }
@@ -91,6 +115,7 @@ export function notStoredText(reason: string): string {
 export function storeOpenProject(state: AppState, record: ProjectRecord = fullRecord(state)): void {
   const store = useAppStore.getState()
   try {
+    if (unreadableRecords.has(state.currentProjectId)) throw new Error(UNREADABLE_RECORD)
     if (isUnkeptShare(state.currentProjectId)) keepSharedProject()
     saveProjectData(state.currentProjectId, record)
   } catch (error) {
@@ -106,20 +131,29 @@ export function storeOpenProjectIfChanged(state: AppState, record?: ProjectRecor
   storeOpenProject(state, record)
 }
 
-// The timed write of the open project.
+// While a file with unsaved changes is the document, its text is kept in its unsaved copy.
+function keepUnsavedCopy(state: AppState): void {
+  if (!state.isDirty || !state.currentFilePath) return
+  storeUnsavedCopy({ path: state.currentFilePath, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode })
+}
+
+// The timed write of what the editors hold: the open project, or while a file is the document its unsaved copy.
 export function autosaveOpenProject(state: AppState): void {
-  if (isDesktopFileOpen(state.currentFilePath)) return
+  if (isDesktopFileOpen(state.currentFilePath)) return keepUnsavedCopy(state)
   storeOpenProjectIfChanged(state)
 }
 
 // The last write before the program quits. It also keeps a project that was saved as a file, whose later
-// edits autosave no longer stores; an opened file's text stays out of the project.
+// edits autosave no longer stores; an opened file's text stays out of the project, in its unsaved copy.
 export function storeBeforeQuit(state: AppState): void {
+  if (isDesktopFileOpen(state.currentFilePath)) keepUnsavedCopy(state)
   if (editorsHoldProjectContent(state)) storeOpenProjectIfChanged(state)
 }
 
 // Stores the project that a switch or New Project leaves. Throws when storage refuses, so the caller stops.
 export function storeProjectBeingLeft(state: AppState): void {
+  // A record that cannot be read stays as it is; unchanged, the project holds nothing else to keep.
+  if (unreadableRecords.has(state.currentProjectId) && !state.isDirty) return
   const shared = isUnkeptShare(state.currentProjectId)
   if (!editorsHoldProjectContent(state)) {
     // The editors hold a file's text, which belongs to the file and not to the project being left.
@@ -142,8 +176,16 @@ export function keepBeforeRename(id: string): void {
   if (isUnkeptShare(id)) keepSharedProject()
 }
 
-export function endSharedSession(id: string): void {
+export function projectDeleted(id: string): void {
   if (isUnkeptShare(id)) sharedSession = null
+  unreadableRecords.delete(id)
+}
+
+// Whether closing now would lose work: unsaved changes, or a project that storage refused. A project whose
+// record could not be read, left unchanged, loses nothing.
+export function closingLosesWork(state: AppState): boolean {
+  if (state.isDirty) return true
+  return state.storeError !== null && !unreadableRecords.has(state.currentProjectId)
 }
 
 // The list the menu shows: the stored index, and a shared project that is not stored yet at its end.

@@ -148,15 +148,20 @@ export function touchProject(id: string): ProjectMeta[] {
   return updateEntry(id, { updatedAt: Date.now() })
 }
 
-// The ids of the intact project records in storage, whatever the index lists.
-function storedRecordIds(): string[] {
+// A record that is stored but cannot be read (a write cut short, a value that is no record).
+export function isUnreadableRecord(id: string): boolean {
+  return !!readRaw(PROJECT_KEY_PREFIX + id) && loadProjectData(id) === null
+}
+
+// The ids of the intact project records in storage that `listed` does not hold.
+function unlistedRecordIds(listed: ReadonlySet<string>): string[] {
   const ids: string[] = []
   try {
     for (let i = 0; i < localStorage.length; i++) {
       const key = localStorage.key(i)
       if (!key?.startsWith(PROJECT_KEY_PREFIX) || key === LEGACY_CACHE_KEY) continue
       const id = key.slice(PROJECT_KEY_PREFIX.length)
-      if (loadProjectData(id)) ids.push(id)
+      if (!listed.has(id) && loadProjectData(id)) ids.push(id)
     }
   } catch {
     return []
@@ -167,7 +172,7 @@ function storedRecordIds(): string[] {
 
 const fallbackName = (id: string) => (id === DEFAULT_PROJECT_ID ? DEFAULT_PROJECT_NAME : NEW_PROJECT_NAME)
 
-// What a damaged index still tells: its entries that have an id, or, in text that no longer parses (a write
+// What the index tells: each of its entries that have an id, once, or, in text that no longer parses (a write
 // cut short), every complete id and name pair.
 function salvagedEntries(text: string | null, now: number): ProjectMeta[] {
   let value: unknown
@@ -190,21 +195,18 @@ function salvagedEntries(text: string | null, now: number): ProjectMeta[] {
   return entries.filter((entry, i) => entries.findIndex((other) => other.id === entry.id) === i)
 }
 
-// The index as a start must see it. One that is damaged (not JSON, not an array, unusable entries), or empty
-// or missing beside stored records, is rebuilt: what it still tells, then every record it does not list. So a
-// start never hides a stored project, and never takes it for a first start that writes over "default".
+// The index as a start must see it: every project once, those the index lists in its order, then every stored
+// record it does not list (another copy of the program may have written its own index over this one). One that
+// is damaged (not JSON, not an array, unusable entries) gives what it still tells. So a start never hides a
+// stored project, and never takes it for a first start that writes over "default".
 export function recoverProjectsIndex(): ProjectMeta[] {
   const text = readRaw(PROJECTS_INDEX_KEY)
-  const value = readJson(PROJECTS_INDEX_KEY)
-  const intact = Array.isArray(value) && value.every(isEntry)
-  if (intact && value.length > 0) return value
-  const records = storedRecordIds()
-  if (records.length === 0 && (intact || !text)) return []
   const now = Date.now()
   const entries = salvagedEntries(text, now)
-  const unlisted = records.filter((id) => !entries.some((entry) => entry.id === id))
+  const unlisted = unlistedRecordIds(new Set(entries.map((entry) => entry.id)))
   const rebuilt = [...entries, ...unlisted.map((id) => ({ id, name: fallbackName(id), updatedAt: now }))]
-  if (rebuilt.length === 0) return rebuilt
+  // Written back only when it changed, and never as an empty list: that is a first start's to write.
+  if (rebuilt.length === 0 || JSON.stringify(rebuilt) === text) return rebuilt
   try {
     saveProjectsIndex(rebuilt)
   } catch {
@@ -227,10 +229,10 @@ export function migrateLegacyCache(): MigrationResult | null {
   const data = isObject(legacy) ? (legacy as unknown as ProjectRecord) : null
   const projects: ProjectMeta[] = [{ id: DEFAULT_PROJECT_ID, name: DEFAULT_PROJECT_NAME, updatedAt: Date.now() }]
   saveProjectsIndex(projects)
-  if (data) {
-    saveProjectData(DEFAULT_PROJECT_ID, data)
-    // Removed only after both writes, so a failed write leaves it for the next start.
-    localStorage.removeItem(LEGACY_CACHE_KEY)
-  }
+  // A record of "default" that cannot be read is not written over; the legacy value then stays where it is too.
+  if (!data || isUnreadableRecord(DEFAULT_PROJECT_ID)) return { projects, data: null, defaultId: DEFAULT_PROJECT_ID }
+  saveProjectData(DEFAULT_PROJECT_ID, data)
+  // Removed only after both writes, so a failed write leaves it for the next start.
+  localStorage.removeItem(LEGACY_CACHE_KEY)
   return { projects, data, defaultId: DEFAULT_PROJECT_ID }
 }

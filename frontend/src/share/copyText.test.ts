@@ -5,12 +5,29 @@ const clipboardApi = vi.fn<(text: string) => Promise<void>>()
 const execCommand = vi.fn<(command: string) => boolean>()
 const shellInvoke = vi.fn<(cmd: string, args?: Record<string, unknown>) => Promise<unknown>>()
 
+// The engine's clipboard item, whose data may come later, as a promise.
+class FakeClipboardItem {
+  constructor(readonly items: Record<string, Promise<Blob>>) {}
+}
+// What the engine does with a written item: it waits for the item's text, then writes it.
+const clipboardWrite = vi.fn<(items: FakeClipboardItem[]) => Promise<void>>()
+async function writtenText(items: FakeClipboardItem[]): Promise<string> {
+  const blob = await items[0].items['text/plain']
+  const reader = new FileReader()
+  return new Promise((ok) => {
+    reader.onload = () => ok(reader.result as string)
+    reader.readAsText(blob)
+  })
+}
+
 beforeEach(() => {
-  Object.defineProperty(navigator, 'clipboard', { value: { writeText: clipboardApi }, configurable: true })
+  Object.defineProperty(navigator, 'clipboard', { value: { writeText: clipboardApi, write: clipboardWrite }, configurable: true })
+  vi.stubGlobal('ClipboardItem', FakeClipboardItem)
   document.execCommand = execCommand as unknown as typeof document.execCommand
 })
 afterEach(() => {
   vi.resetAllMocks()
+  vi.unstubAllGlobals()
   delete window.__QUILLPANE__
 })
 
@@ -37,6 +54,12 @@ describe('copyText', () => {
       ways.push('api')
       if (api === 'fail') throw new DOMException('denied', 'NotAllowedError')
     })
+    clipboardWrite.mockImplementation(async (items) => {
+      const text = await writtenText(items)
+      ways.push('api')
+      expect(text).toBe('the text')
+      if (api === 'fail') throw new DOMException('denied', 'NotAllowedError')
+    })
     execCommand.mockImplementation(() => {
       ways.push('command')
       const area = document.activeElement as HTMLTextAreaElement
@@ -47,6 +70,28 @@ describe('copyText', () => {
     expect(await copyText('the text')).toBe(expected)
     expect(ways).toEqual(tried)
     expect(document.querySelector('textarea')).toBeNull()
+  })
+
+  // In the shell the engine's write must begin within the click: the shell's answer comes after it.
+  it.each([
+    ['the shell refuses', 'fail', 'the text'],
+    ['the shell copies', 'ok', null],
+  ])('in the shell starts the engine\u2019s write at once, which gets the text only when %s', async (_case, shell, written) => {
+    let refuse: (answer: string) => void = () => undefined
+    shellInvoke.mockImplementation(() => new Promise((ok, fail) => (refuse = (answer) => (answer === 'ok' ? ok(null) : fail(answer)))))
+    window.__QUILLPANE__ = { desktop: true, invoke: shellInvoke }
+    let handed: string | null = null
+    clipboardWrite.mockImplementation(async (items) => {
+      handed = await writtenText(items)
+    })
+    const copied = copyText('the text')
+    expect(clipboardWrite).toHaveBeenCalledTimes(1)
+    await vi.waitFor(() => expect(shellInvoke).toHaveBeenCalled())
+    expect(handed).toBeNull()
+    refuse(shell === 'ok' ? 'ok' : 'Command plugin:clipboard-manager|write_text not allowed by ACL')
+    expect(await copied).toBe(true)
+    expect(handed).toBe(written)
+    expect(clipboardApi).not.toHaveBeenCalled()
   })
 
   it('gives false when the copy command throws', async () => {

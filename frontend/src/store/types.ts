@@ -78,6 +78,8 @@ export interface AppFields {
   // Why the last write of the open project failed; null once it is stored again or another one is open.
   storeError: string | null
   savePrompt: SavePromptRequest | null
+  // A line for the user about how this page started (after a restart, with recovered changes); null for none.
+  pageNotice: string | null
 }
 
 export interface AppActions {
@@ -113,6 +115,7 @@ export interface AppActions {
   setDirty: (dirty: boolean) => void
   setStoreError: (reason: string | null) => void
   setSavePrompt: (prompt: SavePromptRequest | null) => void
+  setPageNotice: (notice: string | null) => void
 }
 
 export type AppState = AppFields & AppActions

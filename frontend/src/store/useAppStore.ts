@@ -45,6 +45,7 @@ function initialFields(): AppFields {
     isDirty: false,
     storeError: null,
     savePrompt: null,
+    pageNotice: null,
   }
 }
 
@@ -142,5 +143,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
   setDirty: (dirty) => set({ isDirty: dirty }),
   setStoreError: (reason) => set({ storeError: reason }),
   setSavePrompt: (prompt) => set({ savePrompt: prompt }),
+  setPageNotice: (notice) => set({ pageNotice: notice }),
 }))
 

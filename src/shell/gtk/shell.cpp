@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -28,8 +30,10 @@
 #include "shell/builder.hpp"
 #include "shell/channel.hpp"
 #include "shell/csp.hpp"
+#include "shell/data_folder_lock.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
+#include "shell/gtk/page_title.hpp"
 #include "shell/gtk/preview_service.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
@@ -151,6 +155,9 @@ std::string cache_home() {
     return g_get_user_cache_dir();
 }
 
+// A later copy waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
+constexpr std::chrono::seconds hand_over_patience{25};
+
 class ShellApp;
 
 class ShellWindow final : public Window {
@@ -234,6 +241,9 @@ private:
     static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
 
     void start();
+    // One copy per data folder, with or without a session bus: the exit status when this copy must not start
+    // (it handed its files to the copy that holds the folder, or cannot), none when it goes on.
+    std::optional<int> hold_data_folder();
     // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
     // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
     bool automation_controlled() const { return automation_ != nullptr; }
@@ -257,6 +267,7 @@ private:
     TaskRuntime runtime_;
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
+    std::unique_ptr<DataFolderLock> folder_lock_;
     WebKitWebContext* web_context_ = nullptr;
     // Only the test program sets these: the automation and the view a WebDriver session drives.
     Automation* automation_ = nullptr;
@@ -551,6 +562,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     gtk_container_add(GTK_CONTAINER(w.overlay), GTK_WIDGET(w.view));
     gtk_box_pack_end(GTK_BOX(w.box), w.overlay, TRUE, TRUE, 0);
     g_signal_connect(w.view, "decide-policy", G_CALLBACK(&ShellApp::on_decide_policy), this);
+    follow_page_title(w.view, wc.title);
     g_signal_connect(w.view, "load-changed", G_CALLBACK(&ShellApp::on_load_changed), this);
     // The app page's web process is started first: the preview's, started next, runs nothing until the app
     // page hands it a document, so it must not hold back the app page's launch.
@@ -566,7 +578,8 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                      w.preview.get());
 
     g_signal_connect(w.view, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
-    // Should the app page's own process die, the page comes back with what autosave kept.
+    // Should the app page's own process die, the page comes back with what it held: the page keeps what it needs
+    // for that (the open project, an open file's unsaved copy) in its own storage.
     g_signal_connect(w.view, "web-process-terminated",
                      G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
                          if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
@@ -624,6 +637,8 @@ void ShellApp::request_exit(std::optional<int> code, bool restart) {
 void ShellApp::finish(int code, bool restart) {
     if (finishing_) return;
     finishing_ = true;
+    // A copy started from now on waits for the folder instead of handing its files to a program that ends.
+    if (folder_lock_) folder_lock_->stop_serving();
     exit_code_ = code;
     restart_ = restart;
     RunEvent event{RunEvent::Kind::Exit, code, restart};
@@ -798,7 +813,9 @@ void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
 gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
     auto* app = static_cast<ShellApp*>(self);
     if (!g_application_command_line_get_is_remote(line)) {
-        if (!app->started_) app->start();
+        if (app->started_) return 0;
+        if (auto status = app->hold_data_folder()) return *status;
+        app->start();
         return 0;
     }
     gint argc = 0;
@@ -809,6 +826,34 @@ gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpo
     std::string dir = cwd ? cwd : "";
     if (app->second_instance) app->second_instance(*app, std::move(args), std::move(dir));
     return 0;
+}
+
+std::optional<int> ShellApp::hold_data_folder() {
+    std::string working_dir;
+    if (gchar* cwd = g_get_current_dir()) {
+        working_dir = cwd;
+        g_free(cwd);
+    }
+    std::string folder = data_home() + "/" + context_.config.identifier;
+    auto claim = claim_data_folder(folder, HandOver{args_, working_dir}, hand_over_patience);
+    if (!claim) {
+        std::fprintf(stderr, "%s\n", claim.error().c_str());
+        return 1;
+    }
+    if (claim->outcome == FolderClaim::Outcome::HandedOver) return 0;
+    if (claim->outcome == FolderClaim::Outcome::Unguarded) {
+        log::target(log_target)->warn("the data folder cannot be locked ({}); another copy may work on it too", claim->reason);
+        return std::nullopt;
+    }
+    folder_lock_ = std::move(claim->lock);
+    // The user's runtime folder holds the socket; without one, the user's cache folder serves.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string sockets = (runtime && *runtime == '/' ? std::string(runtime) : cache_home()) + "/" + context_.config.identifier;
+    auto served = folder_lock_->serve(sockets, [this](HandOver hand_over) {
+        if (second_instance) second_instance(*this, std::move(hand_over.args), std::move(hand_over.working_dir));
+    });
+    if (!served) log::target(log_target)->warn("later copies cannot hand their files over: {}", served.error());
+    return std::nullopt;
 }
 
 void ShellApp::start() {
@@ -911,6 +956,7 @@ int ShellApp::run(RunEventHandler on_run_event) {
     for (auto& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);
     int status = g_application_run(G_APPLICATION(gapp_), static_cast<int>(args_.size()), argv.data());
+    folder_lock_.reset();  // before a restart: the new process takes the folder
     bool primary = started_;
     if (bus_) {
         if (restart_) g_dbus_connection_close_sync(bus_, nullptr, nullptr);  // give the bus name up for the new process

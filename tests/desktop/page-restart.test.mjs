@@ -1,0 +1,110 @@
+// What the user had in the real program survives the app page's own web process ending (the shell loads the
+// page again) and the whole program being killed: the same project, or the same file with its unsaved text.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { readFile, writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { desktop, processEnded, waitFor } from './harness.mjs'
+import {
+  WAIT,
+  clickButton,
+  clickToExit,
+  confirmSaveDialog,
+  exitCodeRecorder,
+  pageText,
+  paneShows,
+  startApp,
+  startWithFile,
+  storedHtml,
+  typeHtml,
+} from './documents-support.mjs'
+import { replacePane } from './preview-support.mjs'
+import { choosePath, press } from './ui-support.mjs'
+
+const RESTARTED = 'The page stopped unexpectedly and was restarted.'
+const COPY = 'quillpane_unsaved_file'
+const projectButton = 'button[title^="Open a saved workspace"]'
+
+// Ends the web process of the page `s` drives, as a crash would, and drives the page the shell loads again.
+async function crashAppPage(t, s, win) {
+  const pid = await t.windowPid(win)
+  const appPage = await t.pageProcess(s, pid)
+  process.kill(appPage, 'SIGKILL')
+  await processEnded(appPage)
+  const restarted = await t.webdriverAttach(pid)
+  await waitFor(async () => (await pageText(restarted).catch(() => '')).includes(RESTARTED), { ...WAIT, what: 'the restarted page' })
+  return restarted
+}
+
+test('after the app page\u2019s process ends, the page shows the project or the file with its unsaved text it had', async () => {
+  const t = await desktop()
+  try {
+    let { s, win } = await startApp(t)
+    // A second project, not the first, is open.
+    await s.execute('document.querySelector(arguments[0]).click()', [projectButton])
+    await clickButton(s, '+ New Project')
+    await paneShows(s, 'html', '')
+    await replacePane(s, 'html', 'second project')
+    await paneShows(s, 'html', 'second project')
+    const id = await s.execute('return JSON.parse(localStorage.getItem("quorvell_projects_index")).at(-1).id')
+    await waitFor(async () => (await storedHtml(s, id)) === 'second project', { what: 'autosave' })
+
+    s = await crashAppPage(t, s, win)
+    await paneShows(s, 'html', 'second project', WAIT)
+    assert.match(await s.execute('return document.querySelector(arguments[0]).textContent', [projectButton]), /^Untitled/)
+    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
+    await clickButton(s, 'Dismiss')
+    await waitFor(async () => !(await pageText(s)).includes(RESTARTED), { what: 'the line to go' })
+
+    // Now a file, with changes not saved yet.
+    const file = join(t.home, 'one.html')
+    await writeFile(file, '<p>one</p>')
+    await press(t, win, 'ctrl+o')
+    await choosePath(t, 'Open File', file, 'ctrl+l')
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { ...WAIT, what: 'the opened file' })
+    await typeHtml(t, s, win, 'unsaved edit')
+    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+
+    s = await crashAppPage(t, s, win)
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { ...WAIT, what: 'the file and its mark' })
+    await paneShows(s, 'html', 'unsaved edit')
+    // Save confirms the file's name once, as for a file handed over, and writes the text that was kept.
+    await press(t, win, 'ctrl+s')
+    await confirmSaveDialog(t)
+    await waitFor(async () => (await readFile(file, 'utf8')).includes('\nunsaved edit\n'), { what: 'the save' })
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the mark to go' })
+    assert.equal(await s.execute('return localStorage.getItem(arguments[0])', [COPY]), null)
+  } finally {
+    await t.close()
+  }
+})
+
+test('a start after the program was killed with unsaved file changes offers them; Don\u2019t Save gives them up', async () => {
+  const t = await desktop()
+  try {
+    const recorder = await exitCodeRecorder(t)
+    let { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
+    await typeHtml(t, s, win, 'unsaved edit')
+    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+    process.kill(await t.windowPid(win), 'SIGKILL')
+    await recorder.code()
+    await s.delete()
+
+    ;({ s, win } = await startApp(t, { program: recorder.program }))
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { ...WAIT, what: 'the recovered file' })
+    await paneShows(s, 'html', 'unsaved edit')
+    assert.match(await pageText(s), /Unsaved changes to one\.html were recovered from the last run\./)
+    assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
+
+    await t.requestClose(win)
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    await clickToExit(s, "Don't Save")
+    assert.equal(await recorder.code(), '0')
+    await s.delete()
+    ;({ s } = await startApp(t, { program: recorder.program }))
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
+    assert.doesNotMatch(await pageText(s), /were recovered/)
+  } finally {
+    await t.close()
+  }
+})
