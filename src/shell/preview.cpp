@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "util/json.hpp"
+
 namespace shell::preview {
 
 namespace {
@@ -146,7 +148,7 @@ std::optional<std::uint64_t> generation_of(std::string_view url) {
 }
 
 std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
-    auto json = Json::parse(text, nullptr, false);
+    auto json = util::parse_json(text);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
     HostPageMessage message;
     const auto type = json["type"].get<std::string>();

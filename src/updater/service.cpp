@@ -8,6 +8,7 @@
 #include "updater/http.hpp"
 #include "updater/minisign.hpp"
 #include "updater/package.hpp"
+#include "util/json.hpp"
 
 namespace updater {
 namespace {
@@ -82,8 +83,10 @@ InstallForm detect_install_form() {
 }
 
 shell::Result<Manifest> read_manifest(std::string_view body) {
-    json doc = json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return shell::fail("the manifest is not a JSON object");
+    json doc = util::parse_json(body);
+    if (doc.is_discarded())
+        return shell::fail("the manifest is not JSON nested at most " + std::to_string(util::kJsonDepthLimit) + " levels deep");
+    if (!doc.is_object()) return shell::fail("the manifest is not a JSON object");
     Manifest m;
     auto version = doc.find("version");
     if (version == doc.end() || !version->is_string()) return shell::fail("the manifest has no version");
@@ -103,7 +106,7 @@ shell::Result<Manifest> read_manifest(std::string_view body) {
     }
     auto platforms = doc.find("platforms");
     if (platforms == doc.end() || !platforms->is_object()) return shell::fail("the manifest has no platforms");
-    m.platforms = *platforms;
+    m.platforms = std::move(*platforms);
     return m;
 }
 

@@ -122,6 +122,18 @@ TEST_F(UpdateCommands, TheFirstUsableManifestDecides) {
     EXPECT_EQ((*result)["available"], false);
 }
 
+TEST_F(UpdateCommands, AManifestNestedTooDeepIsUnusableAndTheNextOneDecides) {
+    // 360 KB, well under the manifest limit; copying a value this deep once overflowed a worker's stack.
+    const int depth = 60000;
+    std::string deep = R"({"version":"0.2.0","platforms":)";
+    for (int i = 0; i < depth; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(depth, '}') + "}";
+    server.set({{kPagesPath, {{"body", deep}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
+    auto result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["version"], "0.1.0");
+}
+
 TEST_F(UpdateCommands, AFailedLookupTravelsAsTheWarning) {
     server.set({{kFeedPath, {{"body", "[]"}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
     auto result = updater::check_for_updates(app, std::nullopt);

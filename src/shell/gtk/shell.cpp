@@ -33,6 +33,7 @@
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
 #include "shell/task_runtime.hpp"
+#include "util/json.hpp"
 
 namespace shell::gtk {
 
@@ -629,7 +630,7 @@ gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value
         return TRUE;
     }
     GString_ text(jsc_value_to_string(value));
-    auto parsed = Json::parse(text.get(), nullptr, false);
+    auto parsed = util::parse_json(text.get());
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         call->reply->reject("invalid command message");
         return TRUE;
