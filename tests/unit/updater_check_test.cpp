@@ -134,6 +134,16 @@ TEST_F(UpdateCommands, AManifestNestedTooDeepIsUnusableAndTheNextOneDecides) {
     EXPECT_EQ((*result)["version"], "0.1.0");
 }
 
+TEST_F(UpdateCommands, ALeapSecondIsAPublicationDate) {
+    json leap = manifest("0.1.0");
+    leap["pub_date"] = "2016-12-31T23:59:60Z";
+    server.set({{kPagesPath, {{"body", leap.dump()}}}, {kLatestPath, {{"body", manifest("0.2.0").dump()}}}});
+    auto result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["version"], "0.1.0");
+    EXPECT_EQ((*result)["date"], "2016-12-31 23:59:60.0 +00:00:00");
+}
+
 TEST_F(UpdateCommands, AFailedLookupTravelsAsTheWarning) {
     server.set({{kFeedPath, {{"body", "[]"}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
     auto result = updater::check_for_updates(app, std::nullopt);
