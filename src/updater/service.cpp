@@ -16,8 +16,6 @@ namespace {
 using json = nlohmann::json;
 namespace fs = std::filesystem;
 
-constexpr std::string_view kPackageName = "tovrin-quillpane";
-
 std::string_view form_key(InstallForm form) {
     switch (form) {
         case InstallForm::AppImage: return "appimage";
@@ -164,6 +162,13 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
         return shell::fail("the package address is not an HTTPS address");
     auto announced = util::SemVer::parse(update.version);
     if (!announced) return shell::fail("the release's version " + update.version + " is not a release version");
+    // Before the download: nothing is fetched that this copy could not install.
+    if (form == InstallForm::AppImage)
+        return shell::fail("an AppImage's own version cannot be read, so this copy of the program cannot "
+                           "check what it would install and does not install updates itself");
+    if (form != InstallForm::Deb)
+        return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
+                           "AppImage, so it cannot install updates itself");
 
     HttpRequest request;
     request.url = package_url->href();
@@ -182,16 +187,7 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     // Nothing unsigned goes further than this.
     if (auto verified = verify_minisign(package->bytes(), signature->get<std::string>(), pubkey_); !verified)
         return verified;
-
-    switch (form) {
-        case InstallForm::Deb: return install_deb(*package, *announced, current_version_, install_.deb);
-        case InstallForm::AppImage:
-            return shell::fail("an AppImage's own version cannot be read, so this copy of the program cannot "
-                               "check what it would install and does not install updates itself");
-        default:
-            return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
-                               "AppImage, so it cannot install updates itself");
-    }
+    return install_deb(*package, *announced, current_version_, install_.deb);
 }
 
 shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) {

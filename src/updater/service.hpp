@@ -57,8 +57,9 @@ public:
     Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install);
     // Tries the endpoints in order; the first usable manifest decides. No update is not a failure.
     shell::Result<std::optional<Update>> check() const;
-    // Downloads the package for this platform, verifies its signature and its own version, then installs
-    // it in the form the program was installed in.
+    // Refuses a form of installation it cannot update, then downloads the package for this platform,
+    // verifies its signature and its own name and version, and installs it in the form the program was
+    // installed in.
     shell::Status download_and_install(const Update& update, const ProgressCallback& on_chunk,
                                        const FinishedCallback& on_finished) const;
 

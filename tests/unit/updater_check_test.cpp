@@ -185,12 +185,26 @@ protected:
     void TearDown() override { fs::remove_all(tools_dir); }
     updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, deb.tools}; }
 
+    static constexpr const char* kPackagePath = "/pkg/tovrin-quillpane.deb";
     void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7") {
-        const std::string url = server.base() + "/pkg/tovrin-quillpane.deb";
+        const std::string url = server.base() + kPackagePath;
         server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}},
-                    {"/pkg/tovrin-quillpane.deb", {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
+                    {kPackagePath, {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
     }
     bool untouched() { return !deb.ran() && app.restarts == 0; }
+    bool package_asked() {
+        for (const auto& r : server.requests())
+            if (r["path"] == kPackagePath) return true;
+        return false;
+    }
+    // The restart after the install that follows shows that nothing was left held.
+    void expect_the_next_install_runs() {
+        write_file(server.dir() / "package", new_program);
+        offer(key.sign(new_program));
+        auto result = updater::install_update(app, "stable");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(app.restarts, 1);
+    }
 };
 
 TEST_F(Install, APackageSignedByAnotherKeyIsNotInstalled) {
@@ -281,6 +295,7 @@ TEST_F(AppImageInstall, CannotCheckWhatItWouldInstallSoInstallsNothing) {
     EXPECT_TRUE(result.error().starts_with("Update install failed: an AppImage's own version cannot be read"))
         << result.error();
     EXPECT_TRUE(untouched());
+    EXPECT_FALSE(package_asked());
 }
 
 TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself) {
@@ -290,6 +305,56 @@ TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself
     EXPECT_TRUE(result.error().starts_with("Update install failed: this copy of the program was installed neither"))
         << result.error();
     EXPECT_TRUE(untouched());
+    EXPECT_FALSE(package_asked());
+}
+
+// The system's dpkg, installing into a throwaway root that holds the running version's package.
+class DpkgInstall : public Install {
+protected:
+    RootedDpkg dpkg{make_temp_dir("qp-dpkg-root")};
+    void SetUp() override {
+        Install::SetUp();
+        dpkg.install(make_deb(server.dir(), "0.1.0~beta.6"));
+    }
+    void TearDown() override {
+        Install::TearDown();
+        fs::remove_all(dpkg.dir);
+    }
+    updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, dpkg.tools}; }
+};
+
+TEST_F(DpkgInstall, AFailedInstallSaysWhatDpkgHoldsNowAndTheProgramDoesNotRestart) {
+    const std::string head = "Update install failed: the system package install failed (dpkg exit status 1): ";
+    struct Case {
+        const char* script;
+        std::string error, held, file;
+    };
+    const Case cases[] = {
+        {"preinst",
+         head + "new tovrin-quillpane package pre-installation script subprocess returned error exit status 1; "
+                "dpkg kept tovrin-quillpane 0.1.0-beta.6 installed, and nothing has changed",
+         "installed 0.1.0~beta.6", "0.1.0~beta.6"},
+        // dpkg leaves it half-configured with the new files in place: the program goes on as it was.
+        {"postinst",
+         head + "installed tovrin-quillpane package post-installation script subprocess returned error exit status 1; "
+                "dpkg now holds tovrin-quillpane 0.1.0-beta.7 half-configured (its files are in place, but its set-up "
+                "did not finish), so this program goes on running 0.1.0-beta.6 and does not restart into it",
+         "half-configured 0.1.0~beta.7", "0.1.0~beta.7"},
+    };
+    for (const auto& c : cases) {
+        const std::string failing = make_deb(server.dir(), "0.1.0~beta.7", "tovrin-quillpane", {{c.script, "exit 1"}});
+        write_file(server.dir() / "package", failing);
+        offer(key.sign(failing));
+        auto result = updater::install_update(app, "stable");
+        ASSERT_FALSE(result) << c.script;
+        EXPECT_EQ(result.error(), c.error) << c.script;
+        EXPECT_EQ(app.restarts, 0) << c.script;
+        EXPECT_EQ(dpkg.held(), c.held) << c.script;
+        EXPECT_EQ(dpkg.installed_file(), c.file) << c.script;
+    }
+    // Installing the release again, now sound, completes it.
+    expect_the_next_install_runs();
+    EXPECT_EQ(dpkg.held(), "installed 0.1.0~beta.7");
 }
 
 }  // namespace

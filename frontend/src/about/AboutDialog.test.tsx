@@ -56,6 +56,10 @@ function statusLine() {
   return screen.queryByRole('status')?.textContent ?? null
 }
 
+function reasonLine() {
+  return screen.queryByRole('note')?.textContent ?? null
+}
+
 // The state the table of the dialog names: status line, Check button, Download & Install.
 function expectState(status: string | null, check: 'idle' | 'busy', install: 'absent' | 'enabled') {
   expect(statusLine()).toBe(status)
@@ -187,6 +191,30 @@ describe('AboutDialog update states', () => {
     fireEvent.click(checkButton())
     await settle(updateCalls()[2], { value: reply({ available: true, version: '0.2.0' }) })
     expectState('Update available: v0.2.0', 'idle', 'enabled')
+  })
+})
+
+describe('AboutDialog install failures', () => {
+  const reason =
+    'the system package install failed (dpkg exit status 1): installed tovrin-quillpane package post-installation ' +
+    'script subprocess returned error exit status 1; dpkg now holds tovrin-quillpane 0.2.0 half-configured (its ' +
+    'files are in place, but its set-up did not finish), so this program goes on running 0.1.0-beta.6 and does ' +
+    'not restart into it'
+  it.each([
+    ['the reason the install failed, and what the system holds now', `Update install failed: ${reason}`,
+      `T${reason.slice(1)}.`],
+    ['a reason that ends its own sentence', 'Update install failed: another update is already being installed.',
+      'Another update is already being installed.'],
+    ['a host sentence of another kind', 'Update check failed: timed out', null],
+    ['a host sentence without a reason', 'No update available.', null],
+  ])('%s shows under the fixed text until the next status', async (_name, error, shown) => {
+    await reachUpdateAvailable()
+    fireEvent.click(installButton()!)
+    await settle(updateCalls()[1], { error })
+    expectState('Update install failed.', 'idle', 'absent')
+    expect(reasonLine()).toBe(shown)
+    fireEvent.click(checkButton())
+    expect(reasonLine()).toBeNull()
   })
 })
 

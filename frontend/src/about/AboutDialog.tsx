@@ -21,8 +21,21 @@ function failureText(error: unknown, fallback: string): string {
   return error instanceof Error ? error.message : fallback
 }
 
+const INSTALL_FAILED = 'Update install failed: '
+
+// An install that failed on its way says why, and what the system holds now (a package the system install
+// left half-done): under the fixed text, the host's reason as a sentence of its own.
+function installFailureReason(error: unknown): string | null {
+  if (typeof error !== 'string' || !error.startsWith(INSTALL_FAILED)) return null
+  const reason = error.slice(INSTALL_FAILED.length)
+  if (reason === '') return null
+  const sentence = reason[0].toUpperCase() + reason.slice(1)
+  return /[.!?]$/.test(sentence) ? sentence : `${sentence}.`
+}
+
 export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogProps) {
   const [statusText, setStatusText] = useState<string | null>(null)
+  const [statusReason, setStatusReason] = useState<string | null>(null)
   const [busy, setBusy] = useState(false)
   const mounted = useRef(false)
   const autoCheckSeen = useRef(false)
@@ -35,9 +48,10 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   }, [])
 
   // Results that arrive after the dialog has closed are dropped.
-  const show = useCallback((text: string | null, stillBusy: boolean) => {
+  const show = useCallback((text: string | null, stillBusy: boolean, reason: string | null = null) => {
     if (!mounted.current) return
     setStatusText(text)
+    setStatusReason(reason)
     setBusy(stillBusy)
   }, [])
 
@@ -56,7 +70,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
       // Success never comes back: the host restarts the program, and the dialog keeps its installing look.
       await invokeInstallUpdate('beta')
     } catch (error) {
-      show(failureText(error, 'Update install failed.'), false)
+      show(failureText(error, 'Update install failed.'), false, installFailureReason(error))
     }
   }, [show])
 
@@ -148,6 +162,11 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
           {statusText ? (
             <p role="status" className="text-[10px] text-center ui-text-faint">
               {statusText}
+            </p>
+          ) : null}
+          {statusReason ? (
+            <p role="note" className="text-[10px] text-center ui-text-faint">
+              {statusReason}
             </p>
           ) : null}
         </div>
