@@ -47,7 +47,7 @@ void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
     call.reply->resolve(*paths);
 }
 
-// Runs on a runtime worker; the reply travels back through the event loop.
+// Runs on a network worker; the reply travels back through the event loop.
 void run_update_task(shell::App& app, const std::string& name, const Json& args, shell::Reply& reply) {
     auto channel = optional_string(args, "channel", name);
     if (!channel) return reply.reject(channel.error());
@@ -70,7 +70,7 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
     } else if (call.name == "take_pending_open_files") {
         answer_take_pending_open_files(app, call);
     } else if (call.name == "check_for_updates" || call.name == "install_update") {
-        app.spawn([&app, name = call.name, args = call.args, reply = call.reply] {
+        app.spawn_network([&app, name = call.name, args = call.args, reply = call.reply] {
             run_update_task(app, name, args, *reply);
         });
     } else {

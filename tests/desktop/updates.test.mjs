@@ -1,8 +1,10 @@
 // The host's update commands in the real program against the project's loopback feed: what comes from the
-// network cannot end the program.
+// network cannot end the program, and network work never holds back the file commands.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, pageListens } from './harness.mjs'
+import { writeFile } from 'node:fs/promises'
+import { join } from 'node:path'
+import { desktop, pageListens, waitFor } from './harness.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
 
 async function withProgram(feed, env, body) {
@@ -30,5 +32,23 @@ test('a manifest nested 60,000 deep is unusable: the check reads the next one an
       notes: null, date: null, channel: 'stable', warning: null } })
     assert.deepEqual(await feed.requests(), [feedPaths.pages, feedPaths.latest])
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] }, 'the host still answers')
+  })
+})
+
+test('file commands answer while update commands wait on the network', async () => {
+  const feed = await updateFeed()
+  await feed.set({ [feedPaths.releases]: { hang: true }, [feedPaths.pages]: { hang: true }, [feedPaths.latest]: { hang: true } })
+  await withProgram(feed, { QP_TEST_UPDATER_TIMEOUT_MS: '600000' }, async (t, s) => {
+    const file = join(t.home, 'notes.txt')
+    await writeFile(file, 'kept')
+    // One install and three checks, all held by a feed that never answers.
+    await s.execute(`window.__updates = []
+      const invoke = window.__QUILLPANE__.invoke
+      const record = (name, call) => call.then((v) => window.__updates.push([name, 'ok', v]), (e) => window.__updates.push([name, 'error', e]))
+      record('install', invoke('install_update', { channel: 'beta' }))
+      for (const n of [1, 2, 3]) record('check ' + n, invoke('check_for_updates', { channel: 'beta' }))`)
+    await waitFor(async () => (await feed.requests()).length >= 3, { what: 'the install and two checks to reach the feed' })
+
+    assert.deepEqual(await s.invoke('read_text_file_path', { path: file }), { ok: true, value: 'kept' })
   })
 })

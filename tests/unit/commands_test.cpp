@@ -164,4 +164,13 @@ TEST_F(Commands, UpdateCommandsRunAsTasksAndRefuseWrongChannelTypes) {
     }
 }
 
+// Update work waits on the network, so it has workers of its own.
+TEST_F(Commands, UpdateCommandsWaitOnTheNetworkWorkers) {
+    call("check_for_updates");
+    call("install_update", Json{{"channel", "beta"}});
+    call("read_text_file_path", Json{{"path", "/nowhere.txt"}});
+    EXPECT_EQ(app.spawned.size(), 3u);
+    EXPECT_EQ(app.network_tasks, 2);
+}
+
 }  // namespace

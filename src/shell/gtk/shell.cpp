@@ -184,7 +184,7 @@ class ShellReply;
 class ShellApp final : public App {
 public:
     ShellApp(std::unique_ptr<StateRegistry> states, config::Context context, std::vector<std::string> args)
-        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4) {}
+        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4), network_runtime_(3) {}
 
     // --- App
     Window* get_window(std::string_view label) override {
@@ -201,6 +201,7 @@ public:
     }
     void post(std::function<void()> job) override;
     void spawn(std::function<void()> job) override { runtime_.spawn(std::move(job)); }
+    void spawn_network(std::function<void()> job) override { network_runtime_.spawn(std::move(job)); }
     std::vector<std::string> args() const override { return args_; }
     StateRegistry& states() override { return *states_; }
     Status set_menu(const Menu& menu) override;
@@ -255,6 +256,8 @@ private:
     config::Context context_;
     std::vector<std::string> args_;
     TaskRuntime runtime_;
+    // Update checks and installs.
+    TaskRuntime network_runtime_;
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     WebKitWebContext* web_context_ = nullptr;
