@@ -114,11 +114,13 @@ Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::S
       current_version_(std::move(current_version)),
       install_(std::move(install)) {}
 
-shell::Result<std::optional<Update>> Updater::check() const {
+shell::Result<std::optional<Update>> Updater::check(std::stop_token stop) const {
     std::string last_reason = "no endpoint";
     for (const auto& endpoint : endpoints_) {
+        if (stop.stop_requested()) return shell::fail("the check was stopped");
         HttpRequest request;
         request.url = endpoint;
+        request.stop = stop;
         auto response = http_get(request);
         if (!response) {
             last_reason = response.error().description;
@@ -141,7 +143,7 @@ shell::Result<std::optional<Update>> Updater::check() const {
 }
 
 shell::Status Updater::download_and_install(const Update& update, const ProgressCallback& on_chunk,
-                                            const FinishedCallback& on_finished) const {
+                                            const FinishedCallback& on_finished, std::stop_token stop) const {
     const InstallForm form = install_.form;
     const std::string target = platform_target();
     const json* entry = nullptr;
@@ -174,8 +176,11 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     request.url = package_url->href();
     request.body_limit = kPackageBodyLimit;
     request.timeouts = package_timeouts();
+    request.size_bound = package_size_bound();
     request.on_chunk = on_chunk;
+    request.stop = stop;
     auto response = http_get(request);
+    if (!response && response.error().kind == HttpError::Kind::Stopped) return shell::fail("the download was stopped");
     if (!response) return shell::fail("download failed: " + response.error().description);
     if (response->status < 200 || response->status > 299)
         return shell::fail("the package server answered with status " + std::to_string(response->status));
@@ -187,7 +192,37 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     // Nothing unsigned goes further than this.
     if (auto verified = verify_minisign(package->bytes(), signature->get<std::string>(), pubkey_); !verified)
         return verified;
+    // The last moment a stop is taken: a system install is never broken off.
+    if (stop.stop_requested()) return shell::fail("the download was stopped");
     return install_deb(*package, *announced, current_version_, install_.deb);
+}
+
+std::stop_token Service::begin_check() {
+    std::lock_guard lock(mutex_);
+    check_.request_stop();
+    check_ = std::stop_source();
+    return check_.get_token();
+}
+
+void Service::cancel_check() {
+    std::lock_guard lock(mutex_);
+    check_.request_stop();
+}
+
+std::optional<std::stop_token> Service::try_begin_install() {
+    std::lock_guard lock(mutex_);
+    if (install_) return std::nullopt;
+    return install_.emplace().get_token();
+}
+
+void Service::end_install() {
+    std::lock_guard lock(mutex_);
+    install_.reset();
+}
+
+void Service::cancel_install() {
+    std::lock_guard lock(mutex_);
+    if (install_) install_->request_stop();
 }
 
 shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) {

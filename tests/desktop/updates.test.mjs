@@ -35,7 +35,7 @@ test('a manifest nested 60,000 deep is unusable: the check reads the next one an
   })
 })
 
-test('file commands answer while update commands wait on the network', async () => {
+test('file commands answer while update commands wait on the network, and each new check ends the one before', async () => {
   const feed = await updateFeed()
   await feed.set({ [feedPaths.releases]: { hang: true }, [feedPaths.pages]: { hang: true }, [feedPaths.latest]: { hang: true } })
   await withProgram(feed, { QP_TEST_UPDATER_TIMEOUT_MS: '600000' }, async (t, s) => {
@@ -47,8 +47,15 @@ test('file commands answer while update commands wait on the network', async () 
       const record = (name, call) => call.then((v) => window.__updates.push([name, 'ok', v]), (e) => window.__updates.push([name, 'error', e]))
       record('install', invoke('install_update', { channel: 'beta' }))
       for (const n of [1, 2, 3]) record('check ' + n, invoke('check_for_updates', { channel: 'beta' }))`)
-    await waitFor(async () => (await feed.requests()).length >= 3, { what: 'the install and two checks to reach the feed' })
+    await waitFor(async () => (await feed.requests()).length >= 2, { what: 'the install and the last check to reach the feed' })
 
     assert.deepEqual(await s.invoke('read_text_file_path', { path: file }), { ok: true, value: 'kept' })
+    const stopped = ['error', 'Update check failed: the check was stopped']
+    const settled = await waitFor(async () => {
+      const updates = await s.execute('return window.__updates')
+      return updates.length >= 2 && updates
+    }, { what: 'the first two checks to end' })
+    // In either order: the second may end before it ever reaches the network.
+    assert.deepEqual(settled.sort(), [['check 1', ...stopped], ['check 2', ...stopped]], 'the install and the last check still wait')
   })
 })

@@ -1,7 +1,10 @@
 // check_for_updates and install_update against manifests and packages served on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_shell.hpp"
+#include "updater/addresses.hpp"
 #include "updater/commands.hpp"
 #include "updater_test_support.hpp"
 
@@ -144,6 +147,33 @@ TEST_F(UpdateCommands, ALeapSecondIsAPublicationDate) {
     EXPECT_EQ((*result)["date"], "2016-12-31 23:59:60.0 +00:00:00");
 }
 
+// A check held by a feed that never answers ends when a newer check begins, or when the dialog closes.
+TEST_F(UpdateCommands, ANewerCheckOrTheClosedDialogEndsTheCheckBefore) {
+    env.reset();
+    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
+    server.set({{kFeedPath, {{"hang", true}}}});
+    const std::pair<const char*, std::function<void()>> enders[] = {
+        {"a newer check", [&] { updater::begin_check(app); }},
+        {"the closed dialog", [&] { updater::cancel_update_check(app); }},
+    };
+    for (const auto& [why, end] : enders) {
+        const std::size_t asked = server.requests().size();
+        std::string answer;
+        std::thread check([&, stop = updater::begin_check(app)] {
+            auto result = updater::check_for_updates(app, "beta", stop);
+            answer = result ? result->dump() : result.error();
+        });
+        EXPECT_TRUE(eventually([&] { return server.requests().size() > asked; })) << why;
+        end();
+        check.join();
+        EXPECT_EQ(answer, "Update check failed: the check was stopped") << why;
+    }
+    // Each let its request go, and asked for nothing after it.
+    EXPECT_TRUE(eventually([&] { return server.aborted().size() == 2; }));
+    EXPECT_EQ(server.aborted(), (std::vector<std::string>{kFeedPath, kFeedPath}));
+    for (const auto& r : server.requests()) EXPECT_EQ(r["path"], kFeedPath);
+}
+
 TEST_F(UpdateCommands, AFailedLookupTravelsAsTheWarning) {
     server.set({{kFeedPath, {{"body", "[]"}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
     auto result = updater::check_for_updates(app, std::nullopt);
@@ -186,10 +216,21 @@ protected:
     updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, deb.tools}; }
 
     static constexpr const char* kPackagePath = "/pkg/tovrin-quillpane.deb";
-    void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7") {
+    void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7",
+               json package_route = json::object()) {
         const std::string url = server.base() + kPackagePath;
-        server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}},
-                    {kPackagePath, {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
+        package_route["status"] = package_status;
+        package_route["bodyFile"] = (server.dir() / "package").string();
+        server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}}, {kPackagePath, package_route}});
+    }
+    // The package as the only file served, at `rate` bytes a second.
+    void offer_slowly(const std::string& bytes, int rate) {
+        write_file(server.dir() / "package", bytes);
+        offer(key.sign(bytes), 200, "0.1.0-beta.7", {{"rate", rate}});
+    }
+    void long_timeouts() {
+        env.reset();
+        env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
     }
     bool untouched() { return !deb.ran() && app.restarts == 0; }
     bool package_asked() {
@@ -264,6 +305,44 @@ TEST_F(Install, APackageOfAnotherVersionThanAnnouncedIsNotInstalled) {
               "Update install failed: the package is version 0.1.0-beta.5, not the 0.1.0-beta.7 that the release "
               "manifest announced");
     EXPECT_TRUE(untouched());
+}
+
+TEST_F(Install, ATricklingPackageEndsWithinTheBoundOfItsSizeAndTheNextInstallRuns) {
+    // A one-second allowance: 40 KB at 100 bytes a second would take 400 s; its size allows 1 s + 40 KB at
+    // the slowest rate waited for.
+    env.reset();
+    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 1000);
+    offer_slowly(std::string(40'000, 'x'), 100);
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    const auto bound = std::chrono::ceil<std::chrono::seconds>(
+        std::chrono::milliseconds(1000 + 40'000 * 1000 / updater::SizeBound{}.bytes_per_second));
+    EXPECT_EQ(result.error(), "Update install failed: download failed: the transfer did not end within the " +
+                                  std::to_string(bound.count()) + " s that its size allows");
+    EXPECT_TRUE(untouched());
+    expect_the_next_install_runs();
+}
+
+TEST_F(Install, AStoppedInstallEndsWhereverItWaitsAndTheNextInstallRuns) {
+    long_timeouts();
+    const std::pair<const char*, std::function<void()>> stages[] = {
+        {"the manifest", [&] { server.set({{kPagesPath, {{"hang", true}}}}); }},
+        {"the download", [&] { offer_slowly(new_program, 1); }},
+    };
+    for (const auto& [stage, arrange] : stages) {
+        arrange();
+        const std::size_t asked = server.requests().size();
+        std::optional<shell::Status> result;
+        std::thread install([&] { result = updater::install_update(app, "stable"); });
+        EXPECT_TRUE(eventually([&] { return server.requests().size() > asked + (std::string_view(stage) == "the download"); }))
+            << stage;
+        updater::cancel_update_install(app);
+        install.join();
+        ASSERT_FALSE(*result) << stage;
+        EXPECT_EQ(result->error(), "Update install failed: the download was stopped") << stage;
+        EXPECT_TRUE(untouched()) << stage;
+    }
+    expect_the_next_install_runs();
 }
 
 TEST_F(Install, ASecondInstallIsRefusedWhileOneRuns) {

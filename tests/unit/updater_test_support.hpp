@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -190,6 +191,15 @@ struct RootedDpkg {
     std::string installed_file() const { return read_file(dir / "root/usr/share/tovrin-quillpane-test/version"); }
 };
 
+// Polls until `condition` holds, for at most a minute; false if it never did.
+inline bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1200; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
+
 // A port nobody listens on (bound once, then released).
 inline int closed_port() {
     int s = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -263,15 +273,27 @@ public:
 
     void set(const nlohmann::json& routes) { write_file(dir_ / "routes.json", routes.dump()); }
 
-    std::vector<nlohmann::json> requests() const {
-        std::vector<nlohmann::json> out;
-        std::ifstream in(dir_ / "requests.log");
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    // The requests received, in order.
+    std::vector<nlohmann::json> requests() const { return log_entries(false); }
+    // The paths of the responses whose connection the client closed before their end.
+    std::vector<std::string> aborted() const {
+        std::vector<std::string> out;
+        for (const auto& entry : log_entries(true)) out.push_back(entry["path"]);
         return out;
     }
 
 private:
+    std::vector<nlohmann::json> log_entries(bool aborted) const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(dir_ / "requests.log");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty()) continue;
+            auto entry = nlohmann::json::parse(line);
+            if (entry.contains("aborted") == aborted) out.push_back(std::move(entry));
+        }
+        return out;
+    }
+
     fs::path dir_;
     pid_t pid_ = -1;
     int stdin_ = -1;

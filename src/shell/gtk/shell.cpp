@@ -256,7 +256,7 @@ private:
     config::Context context_;
     std::vector<std::string> args_;
     TaskRuntime runtime_;
-    // Update checks and installs.
+    // An update install and the one live check, and a check that a newer one ended while it lets go.
     TaskRuntime network_runtime_;
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
