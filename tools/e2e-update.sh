@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end update (tests/e2e/update.test.mjs): installs a test package of this build into the system
 # (purged afterwards), serves a signed test package of the same program at the next version on 127.0.0.1,
-# and lets the real program find it through Help › Check for Updates…, install it and restart into it.
+# and lets the real program find it through Help › Check for Updates…, install it and restart into it; before
+# that, the same version with a postinst that fails is offered, which dpkg leaves half-configured.
 #   tools/e2e-update.sh [BUILD_DIR [node --test options]]
 # A test package is the release package that cpack writes, with the test program in place of the program
 # users run (which can neither be pointed at a loopback feed nor driven); it is never released. The next
@@ -33,18 +34,23 @@ rm -rf "$WORK/release"
 cpack -G DEB -B "$WORK/release" --config "$BUILD/CPackConfig.cmake" > "$WORK/package.log" 2>&1 ||
   { tail -20 "$WORK/package.log"; exit 1; }
 release=$(ls "$WORK"/release/tovrin-quillpane_*.deb)
-test_package() { # program, version, package file
+test_package() { # program, version, package file[, text of a postinst]
   local root=$WORK/unpacked
   rm -rf "$root"
   dpkg-deb -R "$release" "$root"
   strip -o "$root/usr/bin/tovrin-quillpane" "$1"
   sed -i "s/^Version: .*/Version: $(tr - '~' <<< "$2")/" "$root/DEBIAN/control"
+  if [ -n "${4:-}" ]; then
+    printf '#!/bin/sh\n%s\n' "$4" > "$root/DEBIAN/postinst"
+    chmod 755 "$root/DEBIAN/postinst"
+  fi
   (cd "$root" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$root/DEBIAN/md5sums"
   dpkg-deb --root-owner-group -Zgzip -b "$root" "$3" > /dev/null
   rm -rf "$root"
 }
 test_package "$BUILD/quillpane-test" "$current" "$WORK/current.deb"
 test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next.deb"
+test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next-broken.deb" 'echo "the set-up fails" >&2; exit 1'
 
 echo "== update from $current to $next"
 # One run at a time on this machine: the test installs and purges a system package.
@@ -59,5 +65,6 @@ if dpkg-query -W -f='${Status}' tovrin-quillpane 2> /dev/null | grep -q "install
   exit 77
 fi
 "${SUDO[@]}" env QP_UPDATE_E2E_CURRENT="$WORK/current.deb" QP_UPDATE_E2E_NEXT="$WORK/next.deb" \
+  QP_UPDATE_E2E_NEXT_BROKEN="$WORK/next-broken.deb" \
   QP_UPDATE_E2E_CURRENT_VERSION="$current" QP_UPDATE_E2E_NEXT_VERSION="$next" \
   "$(command -v node)" --test --test-timeout=600000 "$@" tests/e2e/update.test.mjs

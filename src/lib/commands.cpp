@@ -47,17 +47,26 @@ void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
     call.reply->resolve(*paths);
 }
 
-// Runs on a runtime worker; the reply travels back through the event loop.
-void run_update_task(shell::App& app, const std::string& name, const Json& args, shell::Reply& reply) {
-    auto channel = optional_string(args, "channel", name);
-    if (!channel) return reply.reject(channel.error());
-    if (name == "check_for_updates") {
-        auto result = updater::check_for_updates(app, *channel);
-        if (!result) return reply.reject(result.error());
-        return reply.resolve_ordered(*result);
-    }
-    // A successful install restarts the program, so the page's call gets no answer.
-    if (auto installed = updater::install_update(app, *channel); !installed) reply.reject(installed.error());
+// Both run on the network workers; the reply travels back through the event loop.
+void start_update_check(shell::App& app, shell::CommandCall& call) {
+    // Taken now: this call ends the check before it even while it waits for a worker.
+    std::stop_token stop = updater::begin_check(app);
+    app.spawn_network([&app, name = call.name, args = call.args, reply = call.reply, stop] {
+        auto channel = optional_string(args, "channel", name);
+        if (!channel) return reply->reject(channel.error());
+        auto result = updater::check_for_updates(app, *channel, stop);
+        if (!result) return reply->reject(result.error());
+        reply->resolve_ordered(*result);
+    });
+}
+
+void start_update_install(shell::App& app, shell::CommandCall& call) {
+    app.spawn_network([&app, name = call.name, args = call.args, reply = call.reply] {
+        auto channel = optional_string(args, "channel", name);
+        if (!channel) return reply->reject(channel.error());
+        // A successful install restarts the program, so the page's call gets no answer.
+        if (auto installed = updater::install_update(app, *channel); !installed) reply->reject(installed.error());
+    });
 }
 
 }  // namespace
@@ -69,10 +78,16 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
         answer_read_text_file_path(app, call);
     } else if (call.name == "take_pending_open_files") {
         answer_take_pending_open_files(app, call);
-    } else if (call.name == "check_for_updates" || call.name == "install_update") {
-        app.spawn([&app, name = call.name, args = call.args, reply = call.reply] {
-            run_update_task(app, name, args, *reply);
-        });
+    } else if (call.name == "check_for_updates") {
+        start_update_check(app, call);
+    } else if (call.name == "install_update") {
+        start_update_install(app, call);
+    } else if (call.name == "cancel_update_check") {
+        updater::cancel_update_check(app);
+        call.reply->resolve(nullptr);
+    } else if (call.name == "cancel_update_install") {
+        updater::cancel_update_install(app);
+        call.reply->resolve(nullptr);
     } else {
         return false;
     }

@@ -5,9 +5,9 @@
 
 namespace lib {
 
-// Answers finish_close and take_pending_open_files at once on the calling thread; read_text_file_path,
-// check_for_updates and install_update run as runtime tasks once their arguments decode. Returns false for any
-// other name.
+// Answers finish_close, take_pending_open_files, cancel_update_check and cancel_update_install at once on the
+// calling thread; read_text_file_path runs as a runtime task once its argument decodes, and check_for_updates
+// and install_update as tasks of the network workers. Returns false for any other name.
 bool dispatch_command(shell::App& app, shell::CommandCall& call);
 
 }  // namespace lib

@@ -133,6 +133,9 @@ public:
     virtual void post(std::function<void()> job) = 0;
     // Run on the asynchronous runtime's workers; never on the event-loop thread.
     virtual void spawn(std::function<void()> job) = 0;
+    // The same for work that waits on the network: it has workers of its own, so that a slow or silent server
+    // never holds back the file work of spawn().
+    virtual void spawn_network(std::function<void()> job) = 0;
     virtual std::vector<std::string> args() const = 0;
     virtual StateRegistry& states() = 0;
     // Application-wide menu: replaces any earlier one and is attached to every window without its own.

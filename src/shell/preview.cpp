@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "util/json.hpp"
+
 namespace shell::preview {
 
 namespace {
@@ -196,7 +198,7 @@ std::optional<std::uint64_t> unsigned_field(const Json& json, const char* key) {
 std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
     // Well past the largest batch the bridge sends, even with every character escaped.
     if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries) return std::nullopt;
-    auto json = Json::parse(text, nullptr, false);
+    auto json = util::parse_json(text);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
     HostPageMessage message;
     const auto& type = json["type"].get_ref<const std::string&>();

@@ -56,6 +56,12 @@ Timeouts package_timeouts() {
     return t;
 }
 
+SizeBound package_size_bound() {
+    SizeBound bound;
+    if (const hooks::TestHooks* test = hooks::installed(); test && test->updater_timeout) bound.allowance = *test->updater_timeout;
+    return bound;
+}
+
 std::string test_ca_file() {
     const hooks::TestHooks* test = hooks::installed();
     return test ? test->updater_ca_file : std::string();

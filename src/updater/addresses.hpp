@@ -22,6 +22,13 @@ struct Timeouts {
     std::chrono::milliseconds total{30'000};
 };
 
+// How long a package download may take: the allowance, plus its announced size (the body limit when it
+// announces none) at the slowest rate waited for. A 5 MB package at 16 KiB/s: 60 s + 305 s.
+struct SizeBound {
+    std::chrono::milliseconds allowance{60'000};
+    std::size_t bytes_per_second = 16u << 10;
+};
+
 // Whole addresses, from the build settings for the hosts and the owner account.
 std::string pages_manifest_address();
 std::string beta_manifest_address(std::string_view tag);
@@ -30,8 +37,10 @@ std::string releases_list_address();
 
 // Time-outs of a feed or manifest request; the test program may change them.
 Timeouts request_timeouts();
-// Time-outs of a package download: the connect limit, and no total limit while bytes keep coming.
+// Time-outs of a package download: the connect limit, and no fixed total limit (its size bound serves).
 Timeouts package_timeouts();
+// The test program's time-out also replaces the allowance of the size bound.
+SizeBound package_size_bound();
 // PEM file that replaces the compiled-in roots; only the test program names one.
 std::string test_ca_file();
 // Public key that replaces the configured one, so an end-to-end test can sign packages with a key of its

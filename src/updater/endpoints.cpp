@@ -166,11 +166,12 @@ bool is_beta_channel(std::string_view channel) {
     return true;
 }
 
-shell::Result<util::Url> latest_beta_manifest_url() {
+shell::Result<util::Url> latest_beta_manifest_url(std::stop_token stop) {
     const std::string address = releases_list_address();
     HttpRequest request;
     request.url = address;
     request.body_limit = kFeedBodyLimit;
+    request.stop = std::move(stop);
     auto response = http_get(request);
     if (!response) {
         switch (response.error().kind) {
@@ -189,14 +190,14 @@ shell::Result<util::Url> latest_beta_manifest_url() {
     return *url;
 }
 
-shell::Result<Endpoints> updater_endpoints(const std::string& channel) {
+shell::Result<Endpoints> updater_endpoints(const std::string& channel, std::stop_token stop) {
     Endpoints result;
     if (auto pages = util::Url::parse(pages_manifest_address())) result.urls.push_back(std::move(*pages));
     if (is_beta_channel(channel)) {
-        auto beta = latest_beta_manifest_url();
+        auto beta = latest_beta_manifest_url(stop);
         if (beta) {
             result.urls.push_back(std::move(*beta));
-        } else {
+        } else if (!stop.stop_requested()) {
             log_lookup_failure(beta.error());
             result.warning = "Beta release feed unavailable (" + beta.error() + "). Using fallback update endpoints.";
         }

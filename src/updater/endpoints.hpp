@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,7 +32,7 @@ std::optional<std::string> select_latest_prerelease_tag(const std::vector<GhRele
 bool is_beta_channel(std::string_view channel);
 
 // The beta release's own manifest address, or the reason the lookup failed.
-shell::Result<util::Url> latest_beta_manifest_url();
+shell::Result<util::Url> latest_beta_manifest_url(std::stop_token stop = {});
 
 struct Endpoints {
     std::vector<util::Url> urls;
@@ -39,7 +40,7 @@ struct Endpoints {
 };
 
 // [pages manifest, (beta manifest,) latest-release manifest]. A failed beta lookup only adds the warning
-// and one warning record to the log.
-shell::Result<Endpoints> updater_endpoints(const std::string& channel);
+// and one warning record to the log; a stopped one adds neither (the caller looks at `stop`).
+shell::Result<Endpoints> updater_endpoints(const std::string& channel, std::stop_token stop = {});
 
 }  // namespace updater

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -17,9 +18,12 @@ struct CurlDeleter {
 struct Transfer {
     const HttpRequest* request = nullptr;
     CURL* handle = nullptr;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::string body;
     bool over_limit = false;
     bool headers_done = false;
+    bool stopped = false;
+    std::optional<std::chrono::seconds> too_slow;  // the bound it passed
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -51,7 +55,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
     return n;
 }
 
+// Called as the transfer polls, at least about once a second even while nothing arrives.
+int on_progress(void* user, curl_off_t download_total, curl_off_t, curl_off_t, curl_off_t) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->request->stop.stop_requested()) {
+        t->stopped = true;
+        return 1;
+    }
+    if (const auto& bound = t->request->size_bound) {
+        const std::uint64_t size = download_total > 0 ? static_cast<std::uint64_t>(download_total) : t->request->body_limit;
+        const auto allowed = bound->allowance + std::chrono::milliseconds(size * 1000 / bound->bytes_per_second);
+        if (std::chrono::steady_clock::now() - t->started > allowed) {
+            t->too_slow = std::chrono::ceil<std::chrono::seconds>(allowed);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 HttpError error(HttpError::Kind kind, std::string description) { return HttpError{kind, std::move(description)}; }
+HttpError stopped() { return error(HttpError::Kind::Stopped, "the request was stopped"); }
 
 }  // namespace
 
@@ -59,6 +82,7 @@ std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
     static std::once_flag global_init;
     std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
+    if (request.stop.stop_requested()) return std::unexpected(stopped());
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
     if (!handle) return std::unexpected(error(HttpError::Kind::Build, "builder error"));
     CURL* h = handle.get();
@@ -87,7 +111,10 @@ std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
               curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&
-              curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK;
+              curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress) == CURLE_OK &&
+              curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer) == CURLE_OK;
     if (request.timeouts.total.count() == 0) {
         // Packages: no total limit, but a stalled transfer still ends.
         ok = ok && curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
@@ -102,6 +129,11 @@ std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
         response.body = std::move(transfer.body);
         return response;
     }
+    if (transfer.stopped) return std::unexpected(stopped());
+    if (transfer.too_slow)
+        return std::unexpected(error(HttpError::Kind::TooSlow, "the transfer did not end within the " +
+                                                                   std::to_string(transfer.too_slow->count()) +
+                                                                   " s that its size allows"));
     long redirects = 0;
     curl_easy_getinfo(h, CURLINFO_REDIRECT_COUNT, &redirects);
     if (rc == CURLE_TOO_MANY_REDIRECTS || (rc == CURLE_UNSUPPORTED_PROTOCOL && redirects > 0)) {

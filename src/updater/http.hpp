@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "updater/addresses.hpp"
@@ -18,10 +19,10 @@ struct HttpResponse {
 };
 
 struct HttpError {
-    enum class Kind { Build, Send, Redirect, Body };
+    enum class Kind { Build, Send, Redirect, Body, Stopped, TooSlow };
     Kind kind = Kind::Send;
     // "builder error", "error sending request for url (…)", "error following redirect for url (…)",
-    // "error decoding response body"
+    // "error decoding response body", "the request was stopped", "the transfer did not end within …"
     std::string description;
 };
 
@@ -32,7 +33,11 @@ struct HttpRequest {
     std::string url;
     std::size_t body_limit = kManifestBodyLimit;
     Timeouts timeouts = request_timeouts();
+    // A time limit that grows with the announced size, for transfers that have no fixed one.
+    std::optional<SizeBound> size_bound;
     ChunkCallback on_chunk;
+    // Ends the transfer (within about a second: the client looks at it as it polls).
+    std::stop_token stop;
 };
 
 std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request);

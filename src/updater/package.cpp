@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -54,13 +55,15 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs argv with the sealed package as its standard input and waits for it.
-shell::Result<ToolRun> run_on_package(const std::vector<std::string>& argv, const SealedPackage& package) {
-    int input = ::fcntl(package.fd(), F_DUPFD_CLOEXEC, 3);
-    if (input < 0) return shell::fail(std::string("could not hand the package over: ") + std::strerror(errno));
+// Runs argv and waits for it; the sealed package, when given, is its standard input.
+shell::Result<ToolRun> run_tool(const std::vector<std::string>& argv, const SealedPackage* package) {
     GPtr<GSubprocessLauncher> launcher(
         g_subprocess_launcher_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE)));
-    g_subprocess_launcher_take_stdin_fd(launcher.get(), input);
+    if (package) {
+        int input = ::fcntl(package->fd(), F_DUPFD_CLOEXEC, 3);
+        if (input < 0) return shell::fail(std::string("could not hand the package over: ") + std::strerror(errno));
+        g_subprocess_launcher_take_stdin_fd(launcher.get(), input);
+    }
     std::vector<const char*> args;
     for (const auto& a : argv) args.push_back(a.c_str());
     args.push_back(nullptr);
@@ -79,6 +82,70 @@ shell::Result<ToolRun> run_on_package(const std::vector<std::string>& argv, cons
     run.err = text_of(err);
     if (g_subprocess_get_if_exited(process.get())) run.exit_code = g_subprocess_get_exit_status(process.get());
     return run;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// "Field: value" lines of dpkg-deb --field with several fields.
+std::string control_field(std::string_view out, std::string_view field) {
+    for (std::string_view line : lines_of(out))
+        if (line.starts_with(field) && line.substr(field.size()).starts_with(": "))
+            return trimmed(std::string(line.substr(field.size() + 2)));
+    return {};
+}
+
+// dpkg's own reasons: the indented lines under "dpkg: error processing …:", and "dpkg: error: …" lines.
+std::string dpkg_reason(std::string_view err) {
+    std::string reason;
+    auto add = [&reason](std::string_view text) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        if (text.empty()) return;
+        if (!reason.empty()) reason += "; ";
+        reason += text;
+    };
+    bool under_error = false;
+    for (std::string_view line : lines_of(err)) {
+        if (line.starts_with("dpkg: error processing ")) {
+            under_error = true;
+        } else if (under_error && line.starts_with(" ")) {
+            add(line);
+        } else {
+            under_error = false;
+            if (line.starts_with("dpkg: error: ")) add(line.substr(std::string_view("dpkg: error: ").size()));
+        }
+    }
+    return reason.empty() ? tail(std::string(err), 400) : reason;
+}
+
+// What dpkg holds of the program's package after a failed install, in words.
+std::string package_state(const DebTools& tools, const util::SemVer& running) {
+    const std::string name(kPackageName);
+    auto query = run_tool({tools.dpkg_query, "--show", "--showformat=${db:Status-Status} ${Version}", name}, nullptr);
+    if (!query) return "what dpkg holds of " + name + " now cannot be read (" + query.error() + ")";
+    const std::string out = trimmed(query->out);
+    const std::size_t blank = out.find(' ');
+    if (query->exit_code != 0 || blank == std::string::npos || out.substr(0, blank) == "not-installed")
+        return "dpkg holds no " + name + " package now";
+    const std::string status = out.substr(0, blank);
+    const std::string version = release_version_of_debian(out.substr(blank + 1));
+    const std::string held = "dpkg now holds " + name + " " + version + " " + status;
+    if (status == "installed")
+        return version == running.to_string() ? "dpkg kept " + name + " " + version + " installed, and nothing has changed"
+                                              : held;
+    const char* meaning = status == "half-configured" ? "its files are in place, but its set-up did not finish"
+                          : status == "unpacked"      ? "its files are in place, but it is not set up"
+                          : status == "half-installed" ? "only some of its files are in place"
+                                                       : "it is not fully set up";
+    return held + " (" + meaning + "), so this program goes on running " + running.to_string() +
+           " and does not restart into it";
 }
 
 }  // namespace
@@ -150,23 +217,28 @@ DebTools DebTools::system() {
 
 shell::Status install_deb(const SealedPackage& package, const util::SemVer& announced, const util::SemVer& running,
                           const DebTools& tools) {
-    auto control = run_on_package({tools.dpkg_deb, "--field", kStdinPath, "Version"}, package);
+    auto control = run_tool({tools.dpkg_deb, "--field", kStdinPath, "Package", "Version"}, &package);
     if (!control) return std::unexpected(control.error());
     if (control->exit_code != 0)
         return shell::fail("the package's control data cannot be read: " + tail(control->err, 400));
-    if (auto version = check_package_version(release_version_of_debian(trimmed(control->out)), announced, running); !version)
+    if (std::string name = control_field(control->out, "Package"); name != kPackageName)
+        return shell::fail("the package is " + (name.empty() ? std::string("unnamed") : "named " + name) + ", not " +
+                           std::string(kPackageName));
+    if (auto version = check_package_version(release_version_of_debian(control_field(control->out, "Version")),
+                                             announced, running);
+        !version)
         return version;
 
     // No terminal: dpkg must not wait for an answer, and its standard input is the package.
     std::vector<std::string> argv = tools.elevate;
     argv.insert(argv.end(), {tools.dpkg, "--install", kStdinPath});
-    auto installed = run_on_package(argv, package);
+    auto installed = run_tool(argv, &package);
     if (!installed) return std::unexpected(installed.error());
     if (installed->exit_code != 0) {
         if (!tools.elevate.empty() && (installed->exit_code == 126 || installed->exit_code == 127))
             return shell::fail("the authentication for the system package install was refused");
         return shell::fail("the system package install failed (dpkg exit status " + std::to_string(installed->exit_code) +
-                           "): " + tail(installed->err, 400));
+                           "): " + dpkg_reason(installed->err) + "; " + package_state(tools, running));
     }
     return {};
 }

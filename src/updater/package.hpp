@@ -11,6 +11,9 @@
 
 namespace updater {
 
+// The name of the program's Debian package.
+inline constexpr std::string_view kPackageName = "tovrin-quillpane";
+
 class SealedPackage {
 public:
     // Copies `bytes` into an anonymous memory file and seals it: from then on no process, this one included,
@@ -49,13 +52,16 @@ std::string release_version_of_debian(std::string_view debian_version);
 struct DebTools {
     std::string dpkg_deb = "/usr/bin/dpkg-deb";
     std::string dpkg = "/usr/bin/dpkg";
+    std::string dpkg_query = "/usr/bin/dpkg-query";
     std::vector<std::string> elevate;
     static DebTools system();
 };
 
-// Reads the package's own version from its control data, checks it, then has dpkg install it. Both tools
-// read the sealed file as their standard input (/proc/self/fd/0), so root installs the bytes verified;
-// standard input is also the one way in, since pkexec closes every other descriptor.
+// Reads the package's own name and version from its control data, checks them, then has dpkg install it.
+// Both tools read the sealed file as their standard input (/proc/self/fd/0), so root installs the bytes
+// verified; standard input is also the one way in, since pkexec closes every other descriptor. When dpkg
+// fails, the error gives its own reason and what it holds of the package now (asked of dpkg-query): a
+// package it left half-configured has its new program file in place, and this program does not restart.
 shell::Status install_deb(const SealedPackage& package, const util::SemVer& announced, const util::SemVer& running,
                           const DebTools& tools);
 

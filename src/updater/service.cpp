@@ -10,14 +10,13 @@
 #include "updater/http.hpp"
 #include "updater/minisign.hpp"
 #include "updater/package.hpp"
+#include "util/json.hpp"
 
 namespace updater {
 namespace {
 
 using json = nlohmann::json;
 namespace fs = std::filesystem;
-
-constexpr std::string_view kPackageName = "tovrin-quillpane";
 
 std::string_view form_key(InstallForm form) {
     switch (form) {
@@ -93,8 +92,10 @@ InstallForm detect_install_form() {
 }
 
 shell::Result<Manifest> read_manifest(std::string_view body) {
-    json doc = json::parse(body, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return shell::fail("the manifest is not a JSON object");
+    json doc = util::parse_json(body);
+    if (doc.is_discarded())
+        return shell::fail("the manifest is not JSON nested at most " + std::to_string(util::kJsonDepthLimit) + " levels deep");
+    if (!doc.is_object()) return shell::fail("the manifest is not a JSON object");
     Manifest m;
     auto version = doc.find("version");
     if (version == doc.end() || !version->is_string()) return shell::fail("the manifest has no version");
@@ -114,7 +115,7 @@ shell::Result<Manifest> read_manifest(std::string_view body) {
     }
     auto platforms = doc.find("platforms");
     if (platforms == doc.end() || !platforms->is_object()) return shell::fail("the manifest has no platforms");
-    m.platforms = *platforms;
+    m.platforms = std::move(*platforms);
     return m;
 }
 
@@ -124,11 +125,13 @@ Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::S
       current_version_(std::move(current_version)),
       install_(std::move(install)) {}
 
-shell::Result<std::optional<Update>> Updater::check() const {
+shell::Result<std::optional<Update>> Updater::check(std::stop_token stop) const {
     std::string last_reason = "no endpoint";
     for (const auto& endpoint : endpoints_) {
+        if (stop.stop_requested()) return shell::fail("the check was stopped");
         HttpRequest request;
         request.url = endpoint;
+        request.stop = stop;
         auto response = http_get(request);
         if (!response) {
             last_reason = response.error().description;
@@ -151,7 +154,7 @@ shell::Result<std::optional<Update>> Updater::check() const {
 }
 
 shell::Status Updater::download_and_install(const Update& update, const ProgressCallback& on_chunk,
-                                            const FinishedCallback& on_finished) const {
+                                            const FinishedCallback& on_finished, std::stop_token stop) const {
     const InstallForm form = install_.form;
     const std::string target = platform_target();
     const json* entry = nullptr;
@@ -172,13 +175,23 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
         return shell::fail("the package address is not an HTTPS address");
     auto announced = util::SemVer::parse(update.version);
     if (!announced) return shell::fail("the release's version " + update.version + " is not a release version");
+    // Before the download: nothing is fetched that this copy could not install.
+    if (form == InstallForm::AppImage)
+        return shell::fail("an AppImage's own version cannot be read, so this copy of the program cannot "
+                           "check what it would install and does not install updates itself");
+    if (form != InstallForm::Deb)
+        return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
+                           "AppImage, so it cannot install updates itself");
 
     HttpRequest request;
     request.url = package_url->href();
     request.body_limit = kPackageBodyLimit;
     request.timeouts = package_timeouts();
+    request.size_bound = package_size_bound();
     request.on_chunk = on_chunk;
+    request.stop = stop;
     auto response = http_get(request);
+    if (!response && response.error().kind == HttpError::Kind::Stopped) return shell::fail("the download was stopped");
     if (!response) return shell::fail("download failed: " + response.error().description);
     if (response->status < 200 || response->status > 299)
         return shell::fail("the package server answered with status " + std::to_string(response->status));
@@ -190,16 +203,37 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     // Nothing unsigned goes further than this.
     if (auto verified = verify_minisign(package->bytes(), signature->get<std::string>(), pubkey_); !verified)
         return verified;
+    // The last moment a stop is taken: a system install is never broken off.
+    if (stop.stop_requested()) return shell::fail("the download was stopped");
+    return install_deb(*package, *announced, current_version_, install_.deb);
+}
 
-    switch (form) {
-        case InstallForm::Deb: return install_deb(*package, *announced, current_version_, install_.deb);
-        case InstallForm::AppImage:
-            return shell::fail("an AppImage's own version cannot be read, so this copy of the program cannot "
-                               "check what it would install and does not install updates itself");
-        default:
-            return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
-                               "AppImage, so it cannot install updates itself");
-    }
+std::stop_token Service::begin_check() {
+    std::lock_guard lock(mutex_);
+    check_.request_stop();
+    check_ = std::stop_source();
+    return check_.get_token();
+}
+
+void Service::cancel_check() {
+    std::lock_guard lock(mutex_);
+    check_.request_stop();
+}
+
+std::optional<std::stop_token> Service::try_begin_install() {
+    std::lock_guard lock(mutex_);
+    if (install_) return std::nullopt;
+    return install_.emplace().get_token();
+}
+
+void Service::end_install() {
+    std::lock_guard lock(mutex_);
+    install_.reset();
+}
+
+void Service::cancel_install() {
+    std::lock_guard lock(mutex_);
+    if (install_) install_->request_stop();
 }
 
 shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) {

@@ -2,10 +2,11 @@
 // commands build an updater from it per call, with their own endpoint list.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,12 @@ class Updater {
 public:
     Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install);
     // Tries the endpoints in order; the first usable manifest decides. No update is not a failure.
-    shell::Result<std::optional<Update>> check() const;
-    // Downloads the package for this platform, verifies its signature and its own version, then installs
-    // it in the form the program was installed in.
+    shell::Result<std::optional<Update>> check(std::stop_token stop = {}) const;
+    // Refuses a form of installation it cannot update, then downloads the package for this platform (within
+    // the bound its size allows), verifies its signature and its own name and version, and installs it in
+    // the form the program was installed in. `stop` ends it until the system install begins.
     shell::Status download_and_install(const Update& update, const ProgressCallback& on_chunk,
-                                       const FinishedCallback& on_finished) const;
+                                       const FinishedCallback& on_finished, std::stop_token stop = {}) const;
 
 private:
     std::vector<std::string> endpoints_;
@@ -85,13 +87,21 @@ public:
     UpdaterBuilder builder() const { return UpdaterBuilder(settings_); }
     const util::SemVer& current_version() const { return settings_.current_version; }
 
-    // One install at a time: a second is refused while the first runs (or restarts the program).
-    bool try_begin_install() { return !installing_.exchange(true); }
-    void end_install() { installing_.store(false); }
+    // One check at a time: beginning one ends the one before; cancel_check ends the current one.
+    std::stop_token begin_check();
+    void cancel_check();
+
+    // One install at a time: a second is refused (none) while the first runs (or restarts the program). The
+    // token stops the install; cancel_install asks it to.
+    std::optional<std::stop_token> try_begin_install();
+    void end_install();
+    void cancel_install();
 
 private:
     ServiceSettings settings_;
-    std::atomic<bool> installing_{false};
+    std::mutex mutex_;
+    std::stop_source check_;
+    std::optional<std::stop_source> install_;
 };
 
 // The manifest's platform key for this machine, e.g. "linux-x86_64".

@@ -45,7 +45,7 @@ std::optional<DateTime> parse_rfc3339(std::string_view s) {
         return std::nullopt;
     t.year = year;
     if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > days_in_month(t.year, t.month)) return std::nullopt;
-    if (t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+    if (t.hour > 23 || t.minute > 59 || t.second > 60) return std::nullopt;
 
     std::size_t pos = 19;
     if (pos < s.size() && s[pos] == '.') {
@@ -75,6 +75,9 @@ std::optional<DateTime> parse_rfc3339(std::string_view s) {
         return std::nullopt;
     }
     if (pos != s.size()) return std::nullopt;
+    // A leap second is the 61st second of the last minute of a UTC day, whatever the offset it is written in.
+    if (t.second == 60 && ((t.hour * 60 + t.minute - t.offset_seconds / 60) % 1440 + 1440) % 1440 != 23 * 60 + 59)
+        return std::nullopt;
     return t;
 }
 

@@ -17,7 +17,8 @@ struct DateTime {
     int offset_seconds = 0;  // east of UTC; "Z" and "-00:00" are both zero
 };
 
-// "2025-03-04T05:06:07.25+02:00". Fractions beyond nanoseconds are cut off; leap seconds (":60") are refused.
+// "2025-03-04T05:06:07.25+02:00". Fractions beyond nanoseconds are cut off. A leap second (":60") is kept as
+// second 60, and only in the last minute of a UTC day.
 std::optional<DateTime> parse_rfc3339(std::string_view text);
 
 // "2025-03-04 5:06:07.25 +02:00:00": hour without a leading zero, fraction trimmed to at least one digit,

@@ -34,10 +34,13 @@ std::optional<std::vector<std::string>> split_identifiers(std::string_view s) {
     }
 }
 
-std::strong_ordering compare_identifier(const std::string& a, const std::string& b) {
+std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
     bool a_num = all_digits(a), b_num = all_digits(b);
     if (a_num && b_num) {
-        // Numeric identifiers carry no leading zeros, so a longer one is larger.
+        // By value: build metadata may write a number with leading zeros ("001" is 1). Without them, a
+        // longer number is the larger.
+        a.remove_prefix(std::min(a.find_first_not_of('0'), a.size() - 1));
+        b.remove_prefix(std::min(b.find_first_not_of('0'), b.size() - 1));
         if (a.size() != b.size()) return a.size() <=> b.size();
         return a.compare(b) <=> 0;
     }

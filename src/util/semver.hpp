@@ -27,8 +27,9 @@ struct SemVer {
     friend bool operator==(const SemVer& a, const SemVer& b) { return (a <=> b) == 0; }
 };
 
-// A total order: precedence first, then build metadata as the tie-break (none before any, then identifier
-// by identifier as for pre-releases). The updater's "greater version" rule uses it.
+// Precedence first, then build metadata as the tie-break (none before any, then identifier by identifier as
+// for pre-releases, numbers by value so that 1.0.0+001 and 1.0.0+1 tie). The updater's "greater version"
+// rule uses it.
 std::strong_ordering compare_with_build(const SemVer& a, const SemVer& b);
 
 }  // namespace util

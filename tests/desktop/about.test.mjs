@@ -5,6 +5,7 @@ import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { createServer } from 'node:net'
 import { desktop, pageListens, waitFor } from './harness.mjs'
+import { feedPaths, updateFeed } from './update-feed.mjs'
 
 const run = promisify(execFile)
 
@@ -28,6 +29,7 @@ async function keys(t, win, ...sequence) {
 const dialogText = (s) => s.execute(`const d = document.querySelector('[role=dialog]')
   return d && { title: d.querySelector('h2')?.textContent, text: d.textContent,
     status: d.querySelector('[role=status]')?.textContent ?? null,
+    reason: d.querySelector('[role=note]')?.textContent ?? null,
     install: [...d.querySelectorAll('button')].some((b) => b.textContent === 'Download & Install') }`)
 
 const dialogButtons = (s) =>
@@ -93,6 +95,75 @@ test('Help › Check for Updates… checks at once; a host failure shows the fix
     await t.close()
     feed.close()
     for (const socket of held) socket.destroy()
+  }
+})
+
+const clickButton = (s, text) =>
+  s.execute(`const b = [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === arguments[0])
+    if (!b || b.disabled) return false
+    b.click()
+    return true`, [text])
+const statusShows = (s, text, what) =>
+  waitFor(async () => (await dialogText(s))?.status === text, { what }).catch(async (e) => {
+    throw new Error(`${e.message}; the dialog showed ${JSON.stringify(await dialogText(s))}`)
+  })
+
+test('closing the About dialog ends the update check it started', async () => {
+  const feed = await updateFeed()
+  await feed.set({ [feedPaths.releases]: { hang: true } })
+  const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
+  try {
+    const { s, win } = await startApp(t)
+    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    await statusShows(s, 'Checking for updates…', 'the check')
+    await waitFor(async () => (await feed.requests()).includes(feedPaths.releases), { what: 'the release-feed request' })
+    assert.equal(await clickButton(s, 'Close'), true)
+    await waitFor(async () => (await feed.aborted()).includes(feedPaths.releases), { what: 'the check to let its request go' })
+    assert.deepEqual(await feed.requests(), [feedPaths.releases], 'nothing after the feed was asked for')
+  } finally {
+    await t.close()
+    await feed.close()
+  }
+})
+
+test('Stop Download ends an install that waits on the network; one this copy cannot do is refused before any download', async () => {
+  const feed = await updateFeed()
+  const packagePath = '/downloads/tovrin-quillpane_0.2.0.deb'
+  const arch = (await run('uname', ['-m'])).stdout.trim()
+  const offer = { body: JSON.stringify({ version: '0.2.0',
+    platforms: { [`linux-${arch}`]: { url: feed.base + packagePath, signature: 'c2lnbmF0dXJl' } } }) }
+  await feed.set({ [feedPaths.pages]: offer, [packagePath]: { body: 'a package' } })
+  const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
+  try {
+    const { s, win } = await startApp(t)
+    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    await statusShows(s, 'Update available: v0.2.0', 'the update offer')
+
+    // The install's own check now waits on the pages manifest.
+    await feed.set({ [feedPaths.pages]: { hang: true }, [packagePath]: { body: 'a package' } })
+    const asked = (await feed.requests()).length
+    assert.equal(await clickButton(s, 'Download & Install'), true)
+    await statusShows(s, 'Downloading update…', 'the install')
+    assert.deepEqual(await dialogButtons(s), [['Please wait…', true], ['Stop Download', false], ['Close', false]])
+    await waitFor(async () => (await feed.requests()).slice(asked).includes(feedPaths.pages), { what: 'the install to reach the feed' })
+    assert.equal(await clickButton(s, 'Stop Download'), true)
+    await statusShows(s, 'Update install failed.', 'the stopped install')
+    assert.equal((await dialogText(s)).reason, 'The download was stopped.')
+    assert.deepEqual(await dialogButtons(s), [['Check for Updates', false], ['Close', false]])
+    await waitFor(async () => (await feed.aborted()).includes(feedPaths.pages), { what: 'the install to let its request go' })
+
+    // The test program is no installed package: it says so, and fetches nothing to find it out.
+    await feed.set({ [feedPaths.pages]: offer, [packagePath]: { body: 'a package' } })
+    assert.equal(await clickButton(s, 'Check for Updates'), true)
+    await statusShows(s, 'Update available: v0.2.0', 'the second offer')
+    assert.equal(await clickButton(s, 'Download & Install'), true)
+    await statusShows(s, 'Update install failed.', 'the refusal')
+    assert.equal((await dialogText(s)).reason, 'This copy of the program was installed neither from its .deb ' +
+      'package nor as an AppImage, so it cannot install updates itself.')
+    assert.ok(!(await feed.requests()).includes(packagePath), 'the package was never asked for')
+  } finally {
+    await t.close()
+    await feed.close()
   }
 })
 

@@ -1,22 +1,24 @@
 // The whole update path in the real program: the installed .deb finds a newer signed .deb through Help ›
-// Check for Updates…, installs it with the system's package tool and restarts into it.
+// Check for Updates…, installs it with the system's package tool and restarts into it. First the same
+// release with a failing postinst is offered: the program says what dpkg left and does not restart.
 // Run by tools/e2e-update.sh, which builds both test packages (the test program in the release package's
 // place); needs root.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { execFileSync, spawn } from 'node:child_process'
-import { mkdir, mkdtemp, readFile, readlink, rm, writeFile } from 'node:fs/promises'
+import { mkdir, mkdtemp, readFile, readlink, rm } from 'node:fs/promises'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { basename, join } from 'node:path'
+import { feedPaths, updateFeed } from '../desktop/update-feed.mjs'
 
 const current = process.env.QP_UPDATE_E2E_CURRENT
 const next = process.env.QP_UPDATE_E2E_NEXT
+const nextBroken = process.env.QP_UPDATE_E2E_NEXT_BROKEN
 const currentVersion = process.env.QP_UPDATE_E2E_CURRENT_VERSION
 const nextVersion = process.env.QP_UPDATE_E2E_NEXT_VERSION
 const debian = (version) => version.replaceAll('-', '~')
 const program = '/usr/bin/tovrin-quillpane'
-const owner = process.env.QP_GITHUB_OWNER ?? 'tovrin-studio'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
 async function until(what, check, bound = 60000) {
@@ -64,7 +66,8 @@ async function stop(child) {
 }
 
 const sh = (cmd, args, options = {}) => execFileSync(cmd, args, { encoding: 'utf8', ...options }).trim()
-const installedVersion = () => sh('dpkg-query', ['-W', '-f=${Version}', 'tovrin-quillpane'])
+// dpkg's state of the package and its version, "installed 0.1.0~beta.6".
+const held = () => sh('dpkg-query', ['-W', '-f=${db:Status-Status} ${Version}', 'tovrin-quillpane'])
 
 // Xvfb, a session bus and private home folders.
 async function desktop(root, extraEnv) {
@@ -122,50 +125,46 @@ async function chooseHelpItem(env, downs) {
   return win
 }
 
-async function testCa(dir) {
-  const run = (args) => sh('openssl', args, { cwd: dir, stdio: ['ignore', 'pipe', 'ignore'] })
-  run(['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '2', '-subj', '/CN=qp-e2e-ca', '-keyout', 'ca.key', '-out', 'ca.pem'])
-  run(['req', '-newkey', 'rsa:2048', '-nodes', '-subj', '/CN=127.0.0.1', '-keyout', 'server.key', '-out', 'server.csr'])
-  await writeFile(join(dir, 'ext.cnf'), 'subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n')
-  run(['x509', '-req', '-in', 'server.csr', '-CA', 'ca.pem', '-CAkey', 'ca.key', '-CAcreateserial', '-days', '2', '-extfile', 'ext.cnf', '-out', 'server.pem'])
-}
+const clickButton = (app, text) =>
+  app.script(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes(arguments[0])).click()`, [text])
 
 test(`Help › Check for Updates… finds ${nextVersion}, installs it and the program comes back as ${nextVersion}`, { timeout: 600000 }, async () => {
-  assert.ok(current && next && currentVersion && nextVersion, 'QP_UPDATE_E2E_CURRENT and QP_UPDATE_E2E_NEXT name the two packages, the _VERSION variables their versions')
+  assert.ok(current && next && nextBroken && currentVersion && nextVersion,
+    'QP_UPDATE_E2E_CURRENT, _NEXT and _NEXT_BROKEN name the three packages, the _VERSION variables their versions')
   const root = await mkdtemp(join(tmpdir(), 'qp-update-e2e-'))
   const helpers = []
-  let app
+  let app, feed
   try {
     sh('dpkg', ['-i', current])
-    assert.equal(installedVersion(), debian(currentVersion))
+    assert.equal(held(), `installed ${debian(currentVersion)}`)
 
     // A signing key of this test only; test builds take it in place of the configured one.
     sh('minisign', ['-G', '-W', '-p', 'key.pub', '-s', 'key.sec'], { cwd: root })
-    sh('minisign', ['-S', '-s', 'key.sec', '-m', next, '-x', join(root, 'next.minisig'), '-t', `file:${basename(next)}`], { cwd: root })
+    const sign = async (file) => {
+      const signatureFile = join(root, `${basename(file)}.minisig`)
+      sh('minisign', ['-S', '-s', 'key.sec', '-m', file, '-x', signatureFile, '-t', `file:${basename(file)}`], { cwd: root })
+      return (await readFile(signatureFile)).toString('base64')
+    }
     const pubkey = (await readFile(join(root, 'key.pub'))).toString('base64')
-    const signature = (await readFile(join(root, 'next.minisig'))).toString('base64')
 
-    await testCa(root)
-    const routesFile = join(root, 'routes.json')
-    const server = spawnReading('node', [new URL('../../tools/update-test-server.mjs', import.meta.url).pathname,
-      join(root, 'server.key'), join(root, 'server.pem'), routesFile, join(root, 'requests.log')], 1)
-    helpers.push(server.child)
-    const base = `https://127.0.0.1:${await server.line}`
+    feed = await updateFeed()
     const packagePath = `/downloads/tovrin-quillpane_${nextVersion}_amd64.deb`
     const arch = sh('uname', ['-m'])
-    await writeFile(routesFile, JSON.stringify({
-      [`/repos/${owner}/tovrin-quillpane/releases?per_page=20`]: { body: JSON.stringify([
+    // The release at the next version, with the given package file.
+    const offer = async (file) => feed.set({
+      [feedPaths.releases]: { body: JSON.stringify([
         { tag_name: `v${nextVersion}`, prerelease: true, draft: false, published_at: '2026-06-23T08:00:00Z' },
         { tag_name: `v${currentVersion}`, prerelease: true, draft: false, published_at: '2026-06-01T08:00:00Z' },
       ]) },
-      [`/${owner}/tovrin-quillpane/releases/download/v${nextVersion}/latest.json`]: { body: JSON.stringify({
+      [feedPaths.beta(`v${nextVersion}`)]: { body: JSON.stringify({
         version: `v${nextVersion}`, notes: 'Next beta', pub_date: '2026-06-23T08:00:00Z',
-        platforms: { [`linux-${arch}-deb`]: { url: base + packagePath, signature } },
+        platforms: { [`linux-${arch}-deb`]: { url: feed.base + packagePath, signature: await sign(file) } },
       }) },
-      [packagePath]: { bodyFile: next },
-    }))
+      [packagePath]: { bodyFile: file },
+    })
+    await offer(nextBroken)
 
-    const desk = await desktop(root, { QP_TEST_UPDATER_BASE: base, QP_TEST_UPDATER_CA: join(root, 'ca.pem'), QP_TEST_UPDATER_PUBKEY: pubkey })
+    const desk = await desktop(root, { ...feed.env, QP_TEST_UPDATER_PUBKEY: pubkey })
     helpers.push(...desk.helpers)
     app = await driven(desk.env)
     await until('the page', async () => (await bodyText(app)).length > 0)
@@ -174,8 +173,27 @@ test(`Help › Check for Updates… finds ${nextVersion}, installs it and the pr
     await until('the update offer', async () => (await bodyText(app)).includes(`Update available: v${nextVersion}`))
     const oldPid = xdo(desk.env, 'getwindowpid', win)
 
-    await app.script(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes('Download & Install')).click()`)
-    await until('the new package', async () => installedVersion() === debian(nextVersion), 180000)
+    // Its postinst fails: dpkg holds the release half-configured, with its program file in place. The
+    // dialog says so in dpkg's words, and the program goes on as it was.
+    await clickButton(app, 'Download & Install')
+    const failed = await until('the failed install', async () => {
+      const text = await bodyText(app)
+      return text.includes('Update install failed.') && text
+    }, 180000)
+    assert.ok(failed.includes('The system package install failed (dpkg exit status 1): ' +
+      'installed tovrin-quillpane package post-installation script subprocess returned error exit status 1; ' +
+      `dpkg now holds tovrin-quillpane ${nextVersion} half-configured (its files are in place, but its set-up did ` +
+      `not finish), so this program goes on running ${currentVersion} and does not restart into it.`), failed)
+    assert.equal(held(), `half-configured ${debian(nextVersion)}`)
+    assert.equal(xdo(desk.env, 'getwindowpid', win), oldPid, 'the same process runs on')
+    assert.ok(!(await bodyText(app)).includes('Download & Install'))
+
+    // The sound package of the same release: a new check offers it again, and installing it completes it.
+    await offer(next)
+    await clickButton(app, 'Check for Updates')
+    await until('the update offer again', async () => (await bodyText(app)).includes(`Update available: v${nextVersion}`))
+    await clickButton(app, 'Download & Install')
+    await until('the new package', async () => held() === `installed ${debian(nextVersion)}`, 180000)
     // The old process ends and a new one runs the newly installed program file.
     const newPid = await until('the restarted program', async () => {
       const pid = xdo(desk.env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n').map((w) => xdo(desk.env, 'getwindowpid', w)).find((p) => p !== oldPid)
@@ -199,6 +217,7 @@ test(`Help › Check for Updates… finds ${nextVersion}, installs it and the pr
   } finally {
     await app?.close().catch(() => undefined)
     for (const child of helpers) await stop(child)
+    await feed?.close()
     try { sh('dpkg', ['--purge', 'tovrin-quillpane']) } catch {}
     await rm(root, { recursive: true, force: true })
   }

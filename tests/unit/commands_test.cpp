@@ -164,4 +164,20 @@ TEST_F(Commands, UpdateCommandsRunAsTasksAndRefuseWrongChannelTypes) {
     }
 }
 
+// Update work waits on the network, so it has workers of its own; the two commands that end it answer at once.
+TEST_F(Commands, UpdateCommandsWaitOnTheNetworkWorkersAndTheirCancelsAnswerAtOnce) {
+    call("check_for_updates");
+    call("install_update", Json{{"channel", "beta"}});
+    call("read_text_file_path", Json{{"path", "/nowhere.txt"}});
+    EXPECT_EQ(app.spawned.size(), 3u);
+    EXPECT_EQ(app.network_tasks, 2);
+    for (const char* name : {"cancel_update_check", "cancel_update_install"}) {
+        auto reply = call(name, Json{{"channel", 5}});
+        EXPECT_TRUE(handled) << name;
+        ASSERT_EQ(reply->replies, 1) << name;
+        EXPECT_EQ(reply->value, Json(nullptr)) << name;
+    }
+    EXPECT_EQ(app.spawned.size(), 3u);
+}
+
 }  // namespace

@@ -39,7 +39,8 @@ struct FakeApp : shell::App {
     std::vector<std::pair<std::string, shell::Json>> emitted;
     std::vector<int> exits;
     int restarts = 0;
-    std::deque<std::function<void()>> posted, spawned;
+    std::deque<std::function<void()>> posted, spawned;  // spawned: the tasks of both kinds, in order
+    int network_tasks = 0;                               // how many of them wait on the network
     std::vector<std::string> argv = {"quillpane"};
     shell::StateRegistry registry;
     std::optional<shell::Menu> menu;
@@ -65,6 +66,10 @@ struct FakeApp : shell::App {
     void restart() override { ++restarts; }
     void post(std::function<void()> job) override { posted.push_back(std::move(job)); }
     void spawn(std::function<void()> job) override { spawned.push_back(std::move(job)); }
+    void spawn_network(std::function<void()> job) override {
+        ++network_tasks;
+        spawned.push_back(std::move(job));
+    }
     std::vector<std::string> args() const override { return argv; }
     shell::StateRegistry& states() override { return registry; }
     shell::Status set_menu(const shell::Menu& m) override { menu = m; return {}; }

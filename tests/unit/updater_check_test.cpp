@@ -1,7 +1,10 @@
 // check_for_updates and install_update against manifests and packages served on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_shell.hpp"
+#include "updater/addresses.hpp"
 #include "updater/commands.hpp"
 #include "updater_test_support.hpp"
 
@@ -122,6 +125,55 @@ TEST_F(UpdateCommands, TheFirstUsableManifestDecides) {
     EXPECT_EQ((*result)["available"], false);
 }
 
+TEST_F(UpdateCommands, AManifestNestedTooDeepIsUnusableAndTheNextOneDecides) {
+    // 360 KB, well under the manifest limit; copying a value this deep once overflowed a worker's stack.
+    const int depth = 60000;
+    std::string deep = R"({"version":"0.2.0","platforms":)";
+    for (int i = 0; i < depth; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(depth, '}') + "}";
+    server.set({{kPagesPath, {{"body", deep}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
+    auto result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["version"], "0.1.0");
+}
+
+TEST_F(UpdateCommands, ALeapSecondIsAPublicationDate) {
+    json leap = manifest("0.1.0");
+    leap["pub_date"] = "2016-12-31T23:59:60Z";
+    server.set({{kPagesPath, {{"body", leap.dump()}}}, {kLatestPath, {{"body", manifest("0.2.0").dump()}}}});
+    auto result = updater::check_for_updates(app, "stable");
+    ASSERT_TRUE(result) << result.error();
+    EXPECT_EQ((*result)["version"], "0.1.0");
+    EXPECT_EQ((*result)["date"], "2016-12-31 23:59:60.0 +00:00:00");
+}
+
+// A check held by a feed that never answers ends when a newer check begins, or when the dialog closes.
+TEST_F(UpdateCommands, ANewerCheckOrTheClosedDialogEndsTheCheckBefore) {
+    env.reset();
+    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
+    server.set({{kFeedPath, {{"hang", true}}}});
+    const std::pair<const char*, std::function<void()>> enders[] = {
+        {"a newer check", [&] { updater::begin_check(app); }},
+        {"the closed dialog", [&] { updater::cancel_update_check(app); }},
+    };
+    for (const auto& [why, end] : enders) {
+        const std::size_t asked = server.requests().size();
+        std::string answer;
+        std::thread check([&, stop = updater::begin_check(app)] {
+            auto result = updater::check_for_updates(app, "beta", stop);
+            answer = result ? result->dump() : result.error();
+        });
+        EXPECT_TRUE(eventually([&] { return server.requests().size() > asked; })) << why;
+        end();
+        check.join();
+        EXPECT_EQ(answer, "Update check failed: the check was stopped") << why;
+    }
+    // Each let its request go, and asked for nothing after it.
+    EXPECT_TRUE(eventually([&] { return server.aborted().size() == 2; }));
+    EXPECT_EQ(server.aborted(), (std::vector<std::string>{kFeedPath, kFeedPath}));
+    for (const auto& r : server.requests()) EXPECT_EQ(r["path"], kFeedPath);
+}
+
 TEST_F(UpdateCommands, AFailedLookupTravelsAsTheWarning) {
     server.set({{kFeedPath, {{"body", "[]"}}}, {kLatestPath, {{"body", manifest("0.1.0").dump()}}}});
     auto result = updater::check_for_updates(app, std::nullopt);
@@ -163,12 +215,37 @@ protected:
     void TearDown() override { fs::remove_all(tools_dir); }
     updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, deb.tools}; }
 
-    void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7") {
-        const std::string url = server.base() + "/pkg/tovrin-quillpane.deb";
-        server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}},
-                    {"/pkg/tovrin-quillpane.deb", {{"status", package_status}, {"bodyFile", (server.dir() / "package").string()}}}});
+    static constexpr const char* kPackagePath = "/pkg/tovrin-quillpane.deb";
+    void offer(const std::string& signature, int package_status = 200, const std::string& version = "0.1.0-beta.7",
+               json package_route = json::object()) {
+        const std::string url = server.base() + kPackagePath;
+        package_route["status"] = package_status;
+        package_route["bodyFile"] = (server.dir() / "package").string();
+        server.set({{kPagesPath, {{"body", manifest(version, url, signature).dump()}}}, {kPackagePath, package_route}});
+    }
+    // The package as the only file served, at `rate` bytes a second.
+    void offer_slowly(const std::string& bytes, int rate) {
+        write_file(server.dir() / "package", bytes);
+        offer(key.sign(bytes), 200, "0.1.0-beta.7", {{"rate", rate}});
+    }
+    void long_timeouts() {
+        env.reset();
+        env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
     }
     bool untouched() { return !deb.ran() && app.restarts == 0; }
+    bool package_asked() {
+        for (const auto& r : server.requests())
+            if (r["path"] == kPackagePath) return true;
+        return false;
+    }
+    // The restart after the install that follows shows that nothing was left held.
+    void expect_the_next_install_runs() {
+        write_file(server.dir() / "package", new_program);
+        offer(key.sign(new_program));
+        auto result = updater::install_update(app, "stable");
+        ASSERT_TRUE(result) << result.error();
+        EXPECT_EQ(app.restarts, 1);
+    }
 };
 
 TEST_F(Install, APackageSignedByAnotherKeyIsNotInstalled) {
@@ -230,6 +307,44 @@ TEST_F(Install, APackageOfAnotherVersionThanAnnouncedIsNotInstalled) {
     EXPECT_TRUE(untouched());
 }
 
+TEST_F(Install, ATricklingPackageEndsWithinTheBoundOfItsSizeAndTheNextInstallRuns) {
+    // A one-second allowance: 40 KB at 100 bytes a second would take 400 s; its size allows 1 s + 40 KB at
+    // the slowest rate waited for.
+    env.reset();
+    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 1000);
+    offer_slowly(std::string(40'000, 'x'), 100);
+    auto result = updater::install_update(app, "stable");
+    ASSERT_FALSE(result);
+    const auto bound = std::chrono::ceil<std::chrono::seconds>(
+        std::chrono::milliseconds(1000 + 40'000 * 1000 / updater::SizeBound{}.bytes_per_second));
+    EXPECT_EQ(result.error(), "Update install failed: download failed: the transfer did not end within the " +
+                                  std::to_string(bound.count()) + " s that its size allows");
+    EXPECT_TRUE(untouched());
+    expect_the_next_install_runs();
+}
+
+TEST_F(Install, AStoppedInstallEndsWhereverItWaitsAndTheNextInstallRuns) {
+    long_timeouts();
+    const std::pair<const char*, std::function<void()>> stages[] = {
+        {"the manifest", [&] { server.set({{kPagesPath, {{"hang", true}}}}); }},
+        {"the download", [&] { offer_slowly(new_program, 1); }},
+    };
+    for (const auto& [stage, arrange] : stages) {
+        arrange();
+        const std::size_t asked = server.requests().size();
+        std::optional<shell::Status> result;
+        std::thread install([&] { result = updater::install_update(app, "stable"); });
+        EXPECT_TRUE(eventually([&] { return server.requests().size() > asked + (std::string_view(stage) == "the download"); }))
+            << stage;
+        updater::cancel_update_install(app);
+        install.join();
+        ASSERT_FALSE(*result) << stage;
+        EXPECT_EQ(result->error(), "Update install failed: the download was stopped") << stage;
+        EXPECT_TRUE(untouched()) << stage;
+    }
+    expect_the_next_install_runs();
+}
+
 TEST_F(Install, ASecondInstallIsRefusedWhileOneRuns) {
     offer(key.sign(new_program));
     auto& service = app.state<updater::Service>();
@@ -259,6 +374,7 @@ TEST_F(AppImageInstall, CannotCheckWhatItWouldInstallSoInstallsNothing) {
     EXPECT_TRUE(result.error().starts_with("Update install failed: an AppImage's own version cannot be read"))
         << result.error();
     EXPECT_TRUE(untouched());
+    EXPECT_FALSE(package_asked());
 }
 
 TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself) {
@@ -268,6 +384,56 @@ TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself
     EXPECT_TRUE(result.error().starts_with("Update install failed: this copy of the program was installed neither"))
         << result.error();
     EXPECT_TRUE(untouched());
+    EXPECT_FALSE(package_asked());
+}
+
+// The system's dpkg, installing into a throwaway root that holds the running version's package.
+class DpkgInstall : public Install {
+protected:
+    RootedDpkg dpkg{make_temp_dir("qp-dpkg-root")};
+    void SetUp() override {
+        Install::SetUp();
+        dpkg.install(make_deb(server.dir(), "0.1.0~beta.6"));
+    }
+    void TearDown() override {
+        Install::TearDown();
+        fs::remove_all(dpkg.dir);
+    }
+    updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, dpkg.tools}; }
+};
+
+TEST_F(DpkgInstall, AFailedInstallSaysWhatDpkgHoldsNowAndTheProgramDoesNotRestart) {
+    const std::string head = "Update install failed: the system package install failed (dpkg exit status 1): ";
+    struct Case {
+        const char* script;
+        std::string error, held, file;
+    };
+    const Case cases[] = {
+        {"preinst",
+         head + "new tovrin-quillpane package pre-installation script subprocess returned error exit status 1; "
+                "dpkg kept tovrin-quillpane 0.1.0-beta.6 installed, and nothing has changed",
+         "installed 0.1.0~beta.6", "0.1.0~beta.6"},
+        // dpkg leaves it half-configured with the new files in place: the program goes on as it was.
+        {"postinst",
+         head + "installed tovrin-quillpane package post-installation script subprocess returned error exit status 1; "
+                "dpkg now holds tovrin-quillpane 0.1.0-beta.7 half-configured (its files are in place, but its set-up "
+                "did not finish), so this program goes on running 0.1.0-beta.6 and does not restart into it",
+         "half-configured 0.1.0~beta.7", "0.1.0~beta.7"},
+    };
+    for (const auto& c : cases) {
+        const std::string failing = make_deb(server.dir(), "0.1.0~beta.7", "tovrin-quillpane", {{c.script, "exit 1"}});
+        write_file(server.dir() / "package", failing);
+        offer(key.sign(failing));
+        auto result = updater::install_update(app, "stable");
+        ASSERT_FALSE(result) << c.script;
+        EXPECT_EQ(result.error(), c.error) << c.script;
+        EXPECT_EQ(app.restarts, 0) << c.script;
+        EXPECT_EQ(dpkg.held(), c.held) << c.script;
+        EXPECT_EQ(dpkg.installed_file(), c.file) << c.script;
+    }
+    // Installing the release again, now sound, completes it.
+    expect_the_next_install_runs();
+    EXPECT_EQ(dpkg.held(), "installed 0.1.0~beta.7");
 }
 
 }  // namespace

@@ -115,6 +115,8 @@ TEST_F(DebInstall, NothingIsInstalledWhenTheChecksOrTheToolRefuse) {
         {"an older package", make_deb(dir, "0.1.0~beta.5"), [](FakeDebTools&) {},
          "the package is version 0.1.0-beta.5, not the 0.1.0-beta.7 that the release manifest announced"},
         {"not a package", "signed, but no .deb", [](FakeDebTools&) {}, "the package's control data cannot be read: "},
+        {"another package", make_deb(dir, "0.1.0~beta.7", "tovrin-quillpane-nightly"), [](FakeDebTools&) {},
+         "the package is named tovrin-quillpane-nightly, not tovrin-quillpane"},
         {"the install fails", make_deb(dir, "0.1.0~beta.7"), [](FakeDebTools& d) { write_file(d.dir / "status", "2"); },
          "the system package install failed (dpkg exit status 2)"},
         {"authentication refused", make_deb(dir, "0.1.0~beta.7"), [](FakeDebTools& d) {

@@ -42,6 +42,14 @@ TEST(ReleaseList, ReadsTheFourFieldsAndSkipsEverythingElse) {
     EXPECT_EQ((*list)[4].published_at, std::nullopt);
 }
 
+// The reader streams and keeps no tree, so an unknown key's value is passed over whatever its depth.
+TEST(ReleaseList, SkipsAnUnknownValueOfAnyDepth) {
+    const std::size_t depth = 1'000'000;
+    const std::string body = R"([{"tag_name": "v1", "reactions": )" + std::string(depth, '[') + std::string(depth, ']') +
+                             R"(, "prerelease": true, "draft": false, "published_at": "2026-01-02T03:04:05Z"}])";
+    EXPECT_EQ(tag_of(body.c_str()), "v1");
+}
+
 TEST(ReleaseList, OneInvalidElementRefusesTheWholeBody) {
     const char* ok = R"({"tag_name": "ok", "prerelease": true, "draft": false, "published_at": "2026"})";
     struct Case {

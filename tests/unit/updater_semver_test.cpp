@@ -62,6 +62,17 @@ TEST(SemVer, BuildMetadataBreaksTiesInTheTotalOrder) {
                 << ascending[i] << " vs " << ascending[j];
 }
 
+TEST(SemVer, BuildNumbersWithLeadingZerosTieWithTheSameNumber) {
+    const std::pair<const char*, const char*> ties[] = {
+        {"1.0.0+001", "1.0.0+1"}, {"1.0.0+0", "1.0.0+000"}, {"1.0.0-rc.1+b.007", "1.0.0-rc.1+b.7"}};
+    for (auto [a, b] : ties) {
+        EXPECT_EQ(util::compare_with_build(v(a), v(b)), std::strong_ordering::equal) << a << " vs " << b;
+        EXPECT_EQ(util::compare_with_build(v(b), v(a)), std::strong_ordering::equal) << b << " vs " << a;
+    }
+    EXPECT_EQ(util::compare_with_build(v("1.0.0+009"), v("1.0.0+10")), std::strong_ordering::less);
+    EXPECT_EQ(util::compare_with_build(v("1.0.0+01"), v("1.0.0+01a")), std::strong_ordering::less);  // numeric first
+}
+
 TEST(SemVer, NumericIdentifiersCompareAsNumbersBeyondSixtyFourBits) {
     EXPECT_LT(v("1.0.0-99999999999999999999"), v("1.0.0-100000000000000000000"));
     EXPECT_LT(v("1.0.0-99999999999999999999"), v("1.0.0-a"));

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -99,6 +101,11 @@ inline void write_file(const fs::path& path, std::string_view text) {
     out << text;
 }
 
+inline void write_script(const fs::path& path, const std::string& text) {
+    write_file(path, "#!/bin/sh\n" + text + "\n");
+    fs::permissions(path, fs::perms(0755));
+}
+
 inline int run(const std::string& command) { return std::system(command.c_str()); }
 
 inline fs::path make_temp_dir(const char* name) {
@@ -107,42 +114,91 @@ inline fs::path make_temp_dir(const char* name) {
     return pattern;
 }
 
-// A real .deb of `debian_version`, made with dpkg-deb, as bytes.
-inline std::string make_deb(const fs::path& dir, const std::string& debian_version) {
-    const fs::path root = dir / ("deb-" + debian_version);
+// A real .deb of `debian_version`, made with dpkg-deb, as bytes; `scripts` are maintainer scripts by name
+// ("postinst": its shell text).
+inline std::string make_deb(const fs::path& dir, const std::string& debian_version,
+                            const std::string& name = "tovrin-quillpane",
+                            const std::map<std::string, std::string>& scripts = {}) {
+    static int made = 0;
+    const std::string id = name + "-" + debian_version + "-" + std::to_string(++made);
+    const fs::path root = dir / ("deb-" + id);
     fs::create_directories(root / "DEBIAN");
     fs::create_directories(root / "usr/share/tovrin-quillpane-test");
-    write_file(root / "DEBIAN/control", "Package: tovrin-quillpane\nVersion: " + debian_version +
+    write_file(root / "DEBIAN/control", "Package: " + name + "\nVersion: " + debian_version +
                                             "\nArchitecture: all\nMaintainer: Test <test@invalid>\nDescription: test\n");
+    for (const auto& [script, text] : scripts) write_script(root / "DEBIAN" / script, text);
     write_file(root / "usr/share/tovrin-quillpane-test/version", debian_version);
-    const fs::path deb = dir / ("package-" + debian_version + ".deb");
+    const fs::path deb = dir / ("package-" + id + ".deb");
     if (run("dpkg-deb --root-owner-group -b '" + root.string() + "' '" + deb.string() + "' >/dev/null") != 0)
         throw std::runtime_error("dpkg-deb could not build the test package");
     return read_file(deb);
 }
 
 // System tools of a .deb install that install nothing: dpkg (and pkexec) record their arguments and the bytes
-// they read as their package in `dir`, and end with the exit status in `dir`/status (0 without it).
-// dpkg-deb is the system's own, reading the real control data.
+// they read as their package in `dir`, and end with the exit status in `dir`/status (0 without it); dpkg-query
+// reports the package installed at 0.1.0~beta.6. dpkg-deb is the system's own, reading the real control data.
 struct FakeDebTools {
     fs::path dir;
     updater::DebTools tools;
 
     explicit FakeDebTools(const fs::path& where, bool elevated = false) : dir(where) {
         const std::string d = dir.string();
-        write_file(dir / "dpkg", "#!/bin/sh\necho \"$@\" > '" + d + "/dpkg.args'\ncat /proc/self/fd/0 > '" + d +
-                                     "/dpkg.installed'\nexit $(cat '" + d + "/status' 2>/dev/null || echo 0)\n");
-        write_file(dir / "pkexec", "#!/bin/sh\necho \"$@\" > '" + d + "/pkexec.args'\n"
-                                   "[ -f '" + d + "/refuse' ] && exit 126\nexec \"$@\"\n");
-        fs::permissions(dir / "dpkg", fs::perms(0755));
-        fs::permissions(dir / "pkexec", fs::perms(0755));
+        write_script(dir / "dpkg", "echo \"$@\" > '" + d + "/dpkg.args'\ncat /proc/self/fd/0 > '" + d +
+                                       "/dpkg.installed'\nexit $(cat '" + d + "/status' 2>/dev/null || echo 0)");
+        write_script(dir / "pkexec", "echo \"$@\" > '" + d + "/pkexec.args'\n"
+                                     "[ -f '" + d + "/refuse' ] && exit 126\nexec \"$@\"");
+        write_script(dir / "dpkg-query", "printf 'installed 0.1.0~beta.6'");
         tools.dpkg = (dir / "dpkg").string();
+        tools.dpkg_query = (dir / "dpkg-query").string();
         if (elevated) tools.elevate = {(dir / "pkexec").string()};
     }
     bool ran() const { return fs::exists(dir / "dpkg.installed"); }
     std::string installed() const { return read_file(dir / "dpkg.installed"); }
     std::string args() const { return read_file(dir / "dpkg.args"); }
 };
+
+// The system's dpkg and dpkg-query, pointed at a throwaway root of their own: packages install there, with
+// their maintainer scripts run outside a chroot, and need no root rights.
+struct RootedDpkg {
+    fs::path dir;
+    updater::DebTools tools;
+
+    explicit RootedDpkg(const fs::path& where) : dir(where) {
+        const fs::path admin = dir / "root/var/lib/dpkg";
+        for (const char* sub : {"info", "updates", "triggers"}) fs::create_directories(admin / sub);
+        write_file(admin / "status", "");
+        write_file(admin / "available", "");
+        const std::string root = (dir / "root").string();
+        write_script(dir / "dpkg", "exec /usr/bin/dpkg --root='" + root +
+                                       "' --force-not-root --force-script-chrootless --log=/dev/null \"$@\"");
+        write_script(dir / "dpkg-query", "exec /usr/bin/dpkg-query --admindir='" + admin.string() + "' \"$@\"");
+        tools.dpkg = (dir / "dpkg").string();
+        tools.dpkg_query = (dir / "dpkg-query").string();
+    }
+    // Installs a package file directly, as the system had it before the update.
+    void install(const std::string& deb_bytes) const {
+        write_file(dir / "first.deb", deb_bytes);
+        if (run("'" + tools.dpkg + "' --install '" + (dir / "first.deb").string() + "' >/dev/null 2>&1") != 0)
+            throw std::runtime_error("dpkg could not install the first package");
+    }
+    // "status version" of the package, as dpkg-query has it.
+    std::string held() const {
+        const fs::path out = dir / "held";
+        run("'" + tools.dpkg_query + "' --show --showformat='${db:Status-Status} ${Version}' tovrin-quillpane > '" +
+            out.string() + "' 2>/dev/null");
+        return read_file(out);
+    }
+    std::string installed_file() const { return read_file(dir / "root/usr/share/tovrin-quillpane-test/version"); }
+};
+
+// Polls until `condition` holds, for at most a minute; false if it never did.
+inline bool eventually(const std::function<bool()>& condition) {
+    for (int i = 0; i < 1200; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return condition();
+}
 
 // A port nobody listens on (bound once, then released).
 inline int closed_port() {
@@ -217,15 +273,27 @@ public:
 
     void set(const nlohmann::json& routes) { write_file(dir_ / "routes.json", routes.dump()); }
 
-    std::vector<nlohmann::json> requests() const {
-        std::vector<nlohmann::json> out;
-        std::ifstream in(dir_ / "requests.log");
-        for (std::string line; std::getline(in, line);)
-            if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    // The requests received, in order.
+    std::vector<nlohmann::json> requests() const { return log_entries(false); }
+    // The paths of the responses whose connection the client closed before their end.
+    std::vector<std::string> aborted() const {
+        std::vector<std::string> out;
+        for (const auto& entry : log_entries(true)) out.push_back(entry["path"]);
         return out;
     }
 
 private:
+    std::vector<nlohmann::json> log_entries(bool aborted) const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(dir_ / "requests.log");
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty()) continue;
+            auto entry = nlohmann::json::parse(line);
+            if (entry.contains("aborted") == aborted) out.push_back(std::move(entry));
+        }
+        return out;
+    }
+
     fs::path dir_;
     pid_t pid_ = -1;
     int stdin_ = -1;

@@ -32,6 +32,7 @@ afterEach(() => {
 })
 
 const updateCalls = () => calls.filter((c) => c.cmd === 'check_for_updates' || c.cmd === 'install_update')
+const cancelCalls = () => calls.filter((c) => c.cmd.startsWith('cancel_')).map((c) => c.cmd)
 
 function reply(fields: Partial<UpdateCheckResult>): UpdateCheckResult {
   return { available: false, currentVersion: '0.1.0-beta.6', version: null, notes: null, date: null, channel: 'beta', warning: null, ...fields }
@@ -52,8 +53,16 @@ function installButton() {
   return screen.queryByRole('button', { name: 'Download & Install' }) as HTMLButtonElement | null
 }
 
+function stopButton() {
+  return screen.queryByRole('button', { name: 'Stop Download' }) as HTMLButtonElement | null
+}
+
 function statusLine() {
   return screen.queryByRole('status')?.textContent ?? null
+}
+
+function reasonLine() {
+  return screen.queryByRole('note')?.textContent ?? null
 }
 
 // The state the table of the dialog names: status line, Check button, Download & Install.
@@ -187,6 +196,84 @@ describe('AboutDialog update states', () => {
     fireEvent.click(checkButton())
     await settle(updateCalls()[2], { value: reply({ available: true, version: '0.2.0' }) })
     expectState('Update available: v0.2.0', 'idle', 'enabled')
+  })
+})
+
+describe('AboutDialog install failures', () => {
+  const reason =
+    'the system package install failed (dpkg exit status 1): installed tovrin-quillpane package post-installation ' +
+    'script subprocess returned error exit status 1; dpkg now holds tovrin-quillpane 0.2.0 half-configured (its ' +
+    'files are in place, but its set-up did not finish), so this program goes on running 0.1.0-beta.6 and does ' +
+    'not restart into it'
+  it.each([
+    ['the reason the install failed, and what the system holds now', `Update install failed: ${reason}`,
+      `T${reason.slice(1)}.`],
+    ['a reason that ends its own sentence', 'Update install failed: another update is already being installed.',
+      'Another update is already being installed.'],
+    ['a host sentence of another kind', 'Update check failed: timed out', null],
+    ['a host sentence without a reason', 'No update available.', null],
+  ])('%s shows under the fixed text until the next status', async (_name, error, shown) => {
+    await reachUpdateAvailable()
+    fireEvent.click(installButton()!)
+    await settle(updateCalls()[1], { error })
+    expectState('Update install failed.', 'idle', 'absent')
+    expect(reasonLine()).toBe(shown)
+    fireEvent.click(checkButton())
+    expect(reasonLine()).toBeNull()
+  })
+})
+
+describe('AboutDialog stopping', () => {
+  it('offers Stop Download while installing; the host ends the install and the dialog says so', async () => {
+    await reachUpdateAvailable()
+    expect(stopButton()).toBeNull()
+    fireEvent.click(installButton()!)
+    expect(stopButton()!.disabled).toBe(false)
+    expect(stopButton()!.title).toBe(uiTips.aboutStopDownload)
+    fireEvent.click(stopButton()!)
+    expect(cancelCalls()).toEqual(['cancel_update_install'])
+    expect(stopButton()!.disabled).toBe(true)
+    fireEvent.click(stopButton()!)
+    expect(cancelCalls()).toHaveLength(1)
+    await settle(updateCalls()[1], { error: 'Update install failed: the download was stopped' })
+    expectState('Update install failed.', 'idle', 'absent')
+    expect(reasonLine()).toBe('The download was stopped.')
+    expect(stopButton()).toBeNull()
+  })
+
+  it.each([
+    ['the Close button', () => fireEvent.click(screen.getByRole('button', { name: 'Close' }))],
+    ['the Escape key', () => fireEvent.keyDown(window, { key: 'Escape' })],
+    ['the backdrop', () => fireEvent.click(screen.getByTestId('about-backdrop'))],
+  ])('%s ends the running check, and only a running one', (_name, close) => {
+    const { unmount } = renderDialog(true)
+    close()
+    expect(cancelCalls()).toEqual(['cancel_update_check'])
+    unmount()
+    calls = []
+    renderDialog()
+    close()
+    expect(cancelCalls()).toEqual([])
+  })
+
+  it('leaves an install running when it closes', async () => {
+    const { onClose } = await reachUpdateAvailable()
+    fireEvent.click(installButton()!)
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }))
+    expect(onClose).toHaveBeenCalledOnce()
+    expect(cancelCalls()).toEqual([])
+  })
+
+  it('shows only the latest check: the host ends the one before it', async () => {
+    const { onClose, rerender } = renderDialog(true)
+    rerender(<AboutDialog onClose={onClose} autoCheckUpdates={false} />)
+    rerender(<AboutDialog onClose={onClose} autoCheckUpdates />)
+    await settle(updateCalls()[0], { error: 'Update check failed: the check was stopped' })
+    expectState('Checking for updates…', 'busy', 'absent')
+    await settle(updateCalls()[1], { value: reply({ available: true, version: '0.2.0' }) })
+    expectState('Update available: v0.2.0', 'idle', 'enabled')
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }))
+    expect(cancelCalls()).toEqual([])
   })
 })
 

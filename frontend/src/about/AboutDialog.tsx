@@ -9,7 +9,13 @@ import {
   VERSION_LABEL,
 } from './constants'
 import { buildBugReportMailto, openExternalUrl } from './links'
-import { describeUpdateResult, invokeCheckForUpdates, invokeInstallUpdate } from './updates'
+import {
+  describeUpdateResult,
+  invokeCancelUpdateCheck,
+  invokeCancelUpdateInstall,
+  invokeCheckForUpdates,
+  invokeInstallUpdate,
+} from './updates'
 
 interface AboutDialogProps {
   onClose: () => void
@@ -21,11 +27,33 @@ function failureText(error: unknown, fallback: string): string {
   return error instanceof Error ? error.message : fallback
 }
 
+const INSTALL_FAILED = 'Update install failed: '
+
+// An install that failed on its way says why, and what the system holds now (a package the system install
+// left half-done): under the fixed text, the host's reason as a sentence of its own.
+function installFailureReason(error: unknown): string | null {
+  if (typeof error !== 'string' || !error.startsWith(INSTALL_FAILED)) return null
+  const reason = error.slice(INSTALL_FAILED.length)
+  if (reason === '') return null
+  const sentence = reason[0].toUpperCase() + reason.slice(1)
+  return /[.!?]$/.test(sentence) ? sentence : `${sentence}.`
+}
+
+const ignore = () => {}
+
 export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogProps) {
   const [statusText, setStatusText] = useState<string | null>(null)
+  const [statusReason, setStatusReason] = useState<string | null>(null)
   const [busy, setBusy] = useState(false)
+  // An install this dialog started is running, and whether its Stop Download was pressed.
+  const [installing, setInstalling] = useState(false)
+  const [stopping, setStopping] = useState(false)
   const mounted = useRef(false)
   const autoCheckSeen = useRef(false)
+  // The host runs one check at a time and ends the one before when a new one starts: only the latest
+  // check's outcome is shown, and closing the dialog ends it.
+  const latestCheck = useRef(0)
+  const checkRunning = useRef(false)
 
   useLayoutEffect(() => {
     mounted.current = true
@@ -35,30 +63,51 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   }, [])
 
   // Results that arrive after the dialog has closed are dropped.
-  const show = useCallback((text: string | null, stillBusy: boolean) => {
+  const show = useCallback((text: string | null, stillBusy: boolean, reason: string | null = null) => {
     if (!mounted.current) return
     setStatusText(text)
+    setStatusReason(reason)
     setBusy(stillBusy)
   }, [])
 
   const runUpdateCheck = useCallback(async () => {
+    const check = ++latestCheck.current
+    checkRunning.current = true
     show('Checking for updates…', true)
+    let text: string
     try {
-      show(describeUpdateResult(await invokeCheckForUpdates('beta')), false)
+      text = describeUpdateResult(await invokeCheckForUpdates('beta'))
     } catch (error) {
-      show(failureText(error, 'Update check failed.'), false)
+      text = failureText(error, 'Update check failed.')
     }
+    if (check !== latestCheck.current) return
+    checkRunning.current = false
+    show(text, false)
   }, [show])
 
   const runUpdateInstall = useCallback(async () => {
+    setInstalling(true)
+    setStopping(false)
     show('Downloading update…', true)
     try {
       // Success never comes back: the host restarts the program, and the dialog keeps its installing look.
       await invokeInstallUpdate('beta')
     } catch (error) {
-      show(failureText(error, 'Update install failed.'), false)
+      if (mounted.current) setInstalling(false)
+      show(failureText(error, 'Update install failed.'), false, installFailureReason(error))
     }
   }, [show])
+
+  const stopUpdateInstall = () => {
+    setStopping(true)
+    invokeCancelUpdateInstall().catch(ignore)
+  }
+
+  // Every way of closing ends the check the dialog is waiting for; an install goes on.
+  const close = useCallback(() => {
+    if (checkRunning.current) invokeCancelUpdateCheck().catch(ignore)
+    onClose()
+  }, [onClose])
 
   // Checks on mount and on each turn of the prop from false to true; a prop that stays true starts nothing.
   // A layout effect, so the dialog is never painted without "Checking for updates…" first; the ref also keeps
@@ -70,11 +119,11 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') onClose()
+      if (event.key === 'Escape') close()
     }
     window.addEventListener('keydown', onKeyDown)
     return () => window.removeEventListener('keydown', onKeyDown)
-  }, [onClose])
+  }, [close])
 
   const openPublisher = (event: MouseEvent<HTMLAnchorElement>) => {
     event.preventDefault()
@@ -85,7 +134,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
 
   return (
     <div className="fixed inset-0 z-50 flex items-center justify-center" data-preview-cover="visual">
-      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" onClick={onClose} />
+      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" onClick={close} />
       <div
         role="dialog"
         aria-modal="true"
@@ -145,9 +194,24 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
               Download &amp; Install
             </TipButton>
           ) : null}
+          {installing ? (
+            <TipButton
+              tip={uiTips.aboutStopDownload}
+              onClick={stopUpdateInstall}
+              disabled={stopping}
+              className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
+            >
+              Stop Download
+            </TipButton>
+          ) : null}
           {statusText ? (
             <p role="status" className="text-[10px] text-center ui-text-faint">
               {statusText}
+            </p>
+          ) : null}
+          {statusReason ? (
+            <p role="note" className="text-[10px] text-center ui-text-faint">
+              {statusReason}
             </p>
           ) : null}
         </div>
@@ -167,7 +231,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
         <div className="flex justify-end px-6 py-3 border-t ui-border">
           <TipButton
             tip={uiTips.modalClose}
-            onClick={onClose}
+            onClick={close}
             className="px-3 py-1.5 rounded-md ui-bg-elevated ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] text-xs transition-colors"
           >
             Close

@@ -1,7 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest'
 import { APP_VERSION, FEEDBACK_EMAIL, PRODUCT_TITLE, VERSION_LABEL } from './constants'
 import { buildBugReportMailto, openExternalUrl } from './links'
-import { describeUpdateResult, invokeCheckForUpdates, invokeInstallUpdate, type UpdateCheckResult } from './updates'
+import {
+  describeUpdateResult,
+  invokeCancelUpdateCheck,
+  invokeCancelUpdateInstall,
+  invokeCheckForUpdates,
+  invokeInstallUpdate,
+  type UpdateCheckResult,
+} from './updates'
 
 function result(fields: Partial<UpdateCheckResult>): UpdateCheckResult {
   return {
@@ -144,5 +151,14 @@ describe('update calls', () => {
     const invoke = installShell(async () => null)
     await expect(invokeInstallUpdate()).resolves.toBeUndefined()
     expect(invoke).toHaveBeenCalledExactlyOnceWith('install_update', { channel: 'beta' })
+  })
+
+  it.each([
+    ['check', invokeCancelUpdateCheck, 'cancel_update_check'],
+    ['install', invokeCancelUpdateInstall, 'cancel_update_install'],
+  ])('ending the %s calls its host command without arguments', async (_name, call, cmd) => {
+    const invoke = installShell(async () => null)
+    await expect(call()).resolves.toBeUndefined()
+    expect(invoke).toHaveBeenCalledExactlyOnceWith(cmd, {})
   })
 })

@@ -20,6 +20,17 @@ export async function invokeInstallUpdate(channel = 'beta'): Promise<void> {
   await invoke('install_update', { channel })
 }
 
+// Ends the host's running check (its call then rejects); the host runs one check at a time.
+export async function invokeCancelUpdateCheck(): Promise<void> {
+  await invoke('cancel_update_check')
+}
+
+// Ends the host's running install while it downloads ("Update install failed: the download was stopped");
+// once the system install has begun, it runs to its end.
+export async function invokeCancelUpdateInstall(): Promise<void> {
+  await invoke('cancel_update_install')
+}
+
 export function describeUpdateResult(result: UpdateCheckResult): string {
   if (result.available && typeof result.version === 'string' && result.version !== '') {
     return `Update available: v${result.version}`

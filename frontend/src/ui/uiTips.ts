@@ -35,6 +35,7 @@ export const uiTips = {
   consoleClose: 'Hide the console panel.',
   aboutCheckUpdates: 'Look for a newer desktop build on GitHub Releases.',
   aboutInstallUpdate: 'Download and install the available update, then restart the app.',
+  aboutStopDownload: 'Stop the download; nothing is installed. An install already under way finishes.',
   aboutBugReport: 'Open your email client with a pre-filled bug report template.',
 } as const
 

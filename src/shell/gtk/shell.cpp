@@ -38,6 +38,7 @@
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
 #include "shell/task_runtime.hpp"
+#include "util/json.hpp"
 
 namespace shell::gtk {
 
@@ -192,7 +193,7 @@ class ShellReply;
 class ShellApp final : public App {
 public:
     ShellApp(std::unique_ptr<StateRegistry> states, config::Context context, std::vector<std::string> args)
-        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4) {}
+        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4), network_runtime_(3) {}
 
     // --- App
     Window* get_window(std::string_view label) override {
@@ -209,6 +210,7 @@ public:
     }
     void post(std::function<void()> job) override;
     void spawn(std::function<void()> job) override { runtime_.spawn(std::move(job)); }
+    void spawn_network(std::function<void()> job) override { network_runtime_.spawn(std::move(job)); }
     std::vector<std::string> args() const override { return args_; }
     StateRegistry& states() override { return *states_; }
     Status set_menu(const Menu& menu) override;
@@ -265,6 +267,8 @@ private:
     config::Context context_;
     std::vector<std::string> args_;
     TaskRuntime runtime_;
+    // An update install and the one live check, and a check that a newer one ended while it lets go.
+    TaskRuntime network_runtime_;
     GtkApplication* gapp_ = nullptr;
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<DataFolderLock> folder_lock_;
@@ -669,7 +673,7 @@ gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value
         return TRUE;
     }
     GString_ text(jsc_value_to_string(value));
-    auto parsed = Json::parse(text.get(), nullptr, false);
+    auto parsed = util::parse_json(text.get());
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         call->reply->reject("invalid command message");
         return TRUE;

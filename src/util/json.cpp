@@ -1,0 +1,21 @@
+#include "util/json.hpp"
+
+namespace util {
+
+nlohmann::json parse_json(std::string_view text) {
+    using json = nlohmann::json;
+    // The parser itself keeps its levels on the heap; the callback sees each container open at its depth and
+    // stops keeping anything once one is too deep.
+    bool too_deep = false;
+    auto bound = [&too_deep](int depth, json::parse_event_t event, json&) {
+        if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+            depth >= kJsonDepthLimit)
+            too_deep = true;
+        return !too_deep;
+    };
+    json value = json::parse(text, bound, false);
+    if (too_deep) return json(json::value_t::discarded);
+    return value;
+}
+
+}  // namespace util
