@@ -35,6 +35,30 @@ Result<Rect> rect_of(const Json& object) {
     return r;
 }
 
+Result<Cover> cover_of(const Json& object, Rect rect) {
+    Cover cover{rect};
+    std::string kind = object.contains("kind") && object["kind"].is_string() ? object["kind"].get<std::string>() : "visual";
+    if (kind == "input") cover.kind = Cover::Kind::Input;
+    if (kind == "tint") {
+        cover.kind = Cover::Kind::Tint;
+        const Json& tint = object.contains("tint") ? object["tint"] : Json();
+        if (!tint.is_array() || tint.size() != 4) return fail("invalid preview layout: tint");
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (!tint[i].is_number()) return fail("invalid preview layout: tint");
+            double value = tint[i].get<double>();
+            if (!(value >= 0 && value <= 1)) return fail("invalid preview layout: tint");
+            cover.tint[i] = value;
+        }
+    }
+    if (object.contains("radius")) {
+        if (!object["radius"].is_number()) return fail("invalid preview layout: radius");
+        double radius = object["radius"].get<double>();
+        if (!(radius >= 0 && radius <= coordinate_limit)) return fail("invalid preview layout: radius");
+        cover.radius = static_cast<int>(std::lround(radius));
+    }
+    return cover;
+}
+
 }  // namespace
 
 Result<Layout> parse_layout(const Json& args) {
@@ -52,9 +76,9 @@ Result<Layout> parse_layout(const Json& args) {
             auto rect = rect_of(c);
             if (!rect) return fail(rect.error());
             if (rect->empty()) continue;
-            Cover cover{*rect, Cover::Kind::Visual};
-            if (c.contains("kind") && c["kind"] == "input") cover.kind = Cover::Kind::Input;
-            layout.covers.push_back(cover);
+            auto cover = cover_of(c, *rect);
+            if (!cover) return fail(cover.error());
+            layout.covers.push_back(*cover);
         }
     }
     if (args.contains("background")) {

@@ -8,6 +8,7 @@
 // time and at most one a frame. A preview that stops answering is ended by the host, never waited for.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,12 +29,15 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Where the page draws over the preview: a visual cover hides the preview there (menus, dialogs, tooltips);
-// an input cover only takes the pointer (a transparent click catcher that closes a menu).
+// Where the page draws over the preview: a visual cover hides the preview there (menus, dialogs, tooltips),
+// within its rounded corners; a tint lays a see-through colour over it (a dialog's backdrop); an input cover
+// only takes the pointer (a transparent click catcher that closes a menu). Every cover takes the pointer.
 struct Cover {
-    enum class Kind { Visual, Input };
+    enum class Kind { Visual, Input, Tint };
     Rect rect;  // relative to the preview area
     Kind kind = Kind::Visual;
+    int radius = 0;                            // of its corners, in pixels
+    std::array<double, 4> tint{0, 0, 0, 0};    // a tint's red, green, blue and alpha, each 0 to 1
     bool operator==(const Cover&) const = default;
 };
 
@@ -44,7 +48,7 @@ struct Layout {
     std::optional<int> viewport;       // a device width in CSS pixels; none fills the area
 };
 
-// layout {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
+// layout {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind,radius?,tint?}], background, viewport}
 Result<Layout> parse_layout(const Json& args);
 
 struct Load {

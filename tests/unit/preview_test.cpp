@@ -22,6 +22,26 @@ TEST(PreviewLayout, AcceptsAnAreaWithItsCovers) {
     EXPECT_EQ(layout->viewport, 375);
 }
 
+TEST(PreviewLayout, ReadsTheShapeOfACover) {
+    auto layout = parse_layout(Json::parse(R"({"area": {"x": 0, "y": 0, "width": 500, "height": 400}, "covers": [
+        {"x": -20, "y": -30, "width": 2000, "height": 1000, "kind": "tint", "tint": [0, 0, 0, 0.6]},
+        {"x": 100, "y": 50, "width": 300, "height": 200, "kind": "visual", "radius": 11.6}]})"));
+    ASSERT_TRUE(layout) << layout.error();
+    ASSERT_EQ(layout->covers.size(), 2u);
+    EXPECT_EQ(layout->covers[0].kind, Cover::Kind::Tint);
+    EXPECT_EQ(layout->covers[0].tint, (std::array<double, 4>{0, 0, 0, 0.6}));
+    EXPECT_EQ(layout->covers[1].radius, 12);
+    const char* refused[] = {
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "kind": "tint"}]})",
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "kind": "tint", "tint": [0, 0, 0]}]})",
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "kind": "tint", "tint": [0, 0, 2, 1]}]})",
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "kind": "tint", "tint": ["0", 0, 0, 1]}]})",
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "radius": -1}]})",
+        R"({"covers": [{"x": 0, "y": 0, "width": 1, "height": 1, "radius": "8px"}]})",
+    };
+    for (auto text : refused) EXPECT_FALSE(parse_layout(Json::parse(text))) << text;
+}
+
 TEST(PreviewLayout, NoAreaHidesThePreview) {
     for (auto text : {R"({})", R"({"area": null})", R"({"area": {"x": 1, "y": 1, "width": 0, "height": 20}})"}) {
         auto layout = parse_layout(Json::parse(text));

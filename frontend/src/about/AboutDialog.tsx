@@ -133,9 +133,10 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   const updateOffered = statusText?.startsWith('Update available') === true
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center" data-preview-cover="visual">
-      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" onClick={close} />
+    <div className="fixed inset-0 z-50 flex items-center justify-center">
+      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" data-preview-cover="tint" onClick={close} />
       <div
+        data-preview-cover="visual"
         role="dialog"
         aria-modal="true"
         aria-labelledby="about-dialog-title"

@@ -23,8 +23,9 @@ export function SaveChangesDialog({
   onCancel,
 }: SaveChangesDialogProps) {
   return (
-    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm" data-preview-cover="visual">
+    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm" data-preview-cover="tint">
       <div
+        data-preview-cover="visual"
         role="dialog"
         aria-labelledby="save-changes-title"
         className="w-full max-w-md mx-4 ui-bg-panel border ui-border rounded-xl shadow-2xl overflow-hidden"

@@ -14,7 +14,8 @@ import {
 // written down beside the host's side of the protocol (src/shell/preview_protocol.hpp).
 
 // Elements the page draws over the workspace: the host cuts them out of the preview's view so they show.
-// A cover marked "input" is a transparent click catcher: it takes the pointer but leaves the preview visible.
+// A cover marked "input" is a transparent click catcher: it takes the pointer but leaves the preview visible;
+// one marked "tint" is a see-through backdrop, whose colour the host lays over the preview.
 const COVERS = '[data-preview-cover], .context-view'
 const SAFETY_CHECK_MS = 500
 const SETTLE_FRAMES = 10
@@ -93,23 +94,46 @@ function intersect(a: DOMRect | PreviewRect, b: PreviewRect): PreviewRect | null
   return right > x && bottom > y ? { x, y, width: right - x, height: bottom - y } : null
 }
 
+// A backdrop's colour as red, green, blue and alpha, each 0 to 1, whatever form the style gives it in.
+const tints = new Map<string, [number, number, number, number]>()
+function tintOf(colour: string): [number, number, number, number] {
+  let tint = tints.get(colour)
+  if (!tint) {
+    const canvas = document.createElement('canvas')
+    canvas.width = canvas.height = 1
+    const context = canvas.getContext('2d', { willReadFrequently: true })
+    if (!context) return [0, 0, 0, 0.5]
+    context.fillStyle = colour
+    context.fillRect(0, 0, 1, 1)
+    const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data
+    tint = [r / 255, g / 255, b / 255, a / 255]
+    tints.set(colour, tint)
+  }
+  return tint
+}
+
 function measure(area: HTMLElement, style: PreviewStyle): PreviewLayout {
   const screen = { x: 0, y: 0, width: window.innerWidth, height: window.innerHeight }
   const visible = intersect(area.getBoundingClientRect(), screen)
   const covers: PreviewLayout['covers'] = []
   if (visible) {
     for (const element of document.querySelectorAll<HTMLElement>(COVERS)) {
-      const part = intersect(element.getBoundingClientRect(), visible)
-      if (!part) continue
-      // Outward to whole pixels, so no sliver of the preview paints over a cover's edge.
-      const x = Math.floor(part.x - visible.x)
-      const y = Math.floor(part.y - visible.y)
+      const box = element.getBoundingClientRect()
+      if (!intersect(box, visible)) continue
+      // The whole element, outward to whole pixels, so no sliver of the preview paints over a cover's edge and
+      // its corners round where the element's do.
+      const x = Math.floor(box.x - visible.x)
+      const y = Math.floor(box.y - visible.y)
+      const kind = element.dataset.previewCover === 'input' ? 'input' : element.dataset.previewCover === 'tint' ? 'tint' : 'visual'
+      const computed = getComputedStyle(element)
       covers.push({
         x,
         y,
-        width: Math.ceil(part.x - visible.x + part.width) - x,
-        height: Math.ceil(part.y - visible.y + part.height) - y,
-        kind: element.dataset.previewCover === 'input' ? 'input' : 'visual',
+        width: Math.ceil(box.x - visible.x + box.width) - x,
+        height: Math.ceil(box.y - visible.y + box.height) - y,
+        kind,
+        radius: parseFloat(computed.borderTopLeftRadius) || 0,
+        ...(kind === 'tint' ? { tint: tintOf(computed.backgroundColor) } : {}),
       })
     }
   }

@@ -44,7 +44,9 @@ export interface PreviewRect {
 // layout: where the preview's view goes in the app view, what the page draws over it, and its style.
 export interface PreviewLayout {
   area: PreviewRect | null
-  covers: (PreviewRect & { kind: 'visual' | 'input' })[]
+  // Relative to the area; a visual cover's corners round with `radius`, a tint's colour is red, green, blue
+  // and alpha from 0 to 1.
+  covers: (PreviewRect & { kind: 'visual' | 'input' | 'tint'; radius?: number; tint?: [number, number, number, number] })[]
   background: PreviewBackground
   viewport: number | null
 }

@@ -16,9 +16,10 @@ export function ShortcutsModal({ onClose }: ShortcutsModalProps) {
   }, [onClose])
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center" data-preview-cover="visual" onClick={onClose}>
-      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" />
+    <div className="fixed inset-0 z-50 flex items-center justify-center" onClick={onClose}>
+      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-preview-cover="tint" />
       <div
+        data-preview-cover="visual"
         role="dialog"
         aria-label="Keyboard Shortcuts"
         className="relative ui-bg-panel border ui-border rounded-xl shadow-2xl w-full max-w-md mx-4 overflow-hidden"

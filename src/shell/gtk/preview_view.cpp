@@ -465,16 +465,28 @@ void PreviewView::remove_marker() const {
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
-    // The app page's own overlays lie under this view: paint the app view again over their places, one
-    // rectangle at a time (the engine paints whole clip rectangles, not shapes).
+    // The app page's own overlays lie under this view: paint the app view again over their places, one shape
+    // at a time (the engine paints whole clip rectangles, not shapes), and lay a backdrop's tint over the page.
     if (!self->layout_.area || !self->beneath_) return FALSE;
     for (const auto& cover : self->layout_.covers) {
-        if (cover.kind != preview::Cover::Kind::Visual) continue;
+        if (cover.kind == preview::Cover::Kind::Input) continue;
         cairo_save(cr);
-        cairo_rectangle(cr, cover.rect.x, cover.rect.y, cover.rect.width, cover.rect.height);
+        const auto& r = cover.rect;
+        double radius = std::min({static_cast<double>(cover.radius), r.width / 2.0, r.height / 2.0});
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, r.x + r.width - radius, r.y + radius, radius, -G_PI / 2, 0);
+        cairo_arc(cr, r.x + r.width - radius, r.y + r.height - radius, radius, 0, G_PI / 2);
+        cairo_arc(cr, r.x + radius, r.y + r.height - radius, radius, G_PI / 2, G_PI);
+        cairo_arc(cr, r.x + radius, r.y + radius, radius, G_PI, 3 * G_PI / 2);
+        cairo_close_path(cr);
         cairo_clip(cr);
-        cairo_translate(cr, -self->layout_.area->x, -self->layout_.area->y);
-        gtk_widget_draw(self->beneath_, cr);
+        if (cover.kind == preview::Cover::Kind::Tint) {
+            cairo_set_source_rgba(cr, cover.tint[0], cover.tint[1], cover.tint[2], cover.tint[3]);
+            cairo_paint(cr);
+        } else {
+            cairo_translate(cr, -self->layout_.area->x, -self->layout_.area->y);
+            gtk_widget_draw(self->beneath_, cr);
+        }
         cairo_restore(cr);
     }
     return FALSE;
