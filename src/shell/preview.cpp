@@ -239,11 +239,11 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
         return message;
     }
     if (type != "console") return std::nullopt;
-    auto batch = console_batch(json);
-    if (!batch) return std::nullopt;
     message.type = HostPageMessage::Type::Console;
-    message.generation = (*batch)["generation"].get<std::uint64_t>();
-    message.batch = std::move(*batch);
+    if (auto batch = console_batch(json)) {
+        message.generation = (*batch)["generation"].get<std::uint64_t>();
+        message.batch = std::move(*batch);
+    }
     return message;
 }
 

@@ -152,13 +152,19 @@ TEST(PreviewHostPageMessage, TakesReadyResendAndWellFormedConsoleBatches) {
             {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5},
             {"method": "debug", "args": [], "timestamp": null}]})"));
 
-    for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "console", "generation": 1})",
+    for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "shown"})", R"({"type": "pong", "serial": "1"})"})
+        EXPECT_FALSE(parse_host_page_message(text)) << text;
+    // A malformed batch shows nothing, but is answered all the same.
+    for (auto text : {R"({"type": "console", "generation": 1})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": 1, "args": []}]})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": "log", "args": [1]}]})",
                       R"({"type": "console", "generation": 1, "entries": [{"method": "log"}]})",
-                      R"({"type": "console", "generation": 1, "dropped": -3, "entries": []})",
-                      R"({"type": "shown"})", R"({"type": "pong", "serial": "1"})"})
-        EXPECT_FALSE(parse_host_page_message(text)) << text;
+                      R"({"type": "console", "generation": 1, "dropped": -3, "entries": []})"}) {
+        auto message = parse_host_page_message(text);
+        ASSERT_TRUE(message) << text;
+        EXPECT_EQ(message->type, HostPageMessage::Type::Console) << text;
+        EXPECT_TRUE(message->batch.is_null()) << text;
+    }
 }
 
 TEST(PreviewHostPageMessage, RefusesABatchPastTheConsolesLimits) {
@@ -186,7 +192,7 @@ TEST(PreviewHostPageMessage, RefusesABatchPastTheConsolesLimits) {
         {limit::batch_chars / 1000 + 1, std::string(1000 - 4, 'x'), false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parse_host_page_message(batch_of(c.entries, c.arg)).has_value(), c.taken) << c.entries << " of " << c.arg.size();
+        EXPECT_EQ(!parse_host_page_message(batch_of(c.entries, c.arg))->batch.is_null(), c.taken) << c.entries << " of " << c.arg.size();
 }
 
 TEST(PreviewUtf16Length, CountsCodeUnits) {

@@ -317,11 +317,7 @@ gboolean PreviewView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
 
 void PreviewView::receive(std::string_view text) {
     auto message = preview::parse_host_page_message(text);
-    if (!message) {
-        // Whatever it was, the bridge waits for its batch to be taken before it sends the next.
-        if (text.find("\"console\"") != std::string_view::npos) channel_.send({{"type", "taken"}});
-        return;
-    }
+    if (!message) return;
     using Type = preview::HostPageMessage::Type;
     switch (message->type) {
         case Type::Ready: return on_host_page_ready();
@@ -330,7 +326,9 @@ void PreviewView::receive(std::string_view text) {
             if (message->serial == ping_serial_ && watchdog_.answered()) remove_marker();
             return;
         case Type::Resend: return send_document(false);
-        case Type::Console: return relay_console(std::move(message->batch));
+        case Type::Console:
+            if (message->batch.is_null()) return channel_.send({{"type", "taken"}});
+            return relay_console(std::move(message->batch));
     }
 }
 
