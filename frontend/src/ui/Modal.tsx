@@ -1,7 +1,7 @@
 import { useEffect, useRef, type HTMLAttributes, type MouseEvent } from 'react'
 
-// A prompt comes over the dialogs.
-const LAYERS = { dialog: 'z-50', prompt: 'z-[100]' } as const
+// A prompt comes over the dialogs and the menus, since a menu's action may ask it with the menu still open.
+const LAYERS = { dialog: 'z-50', prompt: 'z-[10000]' } as const
 
 const PANEL_WIDTHS = { narrow: 'max-w-sm', wide: 'max-w-md' } as const
 

@@ -169,7 +169,7 @@ describe('useDebouncedValue', () => {
 })
 
 describe('PopoverMenu', () => {
-  function Harness({ onClose, anchorRight }: { onClose: () => void; anchorRight: number }) {
+  function Harness({ onClose, anchorRight, align }: { onClose: () => void; anchorRight: number; align?: 'start' | 'end' }) {
     const anchor = useRef<HTMLButtonElement>(null)
     const [under, setUnder] = useState(0)
     return (
@@ -177,7 +177,7 @@ describe('PopoverMenu', () => {
         <button ref={anchor} data-right={anchorRight} onMouseDown={() => setUnder((n) => n + 1)}>
           anchor {under}
         </button>
-        <PopoverMenu open onClose={onClose} anchorRef={anchor} width={280}>
+        <PopoverMenu open onClose={onClose} anchorRef={anchor} width={280} align={align}>
           <span>inside</span>
         </PopoverMenu>
       </>
@@ -193,10 +193,12 @@ describe('PopoverMenu', () => {
   afterEach(() => vi.restoreAllMocks())
 
   it.each([
-    [200, 8],
-    [1000, 720],
-  ])('under an anchor whose right edge is at %i sits at left %i', (right, left) => {
-    render(<Harness onClose={() => {}} anchorRight={right} />)
+    [200, undefined, 8],
+    [1000, undefined, 720],
+    [200, 'start', 140],
+    [1000, 'start', 940],
+  ] as const)('under an anchor whose right edge is at %i, aligned %s, sits at left %i', (right, align, left) => {
+    render(<Harness onClose={() => {}} anchorRight={right} align={align} />)
     const box = screen.getByText('inside').parentElement!
     expect(box.style.left).toBe(`${left}px`)
     expect(box.style.top).toBe('44px')
