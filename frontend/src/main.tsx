@@ -6,14 +6,14 @@ import './index.css'
 import { loadPreferences, uiThemeOf } from './store'
 import { setUiThemeAttribute, systemColorScheme } from './theme'
 import App from './app/App'
-import { hasShellGlobal } from './host/core'
+import { isDesktopShell } from './files/desktop'
 import { startNativePreview } from './preview/nativePreview'
 
 const preferences = loadPreferences()
 setUiThemeAttribute(preferences.uiFollowSystem ? systemColorScheme() : uiThemeOf(preferences.editorTheme))
 
 // The desktop preview's handshake with the shell goes out now: its answers are in when the preview mounts.
-if (hasShellGlobal()) startNativePreview().catch(() => {})
+if (isDesktopShell()) startNativePreview().catch(() => {})
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

@@ -10,7 +10,7 @@ import { replacePane } from './preview-support.mjs'
 import { press, windowGone } from './ui-support.mjs'
 
 const openProjectMenu = (s) => s.execute('document.querySelector("button[title^=\'Open a saved workspace\']").click()')
-const closeProjectMenu = (s) => s.execute('document.querySelector("[role=menu]")?.previousElementSibling?.click()')
+const closeProjectMenu = (s) => s.execute('document.querySelector("[role=menu]")?.previousElementSibling?.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }))')
 const prompt = (s) => s.execute('return document.querySelector("[role=dialog]")?.innerText ?? null')
 
 test('a switch asks about an opened file\u2019s unsaved edits, also after a template; Cancel keeps them', async () => {

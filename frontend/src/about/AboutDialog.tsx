@@ -1,5 +1,5 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type MouseEvent } from 'react'
-import { TipButton, uiTips } from '../ui'
+import { useCallback, useLayoutEffect, useRef, useState, type MouseEvent } from 'react'
+import { Modal, TipButton, uiTips } from '../ui'
 import {
   FEEDBACK_EMAIL,
   PRODUCT_TITLE,
@@ -117,14 +117,6 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
     autoCheckSeen.current = autoCheckUpdates
   }, [autoCheckUpdates, runUpdateCheck])
 
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') close()
-    }
-    window.addEventListener('keydown', onKeyDown)
-    return () => window.removeEventListener('keydown', onKeyDown)
-  }, [close])
-
   const openPublisher = (event: MouseEvent<HTMLAnchorElement>) => {
     event.preventDefault()
     void openExternalUrl(PUBLISHER_URL)
@@ -133,112 +125,103 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   const updateOffered = statusText?.startsWith('Update available') === true
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center">
-      <div className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid="about-backdrop" data-preview-cover="tint" onClick={close} />
-      <div
-        data-preview-cover="visual"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="about-dialog-title"
-        className="relative w-full max-w-sm mx-4 overflow-hidden rounded-xl border ui-border ui-bg-panel shadow-2xl"
-      >
-        <div className="flex flex-col items-center text-center px-6 pt-8 pb-6">
-          <div
-            aria-hidden="true"
-            className="w-16 h-16 mb-4 flex items-center justify-center rounded-2xl bg-linear-to-br from-indigo-500 to-purple-600 text-xl font-bold text-white shadow-lg shadow-indigo-500/30"
-          >
-            QP
-          </div>
-          <h2 id="about-dialog-title" className="text-base font-semibold ui-text">
-            {PRODUCT_TITLE}
-          </h2>
-          <p className="mt-1 text-xs ui-text-muted">{VERSION_LABEL}</p>
-          <span className="mt-2 px-2 py-0.5 rounded-full border border-amber-500/25 bg-amber-500/15 text-[10px] font-medium text-amber-400">
-            {RELEASE_LABEL}
-          </span>
-          <p className="mt-5 text-sm ui-text-muted">
-            <a
-              href={PUBLISHER_URL}
-              target="_blank"
-              rel="noopener noreferrer"
-              onClick={openPublisher}
-              className="hover:text-indigo-300 transition-colors"
-            >
-              Built with{' '}
-              <span role="img" aria-label="love">
-                ❤️
-              </span>{' '}
-              by {PUBLISHER_NAME}{' '}
-              <span role="img" aria-label="llama">
-                🦙
-              </span>
-            </a>
-          </p>
+    <Modal onDismiss={close} width="narrow" backdropTestId="about-backdrop" aria-modal="true" aria-labelledby="about-dialog-title">
+      <div className="flex flex-col items-center text-center px-6 pt-8 pb-6">
+        <div
+          aria-hidden="true"
+          className="w-16 h-16 mb-4 flex items-center justify-center rounded-2xl bg-linear-to-br from-indigo-500 to-purple-600 text-xl font-bold text-white shadow-lg shadow-indigo-500/30"
+        >
+          QP
         </div>
-
-        <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
-          <TipButton
-            tip={uiTips.aboutCheckUpdates}
-            onClick={() => void runUpdateCheck()}
-            disabled={busy}
-            className="w-full py-2 rounded-lg bg-indigo-600 hover:bg-indigo-500 text-sm font-medium text-white transition-colors disabled:opacity-50"
-          >
-            {busy ? 'Please wait…' : 'Check for Updates'}
-          </TipButton>
-          {updateOffered ? (
-            <TipButton
-              tip={uiTips.aboutInstallUpdate}
-              onClick={() => void runUpdateInstall()}
-              disabled={busy}
-              className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
-            >
-              Download &amp; Install
-            </TipButton>
-          ) : null}
-          {installing ? (
-            <TipButton
-              tip={uiTips.aboutStopDownload}
-              onClick={stopUpdateInstall}
-              disabled={stopping}
-              className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
-            >
-              Stop Download
-            </TipButton>
-          ) : null}
-          {statusText ? (
-            <p role="status" className="text-[10px] text-center ui-text-faint">
-              {statusText}
-            </p>
-          ) : null}
-          {statusReason ? (
-            <p role="note" className="text-[10px] text-center ui-text-faint">
-              {statusReason}
-            </p>
-          ) : null}
-        </div>
-
-        <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
-          <p className="text-xs text-center ui-text-muted">Found a bug or have feedback?</p>
+        <h2 id="about-dialog-title" className="text-base font-semibold ui-text">
+          {PRODUCT_TITLE}
+        </h2>
+        <p className="mt-1 text-xs ui-text-muted">{VERSION_LABEL}</p>
+        <span className="mt-2 px-2 py-0.5 rounded-full border border-amber-500/25 bg-amber-500/15 text-[10px] font-medium text-amber-400">
+          {RELEASE_LABEL}
+        </span>
+        <p className="mt-5 text-sm ui-text-muted">
           <a
-            href={buildBugReportMailto()}
-            title={uiTips.aboutBugReport}
-            className="block w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium text-center transition-colors"
+            href={PUBLISHER_URL}
+            target="_blank"
+            rel="noopener noreferrer"
+            onClick={openPublisher}
+            className="hover:text-indigo-300 transition-colors"
           >
-            Report a Bug
+            Built with{' '}
+            <span role="img" aria-label="love">
+              ❤️
+            </span>{' '}
+            by {PUBLISHER_NAME}{' '}
+            <span role="img" aria-label="llama">
+              🦙
+            </span>
           </a>
-          <p className="text-[10px] text-center ui-text-faint">{FEEDBACK_EMAIL}</p>
-        </div>
-
-        <div className="flex justify-end px-6 py-3 border-t ui-border">
-          <TipButton
-            tip={uiTips.modalClose}
-            onClick={close}
-            className="px-3 py-1.5 rounded-md ui-bg-elevated ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] text-xs transition-colors"
-          >
-            Close
-          </TipButton>
-        </div>
+        </p>
       </div>
-    </div>
+
+      <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
+        <TipButton
+          tip={uiTips.aboutCheckUpdates}
+          onClick={() => void runUpdateCheck()}
+          disabled={busy}
+          className="w-full py-2 rounded-lg bg-indigo-600 hover:bg-indigo-500 text-sm font-medium text-white transition-colors disabled:opacity-50"
+        >
+          {busy ? 'Please wait…' : 'Check for Updates'}
+        </TipButton>
+        {updateOffered ? (
+          <TipButton
+            tip={uiTips.aboutInstallUpdate}
+            onClick={() => void runUpdateInstall()}
+            disabled={busy}
+            className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
+          >
+            Download &amp; Install
+          </TipButton>
+        ) : null}
+        {installing ? (
+          <TipButton
+            tip={uiTips.aboutStopDownload}
+            onClick={stopUpdateInstall}
+            disabled={stopping}
+            className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
+          >
+            Stop Download
+          </TipButton>
+        ) : null}
+        {statusText ? (
+          <p role="status" className="text-[10px] text-center ui-text-faint">
+            {statusText}
+          </p>
+        ) : null}
+        {statusReason ? (
+          <p role="note" className="text-[10px] text-center ui-text-faint">
+            {statusReason}
+          </p>
+        ) : null}
+      </div>
+
+      <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
+        <p className="text-xs text-center ui-text-muted">Found a bug or have feedback?</p>
+        <a
+          href={buildBugReportMailto()}
+          title={uiTips.aboutBugReport}
+          className="block w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium text-center transition-colors"
+        >
+          Report a Bug
+        </a>
+        <p className="text-[10px] text-center ui-text-faint">{FEEDBACK_EMAIL}</p>
+      </div>
+
+      <div className="flex justify-end px-6 py-3 border-t ui-border">
+        <TipButton
+          tip={uiTips.modalClose}
+          onClick={close}
+          className="px-3 py-1.5 rounded-md ui-bg-elevated ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] text-xs transition-colors"
+        >
+          Close
+        </TipButton>
+      </div>
+    </Modal>
   )
 }

@@ -1,8 +1,9 @@
+import { isDesktopShell } from '../files/desktop'
 import { APP_VERSION, FEEDBACK_EMAIL, PRODUCT_TITLE } from './constants'
 
-// Tests the injected global directly, not the cached desktop answer: the opener is the shell's own.
+// The synchronous test, not the file service's: the opener is the shell's own, whatever its desktop flag says.
 export async function openExternalUrl(url: string): Promise<void> {
-  if (typeof window !== 'undefined' && window.__QUILLPANE__ !== undefined) {
+  if (isDesktopShell()) {
     const { openUrl } = await import('../host/opener')
     await openUrl(url)
     return

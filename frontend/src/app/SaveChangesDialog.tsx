@@ -1,4 +1,5 @@
 import { notStoredText } from '../projects/session'
+import { Modal } from '../ui'
 
 interface SaveChangesDialogProps {
   fileName: string
@@ -23,43 +24,35 @@ export function SaveChangesDialog({
   onCancel,
 }: SaveChangesDialogProps) {
   return (
-    <div className="fixed inset-0 z-[100] flex items-center justify-center bg-black/60 backdrop-blur-sm" data-preview-cover="tint">
-      <div
-        data-preview-cover="visual"
-        role="dialog"
-        aria-labelledby="save-changes-title"
-        className="w-full max-w-md mx-4 ui-bg-panel border ui-border rounded-xl shadow-2xl overflow-hidden"
-        onClick={(event) => event.stopPropagation()}
-      >
-        <div className="px-5 py-4 border-b ui-border">
-          <h2 id="save-changes-title" className="text-sm font-semibold ui-text">
-            Save changes?
-          </h2>
-          <p className="text-xs ui-text-muted leading-relaxed mt-1">
-            {fileName} has unsaved changes. {question}
-          </p>
-          {reason === null ? null : <p className="text-xs text-red-400 leading-relaxed mt-1">{notStoredText(reason)}</p>}
-        </div>
-        <div className="px-5 py-4 flex justify-end gap-2">
-          <button
-            type="button"
-            onClick={onCancel}
-            className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)]`}
-          >
-            Cancel
-          </button>
-          <button
-            type="button"
-            onClick={onDiscard}
-            className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)] hover:text-red-400`}
-          >
-            Don&apos;t Save
-          </button>
-          <button type="button" onClick={onSave} className={`${buttonBase} bg-indigo-600 hover:bg-indigo-500 text-white`}>
-            Save
-          </button>
-        </div>
+    <Modal layer="prompt" width="wide" aria-labelledby="save-changes-title">
+      <div className="px-5 py-4 border-b ui-border">
+        <h2 id="save-changes-title" className="text-sm font-semibold ui-text">
+          Save changes?
+        </h2>
+        <p className="text-xs ui-text-muted leading-relaxed mt-1">
+          {fileName} has unsaved changes. {question}
+        </p>
+        {reason === null ? null : <p className="text-xs text-red-400 leading-relaxed mt-1">{notStoredText(reason)}</p>}
       </div>
-    </div>
+      <div className="px-5 py-4 flex justify-end gap-2">
+        <button
+          type="button"
+          onClick={onCancel}
+          className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)]`}
+        >
+          Cancel
+        </button>
+        <button
+          type="button"
+          onClick={onDiscard}
+          className={`${buttonBase} ui-bg-elevated ui-text-muted hover:bg-[var(--ui-border)] hover:text-red-400`}
+        >
+          Don&apos;t Save
+        </button>
+        <button type="button" onClick={onSave} className={`${buttonBase} bg-indigo-600 hover:bg-indigo-500 text-white`}>
+          Save
+        </button>
+      </div>
+    </Modal>
   )
 }

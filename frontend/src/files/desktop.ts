@@ -1,5 +1,6 @@
-// Two tests for the desktop shell: a synchronous one from the injected global object, and a cached
-// asynchronous one that also asks the shell's own desktop flag.
+// The one question whether the page runs in the desktop shell, asked two ways: a synchronous test from the
+// injected global object (the bridge, close flow, window title, share base, opener and update calls), and a
+// cached asynchronous one that also asks the shell's own desktop flag (the file service).
 import type {} from '../host/core'
 
 let desktopAnswer: boolean | undefined
@@ -18,7 +19,7 @@ export async function detectDesktop(): Promise<boolean> {
   }
   try {
     const core = await import('../host/core')
-    desktopAnswer = core.isShellDesktop()
+    desktopAnswer = core.shellGlobal()?.desktop === true
   } catch {
     // The global object is there, so this is the shell even if its module failed to load.
     desktopAnswer = true

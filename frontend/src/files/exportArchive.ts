@@ -1,28 +1,17 @@
 import JSZip from 'jszip'
 import type { LibraryRecord } from '../store'
 import { getFileService } from './fileService'
+import { htmlPage } from './htmlPage'
 import { PRODUCT_TITLE } from './savedDocument'
 
 export const DEFAULT_EXPORT_NAME = 'quillpane-project'
 
 export function buildExportIndexHtml(html: string, libraries: readonly LibraryRecord[], name: string): string {
   const libraryLines = libraries.map((library) => `    ${library.tag}`).join('\n')
-  return [
-    '<!DOCTYPE html>',
-    '<html lang="en">',
-    '<head>',
-    '    <meta charset="UTF-8">',
-    '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
-    `    <title>${name}</title>`,
-    libraryLines,
-    '    <link rel="stylesheet" href="style.css">',
-    '</head>',
-    '<body>',
-    `    ${html}`,
-    '    <script defer src="script.js"></script>',
-    '</body>',
-    '</html>',
-  ].join('\n')
+  return htmlPage(
+    [`    <title>${name}</title>`, libraryLines, '    <link rel="stylesheet" href="style.css">'],
+    [`    ${html}`, '    <script defer src="script.js"></script>'],
+  )
 }
 
 export function buildExportReadme(name: string): string {

@@ -1,3 +1,5 @@
+import { htmlPage } from './htmlPage'
+
 export const PRODUCT_TITLE = 'Tovrin Quillpane'
 
 export const ACCEPTED_EXTENSIONS = ['html', 'htm', 'txt', 'css', 'js', 'md'] as const
@@ -9,25 +11,7 @@ export interface PaneTexts {
 }
 
 export function buildSavedHtml(html: string, css: string, js: string): string {
-  return [
-    '<!DOCTYPE html>',
-    '<html lang="en">',
-    '<head>',
-    '    <meta charset="UTF-8">',
-    '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
-    `    <title>${PRODUCT_TITLE} Project</title>`,
-    '    <style>',
-    css,
-    '    </style>',
-    '</head>',
-    '<body>',
-    html,
-    '    <script>',
-    js,
-    '    </script>',
-    '</body>',
-    '</html>',
-  ].join('\n')
+  return htmlPage([`    <title>${PRODUCT_TITLE} Project</title>`, '    <style>', css, '    </style>'], [html, '    <script>', js, '    </script>'])
 }
 
 export function escapeHtml(text: string): string {

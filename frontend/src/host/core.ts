@@ -18,14 +18,6 @@ export function shellGlobal(): ShellGlobal | undefined {
   return typeof window === 'undefined' ? undefined : window.__QUILLPANE__
 }
 
-export function hasShellGlobal(): boolean {
-  return shellGlobal() !== undefined
-}
-
-export function isShellDesktop(): boolean {
-  return shellGlobal()?.desktop === true
-}
-
 export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   const shell = shellGlobal()
   if (!shell) return Promise.reject('The desktop shell is not available.')

@@ -60,6 +60,58 @@ describe('preview document', () => {
   })
 })
 
+describe('the whole preview document', () => {
+  const libs = [lib('a', '<script src="a.js"></script>'), lib('b', '<link rel="stylesheet" href="b.css">')]
+  const fonts = { headingFont: 'Playfair Display', bodyFont: 'Lato' }
+  it.each([
+    ['no libraries or fonts', [], null, ['    ', '    ', '    <style>', '        body { margin: 0; padding: 1rem; }', '        ', '        p { color: red; }', '    </style>']],
+    [
+      'two libraries and a font pairing',
+      libs,
+      fonts,
+      [
+        '    <script src="a.js"></script>',
+        '    <link rel="stylesheet" href="b.css">',
+        '    <link href="https://fonts.googleapis.com/css2?family=Playfair+Display:wght@400;600;700&family=Lato:wght@400;600;700&display=swap" rel="stylesheet">',
+        '    <style>',
+        '        body { margin: 0; padding: 1rem; }',
+        '        ',
+        '    :root {',
+        "      --font-heading: 'Playfair Display', serif;",
+        "      --font-body: 'Lato', sans-serif;",
+        '    }',
+        '    h1, h2, h3, h4, h5, h6 { font-family: var(--font-heading); }',
+        '    body { font-family: var(--font-body); }',
+        '        p { color: red; }',
+        '    </style>',
+      ],
+    ],
+  ] as const)('with %s, byte for byte', (_case, libraries, pairing, head) => {
+    expect(buildPreviewDocument('<p>hi</p>', 'p { color: red; }', 'run()', libraries, pairing)).toBe(
+      [
+        '<!DOCTYPE html>',
+        '<html lang="en">',
+        '<head>',
+        '    <meta charset="UTF-8">',
+        '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
+        ...head,
+        '</head>',
+        '<body>',
+        '    <p>hi</p>',
+        '    <script>',
+        consoleCaptureScript,
+        '',
+        '        try { run()',
+        '        }',
+        "        catch (err) { console.error('[Runtime Error]', String(err)); }",
+        '    </script>',
+        '</body>',
+        '</html>',
+      ].join('\n'),
+    )
+  })
+})
+
 describe('font address', () => {
   it.each([
     [

@@ -1,4 +1,5 @@
 import type { PreviewFonts } from '../catalog/fonts'
+import { htmlPage } from '../files/htmlPage'
 import type { LibraryRecord } from '../store'
 import { CONSOLE_MESSAGE_TYPE } from './protocol'
 
@@ -69,30 +70,25 @@ export function buildPreviewDocument(
   fonts: PreviewFonts | null,
 ): string {
   // Nothing is escaped: the preview shows exactly what the user wrote.
-  return [
-    '<!DOCTYPE html>',
-    '<html lang="en">',
-    '<head>',
-    '    <meta charset="UTF-8">',
-    '    <meta name="viewport" content="width=device-width, initial-scale=1.0">',
-    '    ' + libraries.map((library) => library.tag).join('\n    '),
-    '    ' + (fonts ? `<link href="${buildFontStylesheetUrl(fonts)}" rel="stylesheet">` : ''),
-    '    <style>',
-    '        body { margin: 0; padding: 1rem; }',
-    '        ' + (fonts ? buildFontCss(fonts) : ''),
-    '        ' + css,
-    '    </style>',
-    '</head>',
-    '<body>',
-    '    ' + html,
-    '    <script>',
-    consoleCaptureScript,
-    '',
-    '        try { ' + js,
-    '        }',
-    "        catch (err) { console.error('[Runtime Error]', String(err)); }",
-    '    </script>',
-    '</body>',
-    '</html>',
-  ].join('\n')
+  return htmlPage(
+    [
+      '    ' + libraries.map((library) => library.tag).join('\n    '),
+      '    ' + (fonts ? `<link href="${buildFontStylesheetUrl(fonts)}" rel="stylesheet">` : ''),
+      '    <style>',
+      '        body { margin: 0; padding: 1rem; }',
+      '        ' + (fonts ? buildFontCss(fonts) : ''),
+      '        ' + css,
+      '    </style>',
+    ],
+    [
+      '    ' + html,
+      '    <script>',
+      consoleCaptureScript,
+      '',
+      '        try { ' + js,
+      '        }',
+      "        catch (err) { console.error('[Runtime Error]', String(err)); }",
+      '    </script>',
+    ],
+  )
 }

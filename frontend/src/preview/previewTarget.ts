@@ -1,4 +1,4 @@
-import { hasShellGlobal } from '../host/core'
+import { isDesktopShell } from '../files/desktop'
 import type { PreviewBackground } from '../store'
 import { framePreview } from './framePreview'
 import { nativePreview } from './nativePreview'
@@ -33,5 +33,5 @@ export interface PreviewTarget {
 }
 
 export function pickPreviewTarget(): PreviewTarget {
-  return hasShellGlobal() ? nativePreview : framePreview
+  return isDesktopShell() ? nativePreview : framePreview
 }

@@ -288,6 +288,7 @@ describe('rename', () => {
   it.each([
     ['Enter commits a trimmed name', (input: HTMLElement) => fireEvent.keyDown(input, { key: 'Enter' }), '  Renamed  ', 'Renamed'],
     ['losing focus commits', (input: HTMLElement) => fireEvent.blur(input), 'Blurred', 'Blurred'],
+    ['closing the menu commits', () => fireEvent.mouseDown(document.querySelector('[data-preview-cover="input"]')!), 'Closed', 'Closed'],
     ['Escape keeps the old name', (input: HTMLElement) => fireEvent.keyDown(input, { key: 'Escape' }), 'Ignored', 'Alpha'],
   ])('%s', async (_case, finish, typed, name) => {
     seed([['a', 'Alpha', rec('a')], ['b', 'Beta', rec('b')]])

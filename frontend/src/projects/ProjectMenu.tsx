@@ -1,6 +1,6 @@
 import { useRef, useState } from 'react'
 import { DEFAULT_PROJECT_NAME, useAppStore } from '../store'
-import { MenuHeader, Tooltip, uiTips } from '../ui'
+import { MenuHeader, PopoverMenu, Tooltip, uiTips } from '../ui'
 import { SWITCH_QUESTION, makeWayInEditors } from './leave'
 import {
   autosaveOpenProject,
@@ -56,6 +56,8 @@ export function ProjectMenu() {
   const [failure, setFailure] = useState<string | null>(null)
   // Escape ends renaming; the field's blur that follows must not commit.
   const skipBlurCommit = useRef(false)
+  const anchor = useRef<HTMLDivElement>(null)
+  const nameField = useRef<HTMLInputElement>(null)
 
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
@@ -143,6 +145,9 @@ export function ProjectMenu() {
   }
 
   const closeMenu = () => {
+    // The mouse-down that closes the menu keeps the focus where it is: the name field is left first, so that
+    // a name being typed is committed as leaving the field commits it.
+    nameField.current?.blur()
     setMenuOpen(false)
     setRenamingId(null)
     setFailure(null)
@@ -153,7 +158,7 @@ export function ProjectMenu() {
   const [dotColour, dotTitle] = dotState(isDirty, storeError)
   const problem = failure ?? (storeError === null ? null : notStoredText(storeError))
   return (
-    <div className="relative shrink-0">
+    <div ref={anchor} className="shrink-0">
       <Tooltip tip={uiTips.project}>
         <button
           type="button"
@@ -166,97 +171,89 @@ export function ProjectMenu() {
           <span className="text-[8px] ui-text-faint shrink-0">▼</span>
         </button>
       </Tooltip>
-      {menuOpen ? (
-        <>
-          <div className="fixed inset-0 z-40" aria-hidden="true" data-preview-cover="input" onClick={closeMenu} />
-          <div
-            role="menu"
-            data-preview-cover="visual"
-            className="absolute left-0 top-full mt-1 w-64 z-50 ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
-          >
-            <MenuHeader title={`Projects (${storedCount}/${MAX_PROJECTS})`} hint={uiTips.project} />
-            {problem === null ? null : (
-              <p role="alert" className="px-3 py-1.5 text-[11px] text-red-400 border-b ui-border">
-                {problem}
-              </p>
-            )}
-            <div className="max-h-[13rem] overflow-y-auto py-1">
-              {projects.map((entry) => {
-                const open = entry.id === currentProjectId
-                return (
-                  <div
-                    key={entry.id}
-                    className={`flex items-center gap-1 px-2 py-1 text-xs ${open ? 'text-indigo-300 bg-indigo-500/10' : 'ui-text-muted'}`}
-                  >
-                    {renamingId === entry.id ? (
-                      <input
-                        autoFocus
-                        aria-label="Project name"
-                        value={renameText}
-                        onChange={(event) => setRenameText(event.target.value)}
-                        onKeyDown={(event) => {
-                          if (event.key === 'Enter') handleRenameCommit(entry.id)
-                          if (event.key === 'Escape') {
-                            skipBlurCommit.current = true
-                            setRenamingId(null)
-                          }
-                        }}
-                        onBlur={() => {
-                          if (skipBlurCommit.current) skipBlurCommit.current = false
-                          else handleRenameCommit(entry.id)
-                        }}
-                        className="flex-1 min-w-0 px-1.5 py-0.5 text-xs rounded ui-bg-elevated ui-text border ui-border outline-none"
-                      />
-                    ) : (
-                      <button
-                        type="button"
-                        title={uiTips.projectSwitch}
-                        onClick={() => handleSwitchProject(entry.id)}
-                        className="flex-1 min-w-0 truncate text-left hover:ui-text"
-                      >
-                        {entry.name}
-                      </button>
-                    )}
-                    <button
-                      type="button"
-                      title={uiTips.projectRename}
-                      onClick={() => {
-                        skipBlurCommit.current = false
-                        setRenamingId(entry.id)
-                        setRenameText(entry.name)
-                      }}
-                      className="px-1 ui-text-faint hover:ui-text"
-                    >
-                      ✎
-                    </button>
-                    {projects.length > 1 ? (
-                      <button
-                        type="button"
-                        title={uiTips.projectDelete}
-                        onClick={() => handleDeleteProject(entry.id)}
-                        className="px-1 ui-text-faint hover:text-red-400"
-                      >
-                        ✕
-                      </button>
-                    ) : null}
-                  </div>
-                )
-              })}
-            </div>
-            <div className="border-t ui-border p-1">
-              <button
-                type="button"
-                title={uiTips.projectNew}
-                disabled={atLimit}
-                onClick={handleNewProject}
-                className="w-full px-2 py-1 text-xs text-left rounded ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] disabled:opacity-30"
+      <PopoverMenu open={menuOpen} onClose={closeMenu} anchorRef={anchor} width={256} align="start" role="menu">
+        <MenuHeader title={`Projects (${storedCount}/${MAX_PROJECTS})`} hint={uiTips.project} />
+        {problem === null ? null : (
+          <p role="alert" className="px-3 py-1.5 text-[11px] text-red-400 border-b ui-border">
+            {problem}
+          </p>
+        )}
+        <div className="max-h-[13rem] overflow-y-auto py-1">
+          {projects.map((entry) => {
+            const open = entry.id === currentProjectId
+            return (
+              <div
+                key={entry.id}
+                className={`flex items-center gap-1 px-2 py-1 text-xs ${open ? 'text-indigo-300 bg-indigo-500/10' : 'ui-text-muted'}`}
               >
-                + New Project
-              </button>
-            </div>
-          </div>
-        </>
-      ) : null}
+                {renamingId === entry.id ? (
+                  <input
+                    ref={nameField}
+                    autoFocus
+                    aria-label="Project name"
+                    value={renameText}
+                    onChange={(event) => setRenameText(event.target.value)}
+                    onKeyDown={(event) => {
+                      if (event.key === 'Enter') handleRenameCommit(entry.id)
+                      if (event.key === 'Escape') {
+                        skipBlurCommit.current = true
+                        setRenamingId(null)
+                      }
+                    }}
+                    onBlur={() => {
+                      if (skipBlurCommit.current) skipBlurCommit.current = false
+                      else handleRenameCommit(entry.id)
+                    }}
+                    className="flex-1 min-w-0 px-1.5 py-0.5 text-xs rounded ui-bg-elevated ui-text border ui-border outline-none"
+                  />
+                ) : (
+                  <button
+                    type="button"
+                    title={uiTips.projectSwitch}
+                    onClick={() => handleSwitchProject(entry.id)}
+                    className="flex-1 min-w-0 truncate text-left hover:ui-text"
+                  >
+                    {entry.name}
+                  </button>
+                )}
+                <button
+                  type="button"
+                  title={uiTips.projectRename}
+                  onClick={() => {
+                    skipBlurCommit.current = false
+                    setRenamingId(entry.id)
+                    setRenameText(entry.name)
+                  }}
+                  className="px-1 ui-text-faint hover:ui-text"
+                >
+                  ✎
+                </button>
+                {projects.length > 1 ? (
+                  <button
+                    type="button"
+                    title={uiTips.projectDelete}
+                    onClick={() => handleDeleteProject(entry.id)}
+                    className="px-1 ui-text-faint hover:text-red-400"
+                  >
+                    ✕
+                  </button>
+                ) : null}
+              </div>
+            )
+          })}
+        </div>
+        <div className="border-t ui-border p-1">
+          <button
+            type="button"
+            title={uiTips.projectNew}
+            disabled={atLimit}
+            onClick={handleNewProject}
+            className="w-full px-2 py-1 text-xs text-left rounded ui-text-muted hover:ui-text hover:bg-[var(--ui-border)] disabled:opacity-30"
+          >
+            + New Project
+          </button>
+        </div>
+      </PopoverMenu>
     </div>
   )
 }

@@ -7,10 +7,13 @@ interface PopoverMenuProps {
   onClose: () => void
   anchorRef: RefObject<HTMLElement | null>
   width: number
+  // Which edge of the anchor the menu lines up with.
+  align?: 'start' | 'end'
+  role?: 'menu'
   children?: ReactNode
 }
 
-export function PopoverMenu({ open, onClose, anchorRef, width, children }: PopoverMenuProps) {
+export function PopoverMenu({ open, onClose, anchorRef, width, align = 'end', role, children }: PopoverMenuProps) {
   const [position, setPosition] = useState({ top: 0, left: 0 })
 
   useLayoutEffect(() => {
@@ -19,11 +22,11 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
       const anchor = anchorRef.current
       if (!anchor) return
       const rect = anchor.getBoundingClientRect()
-      setPosition({ top: rect.bottom + 4, left: Math.max(8, rect.right - width) })
+      setPosition({ top: rect.bottom + 4, left: align === 'start' ? rect.left : Math.max(8, rect.right - width) })
     }
     place()
     return followLayout(place)
-  }, [open, anchorRef, width])
+  }, [open, anchorRef, width, align])
 
   if (!open) return null
   return createPortal(
@@ -38,6 +41,7 @@ export function PopoverMenu({ open, onClose, anchorRef, width, children }: Popov
         }}
       />
       <div
+        role={role}
         className="fixed z-[9999] ui-bg-menu border ui-border rounded-lg shadow-xl overflow-hidden"
         data-preview-cover="visual"
         style={{ top: position.top, left: position.left, width }}

@@ -3,6 +3,7 @@ import { useRef, useState } from 'react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useDebouncedCallback, useDebouncedValue } from './debounce'
 import { PaneErrorBoundary } from './PaneErrorBoundary'
+import { Modal } from './Modal'
 import { PopoverMenu } from './PopoverMenu'
 import { Tooltip, TipButton, titleWithShortcut } from './Tooltip'
 import { uiTips } from './uiTips'
@@ -168,7 +169,7 @@ describe('useDebouncedValue', () => {
 })
 
 describe('PopoverMenu', () => {
-  function Harness({ onClose, anchorRight }: { onClose: () => void; anchorRight: number }) {
+  function Harness({ onClose, anchorRight, align }: { onClose: () => void; anchorRight: number; align?: 'start' | 'end' }) {
     const anchor = useRef<HTMLButtonElement>(null)
     const [under, setUnder] = useState(0)
     return (
@@ -176,7 +177,7 @@ describe('PopoverMenu', () => {
         <button ref={anchor} data-right={anchorRight} onMouseDown={() => setUnder((n) => n + 1)}>
           anchor {under}
         </button>
-        <PopoverMenu open onClose={onClose} anchorRef={anchor} width={280}>
+        <PopoverMenu open onClose={onClose} anchorRef={anchor} width={280} align={align}>
           <span>inside</span>
         </PopoverMenu>
       </>
@@ -192,10 +193,12 @@ describe('PopoverMenu', () => {
   afterEach(() => vi.restoreAllMocks())
 
   it.each([
-    [200, 8],
-    [1000, 720],
-  ])('under an anchor whose right edge is at %i sits at left %i', (right, left) => {
-    render(<Harness onClose={() => {}} anchorRight={right} />)
+    [200, undefined, 8],
+    [1000, undefined, 720],
+    [200, 'start', 140],
+    [1000, 'start', 940],
+  ] as const)('under an anchor whose right edge is at %i, aligned %s, sits at left %i', (right, align, left) => {
+    render(<Harness onClose={() => {}} anchorRight={right} align={align} />)
     const box = screen.getByText('inside').parentElement!
     expect(box.style.left).toBe(`${left}px`)
     expect(box.style.top).toBe('44px')
@@ -213,6 +216,36 @@ describe('PopoverMenu', () => {
     expect(notPrevented).toBe(false)
     expect(onClose).toHaveBeenCalledOnce()
     expect(screen.getByText('anchor 0')).toBeTruthy()
+  })
+})
+
+describe('Modal', () => {
+  const renderModal = (onDismiss?: () => void) =>
+    render(
+      <Modal onDismiss={onDismiss} width="wide" aria-label="Box">
+        <button>inside</button>
+      </Modal>,
+    )
+
+  // Marking the whole frame as one visual cover would hide the live preview behind the dialog.
+  it('covers the preview with a tint under the panel, and only the panel as a visual cover', () => {
+    renderModal()
+    const panel = screen.getByRole('dialog', { name: 'Box' })
+    const covers = [...document.querySelectorAll<HTMLElement>('[data-preview-cover]')].map((e) => [e.dataset.previewCover, e === panel])
+    expect(covers).toEqual([['tint', false], ['visual', true]])
+  })
+
+  it.each([
+    ['Escape', () => fireEvent.keyDown(window, { key: 'Escape' }), 1],
+    ['a click on the backdrop', () => fireEvent.click(document.querySelector('[data-preview-cover="tint"]')!), 1],
+    ['a click beside the panel', () => fireEvent.click(screen.getByRole('dialog').parentElement!), 1],
+    ['a click inside the panel', () => fireEvent.click(screen.getByText('inside')), 0],
+    ['another key', () => fireEvent.keyDown(window, { key: 'Enter' }), 0],
+  ])('%s dismisses it %i time(s)', (_case, action, times) => {
+    const onDismiss = vi.fn()
+    renderModal(onDismiss)
+    action()
+    expect(onDismiss).toHaveBeenCalledTimes(times)
   })
 })
 

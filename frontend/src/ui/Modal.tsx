@@ -1,0 +1,47 @@
+import { useEffect, useRef, type HTMLAttributes, type MouseEvent } from 'react'
+
+// A prompt comes over the dialogs and the menus, since a menu's action may ask it with the menu still open.
+const LAYERS = { dialog: 'z-50', prompt: 'z-[10000]' } as const
+
+const PANEL_WIDTHS = { narrow: 'max-w-sm', wide: 'max-w-md' } as const
+
+type ModalProps = Pick<HTMLAttributes<HTMLDivElement>, 'aria-label' | 'aria-labelledby' | 'aria-modal' | 'children'> & {
+  // Escape and a click beside the panel call it; without it the modal closes through its own buttons only.
+  onDismiss?: () => void
+  layer?: keyof typeof LAYERS
+  width: keyof typeof PANEL_WIDTHS
+  backdropTestId?: string
+}
+
+// A dialog panel over a dimmed, blurred backdrop. Over the desktop preview the backdrop is a tint cover, whose
+// colour the host lays over the live page, and the panel a visual cover with its rounded corners.
+export function Modal({ onDismiss, layer = 'dialog', width, backdropTestId, children, ...aria }: ModalProps) {
+  const backdrop = useRef<HTMLDivElement>(null)
+
+  useEffect(() => {
+    if (!onDismiss) return
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') onDismiss()
+    }
+    window.addEventListener('keydown', onKeyDown)
+    return () => window.removeEventListener('keydown', onKeyDown)
+  }, [onDismiss])
+
+  const dismissBeside = (event: MouseEvent<HTMLDivElement>) => {
+    if (event.target === event.currentTarget || event.target === backdrop.current) onDismiss?.()
+  }
+
+  return (
+    <div className={`fixed inset-0 ${LAYERS[layer]} flex items-center justify-center`} onClick={onDismiss ? dismissBeside : undefined}>
+      <div ref={backdrop} className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid={backdropTestId} data-preview-cover="tint" />
+      <div
+        data-preview-cover="visual"
+        role="dialog"
+        {...aria}
+        className={`relative w-full ${PANEL_WIDTHS[width]} mx-4 overflow-hidden rounded-xl border ui-border ui-bg-panel shadow-2xl`}
+      >
+        {children}
+      </div>
+    </div>
+  )
+}
