@@ -1,10 +1,9 @@
 // Shared parts of the node benchmarks: the real program and the browser edition opened side by side, real keys
 // through the X server, and the figures' summaries. Benchmarks print; they never fail.
-import { execFile, spawn } from 'node:child_process'
+import { spawn } from 'node:child_process'
 import { existsSync } from 'node:fs'
 import { cpus, loadavg } from 'node:os'
 import { createInterface } from 'node:readline'
-import { promisify } from 'node:util'
 
 export const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
@@ -54,17 +53,12 @@ export function spread(values) {
 // The desktop program (its test build, driven over WebDriver, or `program`) in an Xvfb of its own with a white
 // root window.
 export async function openProgram({ program } = {}) {
-  const { desktop, programPath, waitFor } = await import('../tests/desktop/harness.mjs')
+  const { desktop, programPath, run } = await import('../tests/desktop/harness.mjs')
   program ??= programPath()
   if (!existsSync(program)) throw new Error(`not built (${program})`)
   const d = await desktop({ whiteRoot: true })
   try {
-    const s = await d.webdriver({ program })
-    await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor").length === 3'), {
-      timeoutMs: 180000,
-      what: 'the three editors',
-    })
-    const win = await d.findWindow('Tovrin Quillpane.*')
+    const { s, win } = await d.startWithEditors({ program })
     let sender = null
     return {
       d,
@@ -73,7 +67,7 @@ export async function openProgram({ program } = {}) {
       call: (f, ...args) => s.execute(`return (${f.toString()})(...arguments)`, args),
       // Real keys into the program's window, which takes the X input focus.
       async keys() {
-        await promisify(execFile)('xdotool', ['windowfocus', '--sync', win], { env: d.env, timeout: 30000 })
+        await run('xdotool', ['windowfocus', '--sync', win], { env: d.env, timeout: 30000 })
         sender = realKeys(d.env)
         return sender
       },

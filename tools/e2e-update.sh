@@ -25,9 +25,21 @@ next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
 mkdir -p "$WORK"
 
 echo "== test programs at $current and $next"
+# The later release's targets exist only while the build is configured for it: the cache gets back the value it
+# had (none, as a rule) as soon as they are built, or when this script ends early, so a later build of the
+# folder neither configures nor builds them.
+cache=$BUILD/CMakeCache.txt
+had=$(sed -n 's/^QP_UPDATE_TEST_VERSION:[A-Z]*=//p' "$cache" 2> /dev/null || true)
+restore_cache() {
+  cmake -S . -B "$BUILD" -DQP_UPDATE_TEST_VERSION="$had" >> "$WORK/build.log" 2>&1 ||
+    echo "e2e-update: could not set QP_UPDATE_TEST_VERSION in $cache back to \"$had\"" >&2
+}
+trap restore_cache EXIT
 cmake -S . -B "$BUILD" -DQP_UPDATE_TEST_VERSION="$next" > "$WORK/build.log" 2>&1
 cmake --build "$BUILD" -j "$(nproc)" --target quillpane quillpane-test quillpane-test-next >> "$WORK/build.log" 2>&1 ||
   { tail -30 "$WORK/build.log"; exit 1; }
+trap - EXIT
+restore_cache
 
 echo "== test packages"
 rm -rf "$WORK/release"

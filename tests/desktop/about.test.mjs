@@ -1,20 +1,9 @@
 // The About dialog and the download landing page in the real program under Xvfb.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
-import { promisify } from 'node:util'
 import { createServer } from 'node:net'
-import { desktop, pageListens, waitFor } from './harness.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
-
-const run = promisify(execFile)
-
-async function startApp(t) {
-  const s = await t.webdriver()
-  await pageListens(s)
-  const win = await t.findWindow('Tovrin Quillpane.*')
-  return { s, win }
-}
 
 // Real key presses on the focused window: F10 opens the menu bar on File, Left wraps round to Help with no
 // item highlighted, and then Down highlights its first item, Up (wrapping) its last.
@@ -38,7 +27,7 @@ const dialogButtons = (s) =>
 test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes it', async () => {
   const t = await desktop()
   try {
-    const { s, win } = await startApp(t)
+    const { s, win } = await t.startWithEditors()
     assert.equal(await dialogText(s), null)
     await keys(t, win, 'F10', 'Left', 'Down', 'Return')
     const shown = await waitFor(() => dialogText(s), { what: 'the About dialog' })
@@ -76,7 +65,7 @@ test('Help › Check for Updates… checks at once; a host failure shows the fix
     env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${feed.address().port}`, QP_TEST_UPDATER_TIMEOUT_MS: '120000' },
   })
   try {
-    const { s, win } = await startApp(t)
+    const { s, win } = await t.startWithEditors()
     await keys(t, win, 'F10', 'Left', 'Up', 'Return')
     const opened = await waitFor(() => dialogText(s), { what: 'the About dialog' })
     assert.equal(opened.status, 'Checking for updates…')
@@ -98,7 +87,7 @@ test('Help › Check for Updates… checks at once; a host failure shows the fix
   }
 })
 
-const clickButton = (s, text) =>
+const clickDialogButton = (s, text) =>
   s.execute(`const b = [...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent === arguments[0])
     if (!b || b.disabled) return false
     b.click()
@@ -113,11 +102,11 @@ test('closing the About dialog ends the update check it started', async () => {
   await feed.set({ [feedPaths.releases]: { hang: true } })
   const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
   try {
-    const { s, win } = await startApp(t)
+    const { s, win } = await t.startWithEditors()
     await keys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Checking for updates…', 'the check')
     await waitFor(async () => (await feed.requests()).includes(feedPaths.releases), { what: 'the release-feed request' })
-    assert.equal(await clickButton(s, 'Close'), true)
+    assert.equal(await clickDialogButton(s, 'Close'), true)
     await waitFor(async () => (await feed.aborted()).includes(feedPaths.releases), { what: 'the check to let its request go' })
     assert.deepEqual(await feed.requests(), [feedPaths.releases], 'nothing after the feed was asked for')
   } finally {
@@ -135,18 +124,18 @@ test('Stop Download ends an install that waits on the network; one this copy can
   await feed.set({ [feedPaths.pages]: offer, [packagePath]: { body: 'a package' } })
   const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
   try {
-    const { s, win } = await startApp(t)
+    const { s, win } = await t.startWithEditors()
     await keys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Update available: v0.2.0', 'the update offer')
 
     // The install's own check now waits on the pages manifest.
     await feed.set({ [feedPaths.pages]: { hang: true }, [packagePath]: { body: 'a package' } })
     const asked = (await feed.requests()).length
-    assert.equal(await clickButton(s, 'Download & Install'), true)
+    assert.equal(await clickDialogButton(s, 'Download & Install'), true)
     await statusShows(s, 'Downloading update…', 'the install')
     assert.deepEqual(await dialogButtons(s), [['Please wait…', true], ['Stop Download', false], ['Close', false]])
     await waitFor(async () => (await feed.requests()).slice(asked).includes(feedPaths.pages), { what: 'the install to reach the feed' })
-    assert.equal(await clickButton(s, 'Stop Download'), true)
+    assert.equal(await clickDialogButton(s, 'Stop Download'), true)
     await statusShows(s, 'Update install failed.', 'the stopped install')
     assert.equal((await dialogText(s)).reason, 'The download was stopped.')
     assert.deepEqual(await dialogButtons(s), [['Check for Updates', false], ['Close', false]])
@@ -154,9 +143,9 @@ test('Stop Download ends an install that waits on the network; one this copy can
 
     // The test program is no installed package: it says so, and fetches nothing to find it out.
     await feed.set({ [feedPaths.pages]: offer, [packagePath]: { body: 'a package' } })
-    assert.equal(await clickButton(s, 'Check for Updates'), true)
+    assert.equal(await clickDialogButton(s, 'Check for Updates'), true)
     await statusShows(s, 'Update available: v0.2.0', 'the second offer')
-    assert.equal(await clickButton(s, 'Download & Install'), true)
+    assert.equal(await clickDialogButton(s, 'Download & Install'), true)
     await statusShows(s, 'Update install failed.', 'the refusal')
     assert.equal((await dialogText(s)).reason, 'This copy of the program was installed neither from its .deb ' +
       'package nor as an AppImage, so it cannot install updates itself.')
@@ -175,7 +164,7 @@ fetch(arguments[0], { cache: 'no-store' }).then(async (r) => done({ status: r.st
 test('the landing page is served with a fresh style nonce that its policy admits', async () => {
   const t = await desktop()
   try {
-    const { s } = await startApp(t)
+    const { s } = await t.startWithEditors()
     const nonces = []
     for (let i = 0; i < 2; i++) {
       const page = await s.executeAsync(FETCH_PAGE, ['/get/index.html'])

@@ -2,15 +2,13 @@
 // program under Xvfb driven through WebDriver and xdotool.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile, spawn } from 'node:child_process'
+import { spawn } from 'node:child_process'
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { promisify } from 'node:util'
-import { desktop, pageListens, programPath, waitFor } from './harness.mjs'
+import { desktop, programPath, run, waitFor } from './harness.mjs'
 import { choosePath, press, type, windowGone } from './ui-support.mjs'
 
-const run = promisify(execFile)
 const MENU_EVENTS = [
   'quillpane:file-open',
   'quillpane:file-save',
@@ -34,12 +32,10 @@ shell.__deliver = function (ids, event, payload) {
 Promise.all(arguments[0].map((event) => shell.invoke('plugin:event|listen', { event, target: { kind: 'Any' } })
   .then((id) => mine.add(id)))).then(() => done(true), (e) => done(String(e)))`
 
-// The program with its page up and its own listeners registered (the page sets __deliver on its first listen).
+// The program with its page up and the test's own listeners registered next to the page's.
 async function startApp(t, options = {}) {
-  const s = await t.webdriver(options)
-  await pageListens(s)
+  const { s, win } = await t.startWithEditors(options)
   assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)
-  const win = await findWindow(t, 'Tovrin Quillpane.*')
   return { s, win }
 }
 

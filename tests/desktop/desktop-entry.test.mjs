@@ -4,14 +4,11 @@
 // package that Debian's own checks and the software centres accept.
 import { after, before, test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { buildDir, desktop } from './harness.mjs'
+import { buildDir, desktop, run } from './harness.mjs'
 
-const run = promisify(execFile)
 const APP_ID = 'com.tovrin.quillpane'
 
 // The package, made once for the file's tests, and unpacked.

@@ -1,15 +1,10 @@
-// Steps the document tests of the real program share: start it over WebDriver, read and type the panes,
-// click the page's buttons, confirm the save dialog, and learn the program's exit code.
-import { execFile } from 'node:child_process'
+// Steps the document tests of the real program share: start it with a file, type the HTML pane, leave the
+// program by a button, confirm the save dialog, and learn the program's exit code.
 import { chmod, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { pageListens, programPath, waitFor } from './harness.mjs'
-import { pageText, paneShows, paneText } from './ui-support.mjs'
+import { programPath, run, waitFor } from './harness.mjs'
+import { clickButtonLabelled, paneShows, paneText } from './ui-support.mjs'
 
-export { pageText, paneShows, paneText }
-
-export const run = promisify(execFile)
 // Bounds only: on a busy machine the program can take a minute to show its editors.
 export const WAIT = { timeoutMs: 90000 }
 // The program's exit code, since WebKitWebDriver starts the program itself.
@@ -24,21 +19,11 @@ export async function exitCodeRecorder(t) {
   }
 }
 
-export async function startApp(t, options = {}) {
-  const s = await t.webdriver(options)
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor .view-line").length > 0'), {
-    ...WAIT,
-    what: 'the editors',
-  })
-  const win = await t.findWindow('Tovrin Quillpane.*')
-  return { s, win }
-}
-
 // Starts the program with a file `name` holding `html` on its command line; done once the editors show it.
 export async function startWithFile(t, name, html, options = {}) {
   const file = join(t.home, name)
   await writeFile(file, html)
-  const { s, win } = await startApp(t, { ...options, args: [file] })
+  const { s, win } = await t.startWithEditors({ ...options, args: [file] })
   await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${name}`, { ...WAIT, what: 'the opened file' })
   await paneShows(s, 'html', html)
   return { s, win, file }
@@ -58,12 +43,8 @@ export async function typeHtml(t, s, win, text) {
   await paneShows(s, 'html', text)
 }
 
-export function clickButton(s, label) {
-  return s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
-}
-
 // The program may end before the click's script call returns.
-export const clickToExit = (s, label) => clickButton(s, label).catch(() => undefined)
+export const clickToExit = (s, label) => clickButtonLabelled(s, label).catch(() => undefined)
 
 // Confirms the save dialog as it comes up, and the overwrite question after it.
 export async function confirmSaveDialog(t) {
@@ -89,6 +70,3 @@ export const storedHtml = (s, id = 'default') =>
 
 // One long line of the HTML pane, which the editor wraps onto several view lines.
 export const htmlLine = async (s) => (await paneText(s, 'html')).replace(/\n/g, '')
-
-// The page says it subscribes to host events (its first subscription installs the dispatcher).
-export const bridgeReady = (s) => pageListens(s)

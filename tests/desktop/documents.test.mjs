@@ -5,18 +5,13 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { clickButtonLabelled, pageText, paneShows, paneText } from './ui-support.mjs'
 import {
   WAIT,
-  clickButton,
   clickToExit,
   confirmSaveDialog,
   exitCodeRecorder,
-  pageText,
-  paneShows,
-  paneText,
-  run,
-  startApp,
   startWithFile,
   typeHtml,
 } from './documents-support.mjs'
@@ -64,7 +59,7 @@ test('a file on the command line opens; the page\u2019s and the window\u2019s ti
     await mkdir(dir)
     const file = join(dir, 'page.html')
     await writeFile(file, DISK_FILE)
-    const { s, win } = await startApp(t, { args: [file] })
+    const { s, win } = await t.startWithEditors({ args: [file] })
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html', { ...WAIT, what: 'the file in the title' })
     await paneShows(s, 'html', '<p>from disk</p>')
     await paneShows(s, 'css', 'p { margin: 0; }')
@@ -103,7 +98,7 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
     await t.requestClose(win)
     await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
     assert.match(await pageText(s), /notes\.html has unsaved changes\. Save before closing\?/)
-    await clickButton(s, 'Cancel')
+    await clickButtonLabelled(s, 'Cancel')
     await waitFor(async () => !(await pageText(s)).includes('Save changes?'), { what: 'the prompt to close' })
     await t.findWindow('Tovrin Quillpane.*')
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 notes.html *')
@@ -121,7 +116,7 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
 test('a second launch with a file opens it in the running program', async () => {
   const t = await desktop({ dbus: true })
   try {
-    const { s } = await startApp(t)
+    const { s } = await t.startWithEditors()
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
     const file = join(t.home, 'style.css')
     await writeFile(file, 'body { margin: 0; }')
@@ -146,7 +141,7 @@ test('a project typed, closed and started again is restored', async () => {
   const t = await desktop()
   try {
     const recorder = await exitCodeRecorder(t)
-    let { s, win } = await startApp(t, { program: recorder.program })
+    let { s, win } = await t.startWithEditors({ program: recorder.program })
     await typeHtml(t, s, win, 'kept across runs')
     await waitFor(
       () => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("kept across runs")'),
@@ -159,7 +154,7 @@ test('a project typed, closed and started again is restored', async () => {
     assert.equal(await recorder.code(), '0')
     await s.delete()
 
-    ;({ s, win } = await startApp(t, { program: recorder.program }))
+    ;({ s, win } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await paneText(s, 'html')) === 'kept across runs', { ...WAIT, what: 'the restored project' })
   } finally {
     await t.close()

@@ -5,14 +5,14 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, waitFor } from './harness.mjs'
-import { WAIT, bridgeReady, htmlLine, pageText, paneShows, run, startApp, typeHtml } from './documents-support.mjs'
+import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { pageText, paneShows } from './ui-support.mjs'
+import { WAIT, htmlLine, typeHtml } from './documents-support.mjs'
 
 test('a file handed over while typing goes on replaces the editors only once the project’s last keys are stored', async () => {
   const t = await desktop({ dbus: true })
   try {
-    const { s, win } = await startApp(t)
-    await bridgeReady(s)
+    const { s, win } = await t.startWithEditors()
     // Notes the hand-over's arrival with what the editor shows then, and every write of the project's record.
     await s.execute(`const shell = window.__QUILLPANE__, deliver = shell.__deliver, setItem = Storage.prototype.setItem
       const shown = () => [...document.querySelectorAll('#editor-html .view-line')]
@@ -57,7 +57,7 @@ test('a file whose name is not UTF-8 opens from the command line', async () => {
     // The command line carries the bytes; WebDriver's arguments could not.
     const launcher = join(t.home, 'launch.sh')
     await writeFile(launcher, `#!/bin/sh\nexec '${programPath()}' "$@" "$(printf '%s/caf\\351.html' '${t.home}')"\n`, { mode: 0o755 })
-    const { s } = await startApp(t, { program: launcher })
+    const { s } = await t.startWithEditors({ program: launcher })
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 caf%E9.html', { ...WAIT, what: 'the file in the title' })
     await paneShows(s, 'html', '<p>from a byte name</p>')
     assert.doesNotMatch(await pageText(s), /Save changes\?/)

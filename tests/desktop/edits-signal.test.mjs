@@ -2,14 +2,14 @@
 // autosave has not yet, waiting for it about a second at most.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, waitFor } from './harness.mjs'
-import { WAIT, bridgeReady, exitCodeRecorder, htmlLine, run, startApp, storedHtml, typeHtml } from './documents-support.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
+import { WAIT, exitCodeRecorder, htmlLine, storedHtml, typeHtml } from './documents-support.mjs'
 
 test('a long burst of typing is stored while it goes on; SIGTERM lets the page store the rest first', async () => {
   const t = await desktop()
   try {
     const recorder = await exitCodeRecorder(t)
-    let { s, win } = await startApp(t, { program: recorder.program })
+    let { s, win } = await t.startWithEditors({ program: recorder.program })
     await typeHtml(t, s, win, 'start')
     await waitFor(async () => (await storedHtml(s)) === 'start', { what: 'the first store' })
 
@@ -52,7 +52,7 @@ test('a long burst of typing is stored while it goes on; SIGTERM lets the page s
     assert.equal(await recorder.code(), '0')
     await s.delete()
 
-    ;({ s, win } = await startApp(t, { program: recorder.program }))
+    ;({ s, win } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await htmlLine(s)) === final, { ...WAIT, what: 'every key after a restart' })
   } finally {
     await t.close()
@@ -63,8 +63,7 @@ test('a termination signal waits for the page about a second at most', async () 
   const t = await desktop()
   try {
     const recorder = await exitCodeRecorder(t)
-    const { s, win } = await startApp(t, { program: recorder.program })
-    await bridgeReady(s)
+    const { s, win } = await t.startWithEditors({ program: recorder.program })
     // A page that never answers: it spins for half a minute once told that the program quits.
     await s.execute(`const shell = window.__QUILLPANE__, deliver = shell.__deliver
       shell.__deliver = function (ids, event) {

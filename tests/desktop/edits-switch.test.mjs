@@ -5,9 +5,9 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { desktop, waitFor } from './harness.mjs'
-import { clickButton, paneShows, paneText, startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
+import { clickButtonLabelled, paneShows, paneText, press, windowGone } from './ui-support.mjs'
+import { startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
 import { replacePane } from './preview-support.mjs'
-import { press, windowGone } from './ui-support.mjs'
 
 const openProjectMenu = (s) => s.execute('document.querySelector("button[title^=\'Open a saved workspace\']").click()')
 const closeProjectMenu = (s) => s.execute('document.querySelector("[role=menu]")?.previousElementSibling?.dispatchEvent(new MouseEvent("mousedown", { bubbles: true }))')
@@ -19,17 +19,17 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
     const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>')
 
     // A template changes the open document: it now has unsaved changes.
-    await clickButton(s, 'Templates')
+    await clickButtonLabelled(s, 'Templates')
     await waitFor(() => s.execute('return [...document.querySelectorAll("button")].some((b) => b.textContent.startsWith("Canvas Animation"))'), { what: 'the templates' })
     await s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.startsWith("Canvas Animation")).click()')
     await paneShows(s, 'html', '<canvas id="canvas"></canvas>')
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 notes.html *')
 
     await openProjectMenu(s)
-    await clickButton(s, '+ New Project')
+    await clickButtonLabelled(s, '+ New Project')
     await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt' })
     assert.match(await prompt(s), /notes\.html has unsaved changes\. Save before switching projects\?/)
-    await clickButton(s, 'Cancel')
+    await clickButtonLabelled(s, 'Cancel')
     await waitFor(async () => (await prompt(s)) === null, { what: 'the prompt to close' })
     assert.equal(await paneText(s, 'html'), '<canvas id="canvas"></canvas>')
 
@@ -37,9 +37,9 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
     await typeHtml(t, s, win, 'edited file')
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 notes.html *')
     await openProjectMenu(s)
-    await clickButton(s, '+ New Project')
+    await clickButtonLabelled(s, '+ New Project')
     await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt again' })
-    await clickButton(s, "Don't Save")
+    await clickButtonLabelled(s, "Don't Save")
     await paneShows(s, 'html', '')
     assert.match(await s.execute('return document.querySelector("button[title^=\'Open a saved workspace\']").innerText'), /Untitled/)
     // The file is as it was on disk, and neither its text nor the template became a project's record.
@@ -63,7 +63,7 @@ test('a switch after an opened file makes the project the document: titled, stor
     await s.execute('[...document.querySelectorAll("[role=menu] button")].find((b) => b.textContent === "My Project").click()')
     await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt for the file\u2019s edits' })
     assert.match(await prompt(s), /one\.html has unsaved changes\. Save before switching projects\?/)
-    await clickButton(s, "Don't Save")
+    await clickButtonLabelled(s, "Don't Save")
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { what: 'the project\u2019s title' })
 
     // The project may hold no text at all (the file came before its first store); its pane is filled at any rate.

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { mkdir, stat, symlink, truncate, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop } from './harness.mjs'
-import { choosePath, press, startWithEditors as startApp } from './ui-support.mjs'
+import { choosePath, press } from './ui-support.mjs'
 
 const mkfifo = (t, path) =>
   new Promise((ok, fail) => {
@@ -28,7 +28,7 @@ test('the guarded read gives the checked file or a refusal while a second proces
   const t = await desktop()
   const swappers = []
   try {
-    const { s } = await startApp(t)
+    const { s } = await t.startWithEditors()
     const race = join(t.home, 'race')
     await mkdir(join(race, 'dir'), { recursive: true })
     await writeFile(join(race, 'page.txt'), 'good')
@@ -84,7 +84,7 @@ test('the guarded read gives the checked file or a refusal while a second proces
 test('the file-system service refuses FIFOs at once and every other spelling of a picked path, and the guarded read a NUL', async () => {
   const t = await desktop()
   try {
-    const { s, win } = await startApp(t)
+    const { s, win } = await t.startWithEditors()
     const fifo = join(t.home, 'page.html')
     await mkfifo(t, fifo)
     await press(t, win, 'ctrl+o')

@@ -7,15 +7,12 @@
 // The screenshots go to test-output/ for a person to look at.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { access, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { desktop, pageListens, waitFor } from './harness.mjs'
-import { waitForEditors, windowShot } from './screen.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
+import { windowShot } from './screen.mjs'
 
-const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
 const assets = new URL('../../frontend/src/assets/', import.meta.url).pathname
 const FONTS = '/usr/share/fonts'
@@ -140,13 +137,10 @@ for (const [name, folders] of FONT_SETS) {
     const home = await mkdtemp(join(tmpdir(), 'qp-fonts-'))
     const t = await desktop({ env: { FONTCONFIG_FILE: await fontSet(home, folders) } })
     try {
-      const app = await t.webdriver()
-      await waitForEditors(app)
-      await pageListens(app)
+      const { s: app, win } = await t.startWithEditors()
       const faces = await Promise.all([['qp-reference-symbols', 'quillpane-symbols.ttf'], ['qp-reference-emoji', 'quillpane-emoji.ttf']]
         .map(async ([face, file]) => [face, (await readFile(join(assets, file))).toString('base64')]))
       assert.equal(await app.executeAsync(loadReferenceFonts, [faces]), true, 'the shipped fonts load as reference faces')
-      const win = await t.findWindow('Tovrin Quillpane')
       // The pause button of the top bar (its glyph sits in the button itself) and the preview's background sign.
       const marked = await app.execute(`const pause = [...document.querySelectorAll('nav button')].find((b) => b.textContent === '\u23F8')
         const background = document.querySelector('button[title^="Preview background"]')

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { basename, join } from 'node:path'
 import { buildDir, desktop, waitFor } from './harness.mjs'
-import { choosePath, paneShows, press, startWithEditors } from './ui-support.mjs'
+import { choosePath, paneShows, press } from './ui-support.mjs'
 
 // Three files, each opened both ways, give the same editors: one with a byte-order mark, one with bytes that are
 // not UTF-8, and one outside the home, temporary and media folders.
@@ -32,7 +32,7 @@ test('a handed-over file reads as the same file picked in the open dialog', asyn
         await paneShows(s, pane, text, { timeoutMs: 60000 })
     }
     // The first launch names the file outside every area the guarded read allows.
-    const { s, win } = await startWithEditors(t, { args: [files[2][0]] })
+    const { s, win } = await t.startWithEditors({ args: [files[2][0]] })
     await shows(files[2][0], files[2][2])
     for (const [path, , panes] of files) {
       await press(t, win, 'ctrl+o')

@@ -3,7 +3,7 @@
 // WebKitWebDriver or watched with xdotool/xwininfo/xprop. Every wait is bounded; close() undoes everything.
 //
 //   const t = await desktop({ dbus: true })        // Xvfb (+ D-Bus) + fresh HOME
-//   const s = await t.webdriver()                  // starts the program with --automation
+//   const { s, win } = await t.startWithEditors()  // the program with --automation, ready for a test
 //   await t.webdriverAttach(pid)                   // a new session on it, after its page crashed
 //   await s.execute('return document.title')       // or t.start(args) for the program alone
 //   await t.close()
@@ -14,7 +14,8 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
 
-const run = promisify(execFile)
+// execFile as a promise of { stdout, stderr }, for every test that runs a tool.
+export const run = promisify(execFile)
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
 export function buildDir() {
@@ -45,12 +46,19 @@ export async function waitFor(fn, { timeoutMs = 30000, intervalMs = 100, what = 
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ''}`)
 }
 
-// Waits until the app page takes host events with its own listeners. The page asks for them as it builds the
-// workspace (the preview's may come earlier), so they are asked for once the editors show; one more call
-// through the channel, which the host takes in order, then comes back after they are registered.
-export async function pageListens(s, timeoutMs = 90000) {
-  await waitFor(() => s.execute('return typeof window.__QUILLPANE__?.__deliver === "function" && !!document.querySelector(".monaco-editor .view-line")'),
-    { timeoutMs, what: 'the page listening to host events' })
+// The page's three editors are up, each one on view has drawn its lines, and the page has installed its
+// dispatcher of host events.
+const EDITORS_AND_DISPATCHER = `const editors = [...document.querySelectorAll('.monaco-editor')]
+  return typeof window.__QUILLPANE__?.__deliver === 'function' && editors.length === 3
+    && editors.some((ed) => ed.querySelector('.view-line'))
+    && editors.every((ed) => ed.getClientRects().length === 0 || ed.querySelector('.view-line'))`
+
+// Waits until the app page shows its editors and takes host events with its own listeners. The page asks for
+// them as it builds the workspace (the preview's may come earlier), so they are asked for once the editors
+// show; one more call through the channel, which the host takes in order, then comes back after they are
+// registered.
+async function pageReady(s, timeoutMs) {
+  await waitFor(() => s.execute(EDITORS_AND_DISPATCHER), { timeoutMs, what: 'the editors and the page listening to host events' })
   await s.executeAsync(`const done = arguments[arguments.length - 1]
     window.__QUILLPANE__.invoke('plugin:event|listen', { event: 'quillpane:file-open', target: { kind: 'Any' } }).then(done, done)`)
 }
@@ -304,6 +312,18 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       if (attempt > 1 || !drawn) throw new Error(`${stall.message} (${report})`)
       process.stderr.write(`WebDriver stalled on a drawn program (${report}); starting it again\n`)
     }
+  }
+
+  // The program driven over WebDriver once it is ready for a test: its editors drawn, its page listening to
+  // host events, its window up. One bound for all of it: a machine under load can take minutes to start the
+  // web views and the editors.
+  t.startWithEditors = async (options = {}) => {
+    const s = await t.webdriver(options)
+    const end = Date.now() + 180000
+    const left = () => Math.max(end - Date.now(), 1)
+    await pageReady(s, left())
+    const win = await t.findWindow('Tovrin Quillpane.*', left())
+    return { s, win }
   }
 
   async function launchDriver({ args = [], env = {}, program = programPath() }) {

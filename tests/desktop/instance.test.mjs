@@ -4,7 +4,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, pageListens, programPath, waitFor } from './harness.mjs'
+import { desktop, programPath, waitFor } from './harness.mjs'
 
 const LONE = 'No D-Bus session bus: running as a lone instance'
 
@@ -51,9 +51,7 @@ test('without a session bus every launch on a data folder of its own runs alone 
 test('without a session bus a second launch on the same data folder hands its file over and ends, or says why not', async () => {
   const t = await desktop()
   try {
-    const s = await t.webdriver()
-    await pageListens(s)
-    const win = await t.findWindow('Tovrin Quillpane.*')
+    const { s, win } = await t.startWithEditors()
     const file = join(t.home, 'one.html')
     await writeFile(file, '<p>one</p>')
     const second = t.start([file])

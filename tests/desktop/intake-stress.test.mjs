@@ -8,7 +8,7 @@ import { handOver, recordBroadcasts, workFolder } from './intake-support.mjs'
 test('fifty second launches in a row while the page is busy lose no path and leave one instance', { timeout: 900000 }, async () => {
   const t = await desktop({ dbus: true })
   try {
-    const s = await t.webdriver()
+    const { s } = await t.startWithEditors()
     const seen = await recordBroadcasts(s)
     const names = Array.from({ length: 50 }, (_, i) => `page-${String(i).padStart(2, '0')}.txt`)
     const paths = await workFolder(t, 'many', names)

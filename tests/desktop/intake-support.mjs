@@ -1,12 +1,8 @@
 // Helpers of the file-intake desktop tests: files to hand over, second launches, broadcasts seen by the page,
 // and the X input focus that raising the window moves (Xvfb runs no window manager).
-import { execFile } from 'node:child_process'
 import { mkdir, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { pageListens, waitFor } from './harness.mjs'
-
-const run = promisify(execFile)
+import { run, waitFor } from './harness.mjs'
 
 // Writes small files into a folder of the test's home and returns their absolute paths.
 export async function workFolder(t, folder, names) {
@@ -23,10 +19,10 @@ export async function handOver(t, args, cwd) {
   return code
 }
 
-// Records every hand-over broadcast that reaches the page. The test subscribes as well, so nothing depends on
-// how far the page's bridge has got; the page's own dispatcher still receives every delivery.
+// Records every hand-over broadcast that reaches the page of a program started with t.startWithEditors. The
+// test subscribes as well, so nothing depends on how far the page's bridge has got; the page's own dispatcher
+// still receives every delivery.
 export async function recordBroadcasts(s) {
-  await pageListens(s, 120000)
   await s.execute(`const shell = window.__QUILLPANE__; const deliver = shell.__deliver; window.__qpSeen = [];
     shell.__deliver = function (ids, event, payload) {
       if (event === 'quillpane:open-file' || event === 'quillpane:pending-files') window.__qpSeen.push([event, payload])

@@ -21,7 +21,7 @@ test('first launch: the supported files wait in order until the page takes them'
     // The launcher refuses to start the program unless the byte path names the file.
     await writeFile(launcher, `#!/bin/sh\nbad="$(printf '%s/\\377.html' '${t.home}/work')"\n[ -f "$bad" ] || exit 3\n` +
       `exec '${programPath()}' "$@" "$bad"\n`, { mode: 0o755 })
-    const s = await t.webdriver({ program: launcher, args: ['--verbose', ...paths] })
+    const { s } = await t.startWithEditors({ program: launcher, args: ['--verbose', ...paths] })
     await waitUntil(async () => (await s.title()) === 'Tovrin Quillpane — notes.txt', 'the page to open notes.txt')
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
   } finally {
@@ -34,7 +34,7 @@ test('second launches: one file is broadcast and raises the window, two go toget
   let other
   try {
     // Started with options only: nothing waits.
-    const s = await t.webdriver({ args: ['--new-window', '-'] })
+    const { s } = await t.startWithEditors({ args: ['--new-window', '-'] })
     const seen = await recordBroadcasts(s)
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
     const main = await t.findWindow('^Tovrin Quillpane')

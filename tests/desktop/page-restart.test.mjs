@@ -5,21 +5,17 @@ import assert from 'node:assert/strict'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, processEnded, waitFor } from './harness.mjs'
+import { choosePath, clickButtonLabelled, pageText, paneShows, press } from './ui-support.mjs'
 import {
   WAIT,
-  clickButton,
   clickToExit,
   confirmSaveDialog,
   exitCodeRecorder,
-  pageText,
-  paneShows,
-  startApp,
   startWithFile,
   storedHtml,
   typeHtml,
 } from './documents-support.mjs'
 import { replacePane } from './preview-support.mjs'
-import { choosePath, press } from './ui-support.mjs'
 
 const RESTARTED = 'The page stopped unexpectedly and was restarted.'
 const COPY = 'quillpane_unsaved_file'
@@ -39,10 +35,10 @@ async function crashAppPage(t, s, win) {
 test('after the app page\u2019s process ends, the page shows the project or the file with its unsaved text it had', async () => {
   const t = await desktop()
   try {
-    let { s, win } = await startApp(t)
+    let { s, win } = await t.startWithEditors()
     // A second project, not the first, is open.
     await s.execute('document.querySelector(arguments[0]).click()', [projectButton])
-    await clickButton(s, '+ New Project')
+    await clickButtonLabelled(s, '+ New Project')
     await paneShows(s, 'html', '')
     await replacePane(s, 'html', 'second project')
     await paneShows(s, 'html', 'second project')
@@ -53,7 +49,7 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     await paneShows(s, 'html', 'second project', WAIT)
     assert.match(await s.execute('return document.querySelector(arguments[0]).textContent', [projectButton]), /^Untitled/)
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
-    await clickButton(s, 'Dismiss')
+    await clickButtonLabelled(s, 'Dismiss')
     await waitFor(async () => !(await pageText(s)).includes(RESTARTED), { what: 'the line to go' })
 
     // Now a file, with changes not saved yet.
@@ -90,7 +86,7 @@ test('a start after the program was killed with unsaved file changes offers them
     await recorder.code()
     await s.delete()
 
-    ;({ s, win } = await startApp(t, { program: recorder.program }))
+    ;({ s, win } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { ...WAIT, what: 'the recovered file' })
     await paneShows(s, 'html', 'unsaved edit')
     assert.match(await pageText(s), /Unsaved changes to one\.html were recovered from the last run\./)
@@ -101,7 +97,7 @@ test('a start after the program was killed with unsaved file changes offers them
     await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     await s.delete()
-    ;({ s } = await startApp(t, { program: recorder.program }))
+    ;({ s } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
     assert.doesNotMatch(await pageText(s), /were recovered/)
   } finally {

@@ -3,7 +3,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { LONG, clickButton, consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { clickButtonStartingWith } from './ui-support.mjs'
+import { LONG, consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
@@ -22,7 +23,7 @@ test('100,000 lines as fast as the page can write them: the last one shows, the 
 
 test('after the document is replaced and the console cleared, nothing of the old document arrives', async (t) => {
   const { s } = await openProgram(t)
-  await clickButton(s, 'Sandbox') // relaxed: the frame's same-origin document is the one that kept posting
+  await clickButtonStartingWith(s, 'Sandbox') // relaxed: the frame's same-origin document is the one that kept posting
   await openConsole(s)
   await replacePane(s, 'js', "let n = 0;\nsetInterval(() => { for (let k = 0; k < 500; k++) console.log('old ' + (++n)) }, 5);")
   await rowMatching(s, /^old \d+$/, 'the flood')

@@ -2,7 +2,8 @@
 // line in the whole preview document, in both sandbox modes, as the browser edition shows them.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { clickButton, consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { clickButtonStartingWith } from './ui-support.mjs'
+import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
 
 // With the CSS and the HTML one (empty) line each, the script's first line is line 43 of the document.
 const SCRIPT = [
@@ -25,7 +26,7 @@ const EXPECTED = [
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: uncaught errors at top level, in a timer and in a handler show their message and document line`, async (t) => {
     const { s } = await openProgram(t)
-    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     await replacePane(s, 'css', '')
     await replacePane(s, 'html', '')

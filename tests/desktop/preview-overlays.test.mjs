@@ -3,7 +3,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { clickButton, openProgram, pageText, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
+import { clickButtonStartingWith, pageText } from './ui-support.mjs'
+import { openProgram, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 // Red seen through a dark, see-through backdrop.
@@ -26,7 +27,7 @@ const box = (s, css) =>
 test('a rounded menu over the preview shows the page at its corners', async (t) => {
   const { d, s, win } = await openProgram(t)
   const { area } = await redPage(d, s, win)
-  await clickButton(s, 'Libs')
+  await clickButtonStartingWith(s, 'Libs')
   const menu = await box(s, '[data-preview-cover="visual"]')
   assert.ok(menu.radius >= 4, `the menu's corners are round (${menu.radius} px)`)
   assert.ok(menu.x + menu.width <= area.x + area.width && menu.y + menu.height > area.y, 'the menu lies over the preview')
@@ -43,7 +44,7 @@ test('a dialog over the preview dims the live page behind it', async (t) => {
   const { area, inside } = await redPage(d, s, win)
   const over = (p) => p.x > area.x && p.x < area.x + area.width && p.y > area.y && p.y < area.y + area.height
   const dialogs = [
-    { name: 'Keyboard Shortcuts', open: () => clickButton(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
+    { name: 'Keyboard Shortcuts', open: () => clickButtonStartingWith(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
     { name: 'Save changes?', open: () => d.requestClose(win), close: () => s.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()") },
   ]
   for (const dialog of dialogs) {

@@ -3,16 +3,14 @@
 // gave the app, and no more than one address opened outside per gesture the user gave the preview.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { desktop, waitFor } from './harness.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
+import { clickButtonStartingWith, pageText, paneText } from './ui-support.mjs'
 import {
-  LONG, clickButton, clickScreen, consoleRows, openConsole, openProgram, pageText, paneText, replacePane, rowMatching, screenPoint, slotRect, typeInto,
+  LONG, clickScreen, consoleRows, openConsole, openProgram, replacePane, rowMatching, screenPoint, slotRect, typeInto,
 } from './preview-support.mjs'
 
-const run = promisify(execFile)
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 const clear = (s) => s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
 
@@ -26,7 +24,7 @@ async function programWindows(d, win) {
 test('relaxed: print requests and script dialogs in frames of the page open no window; the editor takes keys and the close', async (t) => {
   const { d, s, win } = await openProgram(t)
   const windows = await programWindows(d, win)
-  await clickButton(s, 'Sandbox')
+  await clickButtonStartingWith(s, 'Sandbox')
   await openConsole(s)
   await replacePane(s, 'js', [
     "console.log('before');",

@@ -4,7 +4,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { LONG, clickButton, consoleRows, openConsole, openProgram, pageText, paneText, replacePane, rowMatching, typeInto } from './preview-support.mjs'
+import { clickButtonStartingWith, pageText, paneText } from './ui-support.mjs'
+import { LONG, consoleRows, openConsole, openProgram, replacePane, rowMatching, typeInto } from './preview-support.mjs'
 
 const ENDED = 'The preview stopped responding and was ended.'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
@@ -12,7 +13,7 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: a half-typed loop never stops the editor; the host ends it and it runs again on request`, async (t) => {
     const { d, s, win } = await openProgram(t)
-    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     await replacePane(s, 'js', "console.log('before the loop');")
     await rowMatching(s, /^before the loop$/, 'the line before the loop')
@@ -28,7 +29,7 @@ for (const mode of ['strict', 'relaxed']) {
     assert.equal(await s.execute('return 1 + 1'), 2)
     await typeInto(d, s, win, 'html', '<p>typed while it loops</p>')
     await waitFor(async () => (await paneText(s, 'html')).includes('<p>typed while it loops</p>'), { ...LONG, what: 'keys typed during the loop' })
-    await clickButton(s, 'Templates')
+    await clickButtonStartingWith(s, 'Templates')
     await waitFor(async () => (await pageText(s)).includes('Starter Templates'), { what: 'the templates menu' })
     await s.execute("document.querySelector('[data-preview-cover=\"input\"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))")
     await d.requestClose(win)

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict'
 import { access } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, processEnded, waitFor } from './harness.mjs'
-import { LONG, clickButton, openConsole, openProgram, pageText, replacePane, rowMatching } from './preview-support.mjs'
+import { clickButtonStartingWith, pageText } from './ui-support.mjs'
+import { LONG, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
 
 const HELD = 'Paused at start: the preview stopped responding last time.'
 
@@ -51,7 +52,7 @@ test('a normal start after an orderly quit runs the preview as before', async (t
   await s.delete()
 
   ;({ s } = await openProgram(t, { desk }))
-  await clickButton(s, 'Console')
+  await clickButtonStartingWith(s, 'Console')
   await rowMatching(s, /^runs at every start$/, 'the page at the next start')
   assert.ok(!(await pageText(s)).includes('Paused at start'))
   assert.equal(await s.execute('return !document.querySelector(\'[data-testid="preview-paused"]\')'), true)

@@ -1,17 +1,13 @@
 // Helpers of the desktop preview tests. The preview is a web view of its own over the app page, so WebDriver
 // reaches it as a second window: its host page, and inside that the frame with the user's document.
-import { execFile, spawn } from 'node:child_process'
+import { spawn } from 'node:child_process'
 import { dirname, join } from 'node:path'
 import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { mkdir } from 'node:fs/promises'
-import { promisify } from 'node:util'
-import { desktop, waitFor } from './harness.mjs'
-import { pageText, paneText } from './ui-support.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
+import { clickButtonStartingWith } from './ui-support.mjs'
 
-export { pageText, paneText }
-
-const run = promisify(execFile)
 const CONTROL = '\uE009'
 // Bounds only: a machine under load can take minutes to start the web views and the editors.
 export const LONG = { timeoutMs: 180000 }
@@ -20,10 +16,8 @@ export const LONG = { timeoutMs: 180000 }
 export async function openProgram(t, { dbus = false, env = {}, desk } = {}) {
   const d = desk ?? (await desktop({ dbus, env }))
   if (!desk) t.after(() => d.close())
-  const s = await d.webdriver()
-  await waitFor(() => s.execute('return document.querySelectorAll(".monaco-editor").length === 3'), { ...LONG, what: 'the three editors' })
+  const { s, win } = await d.startWithEditors()
   const main = await s.cmd('GET', '/window')
-  const win = await d.findWindow('Tovrin Quillpane.*')
   return { d, s, main, win }
 }
 
@@ -57,11 +51,8 @@ export function rowMatching(s, pattern, what, bounds = LONG) {
   return waitFor(async () => (await consoleRows(s)).find((row) => pattern.test(row)), { ...bounds, what })
 }
 
-export const clickButton = (s, prefix) =>
-  s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])
-
 export async function openConsole(s) {
-  if (await s.execute('return !document.querySelector(\'[data-testid="console-list"]\')')) await clickButton(s, 'Console')
+  if (await s.execute('return !document.querySelector(\'[data-testid="console-list"]\')')) await clickButtonStartingWith(s, 'Console')
   await waitFor(() => s.execute('return !!document.querySelector(\'[data-testid="console-list"]\')'), { what: 'the console panel' })
 }
 

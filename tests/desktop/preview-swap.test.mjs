@@ -4,7 +4,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { LONG, clickButton, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect, watchPixel } from './preview-support.mjs'
+import { clickButtonStartingWith } from './ui-support.mjs'
+import { LONG, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect, watchPixel } from './preview-support.mjs'
 
 const RED = [200, 0, 0]
 const BLUE = [0, 0, 200]
@@ -40,7 +41,7 @@ test('a document held out of sight until it has loaded runs at the width it show
   const clear = () => s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
   const full = Math.round((await slotRect(s)).width)
   for (const [button, width] of [['Full', full], ['Mobile', 375], ['Mobile', 375], ['Full', full]]) {
-    await clickButton(s, button)
+    await clickButtonStartingWith(s, button)
     for (const run of ['first', 'second']) {
       await clear()
       await replacePane(s, 'js', `console.log('${run} run at ' + innerWidth)`)

@@ -4,7 +4,8 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { clickButton, clickScreen, screenshot, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect } from './preview-support.mjs'
+import { clickButtonStartingWith } from './ui-support.mjs'
+import { clickScreen, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })
@@ -25,7 +26,7 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
   await rowMatching(s, /^preview click 1$/, 'a click in the preview')
 
   // The Libs menu drops over the preview: it is drawn above it, and it, not the page, takes the pointer.
-  await clickButton(s, 'Libs')
+  await clickButtonStartingWith(s, 'Libs')
   const menu = await waitFor(() => s.execute(`const m = [...document.querySelectorAll('[data-preview-cover="visual"]')].find((e) => e.getBoundingClientRect().height > 100);
     if (!m) return null; const r = m.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }`), { what: 'the Libs menu' })
   const overlap = {
@@ -92,7 +93,7 @@ for (const mode of ['strict', 'relaxed']) {
   test(`preview code in ${mode} mode reaches neither the host nor the app's storage`, async (t) => {
     const { s } = await openProgram(t)
     await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
-    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     await replacePane(s, 'js', PROBE)
     const row = await rowMatching(s, /^probe /, 'the probe line')
@@ -117,7 +118,7 @@ for (const mode of ['strict', 'relaxed']) {
   test(`in ${mode} mode no frame or window of the preview ever loads the app`, async (t) => {
     const { d, s, win } = await openProgram(t)
     await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
-    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     const app = 'quillpane://app/index.html'
     // Each attempt is made by the page; a page still there a moment later reports where it is and what it sees.
@@ -153,7 +154,7 @@ for (const mode of ['strict', 'relaxed']) {
 for (const mode of ['strict', 'relaxed']) {
   test(`in ${mode} mode a page that reloads itself runs again`, async (t) => {
     const { s } = await openProgram(t)
-    if (mode === 'relaxed') await clickButton(s, 'Sandbox')
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     // The frame's name outlives the reload; the page has no storage in strict mode.
     await replacePane(s, 'js', "console.log('run ' + (window.name || 'first'));\nif (!window.name) { window.name = 'again'; location.reload(); }")

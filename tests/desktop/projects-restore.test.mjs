@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { desktop, processEnded, waitFor } from './harness.mjs'
-import { WAIT, startApp } from './documents-support.mjs'
+import { WAIT } from './documents-support.mjs'
 
 const CUT_SHORT = '{"htmlCode":"<p>half'
 const record = (htmlCode) => JSON.stringify({ htmlCode, cssCode: '', jsCode: '', activeLibraries: [] })
@@ -13,7 +13,7 @@ const rows = (s) => s.execute('return [...document.querySelectorAll("[role=menu]
 test('a start lists every stored record once and never writes over one it cannot read', async () => {
   const t = await desktop()
   try {
-    let { s, win } = await startApp(t)
+    let { s, win } = await t.startWithEditors()
     // What two copies of the program and a write cut short can leave: "Third" is listed nowhere, "Second" twice.
     const index = [['cut', 'Cut'], ['default', 'My Project'], ['kx1', 'Second'], ['kx1', 'Second']].map(([id, name], i) => ({ id, name, updatedAt: i }))
     await s.execute(`localStorage.setItem('quorvell_projects_index', arguments[0])
@@ -25,7 +25,7 @@ test('a start lists every stored record once and never writes over one it cannot
     await processEnded(pid)
     await s.delete()
 
-    ;({ s, win } = await startApp(t))
+    ;({ s, win } = await t.startWithEditors())
     await waitFor(() => s.execute('return !!document.querySelector(arguments[0] + " [title^=\'Not stored\']")', [menuButton]), { ...WAIT, what: 'the unreadable first project' })
     assert.equal(await s.execute('return document.querySelector(arguments[0] + " [title^=\'Not stored\']").title', [menuButton]),
       'Not stored: Its stored record could not be read')

@@ -1,21 +1,8 @@
-// What the screenshot tests share: the page ready in the real window, a screenshot of the window as X has
-// it, and the colour of each pixel of it.
+// What the screenshot tests share: a screenshot of the window as X has it, and the colour of each pixel of it.
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { readFile } from 'node:fs/promises'
-import { promisify } from 'node:util'
 import { inflateSync } from 'node:zlib'
-import { waitFor } from './harness.mjs'
-
-const run = promisify(execFile)
-
-// The three editors show the welcome page.
-export function waitForEditors(app) {
-  return waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor .view-line').length > 10"), {
-    timeoutMs: 60000,
-    what: 'the three editors',
-  })
-}
+import { run } from './harness.mjs'
 
 // Two frames first, so the web view has painted before X is asked for the window's pixels; the PNG stays at
 // `path` for a person to look at.

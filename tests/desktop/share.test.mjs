@@ -4,8 +4,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { waitFor } from './harness.mjs'
-import { openProgram, pageText, replacePane, typeInto } from './preview-support.mjs'
-import { paneShows, paneText, press } from './ui-support.mjs'
+import { pageText, paneShows, paneText, press } from './ui-support.mjs'
+import { openProgram, replacePane, typeInto } from './preview-support.mjs'
 
 const { decompressFromEncodedURIComponent } = createRequire(new URL('../../frontend/package.json', import.meta.url))('lz-string')
 const LINK_START = '// https://tovrin-studio.github.io/tovrin-quillpane/app/#'

@@ -6,7 +6,6 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { desktop, waitFor } from './harness.mjs'
 import { LONG, watchPixel } from './preview-support.mjs'
-import { waitForEditors } from './screen.mjs'
 
 // Light: what the dark interface and the welcome page never draw.
 const light = ([r, g, b]) => r + g + b > 3 * 128
@@ -18,8 +17,7 @@ test('the window and the preview area start dark, with no light frame before the
   const watch = watchPixel(d, { x: 1200, y: 500 })
   t.after(() => watch.stop())
   await watch.started
-  const s = await d.webdriver()
-  await waitForEditors(s)
+  await d.startWithEditors()
   // The welcome page has run in the preview once its document is in the area.
   await waitFor(() => watch.colours.length > 0 && !light(watch.colours.at(-1)) && watch.colours.at(-1).some((v) => v > 12), {
     ...LONG,

@@ -23,10 +23,9 @@ async function pageBooted(session) {
 test('the window opens at its size, centred, with its minimum size, showing the embedded page', async () => {
   const t = await desktop()
   try {
-    const session = await t.webdriver()
+    const { s: session, win } = await t.startWithEditors()
     assert.match(await pageBooted(session), /^(dark|light|hc)$/)
     assert.equal(await session.url(), 'quillpane://app/index.html')
-    const win = await t.findWindow('Tovrin Quillpane')
     const info = await waitFor(async () => {
       const i = await t.windowInfo(win)
       return i.width === 1400 ? i : null
@@ -75,7 +74,7 @@ test('a copy of the program far from the source tree shows the same page', async
     await mkdir(join(far, 'empty'))
     const copy = join(far, 'bin', 'quillpane')
     await copyFile(programPath(), copy)
-    const session = await t.webdriver({ program: copy })
+    const { s: session } = await t.startWithEditors({ program: copy })
     assert.match(await pageBooted(session), /^(dark|light|hc)$/)
     assert.equal(await session.title() !== '', true)
   } finally {
@@ -101,17 +100,15 @@ test('a failing context build ends the program with 101 and one line before any 
 test('local storage written by the page survives an orderly quit and a new start', async () => {
   const t = await desktop()
   try {
-    const first = await t.webdriver()
-    await pageBooted(first)
+    const { s: first, win } = await t.startWithEditors()
     const stamp = `kept-${Date.now()}`
     await first.execute(`localStorage.setItem('qp-desktop-test', arguments[0]); return true`, [stamp])
-    const pid = await t.windowPid(await t.findWindow('Tovrin Quillpane'))
+    const pid = await t.windowPid(win)
     process.kill(pid, 'SIGTERM')
     await processEnded(pid, 20000)
     await first.delete()
 
-    const second = await t.webdriver()
-    await pageBooted(second)
+    const { s: second } = await t.startWithEditors()
     assert.equal(await second.execute(`return localStorage.getItem('qp-desktop-test')`), stamp)
   } finally {
     await t.close()
@@ -121,8 +118,7 @@ test('local storage written by the page survives an orderly quit and a new start
 test('the command channel answers the app page and nothing else', async () => {
   const t = await desktop()
   try {
-    const s = await t.webdriver()
-    await pageBooted(s)
+    const { s } = await t.startWithEditors()
     assert.deepEqual(await s.invoke('nope'), { ok: false, error: 'Command nope not found' })
     assert.deepEqual(await s.invoke('plugin:clipboard-manager|write_text', { text: 'x' }), {
       ok: false,

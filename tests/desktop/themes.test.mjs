@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, waitFor } from './harness.mjs'
-import { waitForEditors, windowShot } from './screen.mjs'
+import { windowShot } from './screen.mjs'
 
 const outDir = new URL('../../test-output/', import.meta.url).pathname
 
@@ -19,9 +19,7 @@ test('the window at 1400 x 900 in each theme: chrome and editors switch together
   await mkdir(outDir, { recursive: true })
   const t = await desktop({ dbus: true })
   try {
-    const app = await t.webdriver()
-    await waitForEditors(app)
-    const win = await t.findWindow('Tovrin Quillpane')
+    const { s: app, win } = await t.startWithEditors()
     const { width, height } = await t.windowInfo(win)
     assert.deepEqual([width, height], [1400, 900])
 

@@ -27,16 +27,11 @@ const layout = (app) =>
 test('Ctrl+\\ switches the layout, but not while the save-changes prompt is open', async () => {
   const t = await desktop({ dbus: true })
   try {
-    const app = await t.webdriver()
-    await waitFor(() => app.execute("return document.querySelectorAll('.monaco-editor').length === 3"), {
-      timeoutMs: 60000,
-      what: 'the three editors',
-    })
+    const { s: app, win } = await t.startWithEditors()
     // Two presses of Reset leave the project with unsaved changes, so closing asks first.
     await app.click(await app.find('nav button[title^="Restore the default Welcome template"]'))
     await app.click(await app.find('nav button[title^="Click again within 3 seconds"]'))
 
-    const win = await t.findWindow('Tovrin Quillpane.*')
     // The close request's helper can miss its time limit on a busy machine; asking twice opens the same prompt.
     await waitFor(() => t.requestClose(win).then(() => true), { timeoutMs: 60000, what: 'a close request' })
     await waitFor(() => app.execute("return document.getElementById('save-changes-title')?.textContent === 'Save changes?'"), {

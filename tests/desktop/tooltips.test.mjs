@@ -3,14 +3,11 @@
 // screen below the control and inside the window. Screenshots go to test-output/ for a person to look at.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
-import { promisify } from 'node:util'
-import { desktop, waitFor } from './harness.mjs'
-import { waitForEditors, windowShot } from './screen.mjs'
+import { desktop, run, waitFor } from './harness.mjs'
+import { windowShot } from './screen.mjs'
 
-const run = promisify(execFile)
 const outDir = new URL('../../test-output/', import.meta.url).pathname
 
 // The element's rectangle in window pixels (the page starts below the menu bar).
@@ -66,9 +63,7 @@ test('bubbles of the top bar and of "Exit Fullscreen" are drawn on the screen, b
   await mkdir(outDir, { recursive: true })
   const t = await desktop()
   try {
-    const app = await t.webdriver()
-    await waitForEditors(app)
-    const win = await t.findWindow('Tovrin Quillpane')
+    const { s: app, win } = await t.startWithEditors()
     const info = await t.windowInfo(win)
 
     await hoverAndCheck(t, app, win, info, {

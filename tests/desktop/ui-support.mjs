@@ -1,17 +1,6 @@
-// Helpers of the desktop tests that act as a user does: real keys, the GTK file chooser, and the editors' text.
-import { execFile } from 'node:child_process'
-import { promisify } from 'node:util'
-import { pageListens, waitFor } from './harness.mjs'
-
-const run = promisify(execFile)
-
-// The program driven over WebDriver, once its editors show, and its window.
-export async function startWithEditors(t, options = {}) {
-  const s = await t.webdriver(options)
-  await pageListens(s)
-  const win = await t.findWindow('Tovrin Quillpane.*', 60000)
-  return { s, win }
-}
+// Helpers of the desktop tests that act as a user does: real keys, the GTK file chooser, the page's buttons,
+// and the editors' text.
+import { run, waitFor } from './harness.mjs'
 
 // Real key events (XTEST) on the focused window; GTK ignores synthetic ones for accelerators.
 export async function press(t, win, keys) {
@@ -70,3 +59,12 @@ export async function paneShows(s, pane, text, bounds = {}) {
 }
 
 export const pageText = (s) => s.execute('return document.body.innerText')
+
+// Clicks the page's button whose whole text is `label`.
+export const clickButtonLabelled = (s, label) =>
+  s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
+
+// Clicks the page's first button whose text starts with `prefix`: one that carries a count or a mark after
+// its name ("Libs2", "Console3").
+export const clickButtonStartingWith = (s, prefix) =>
+  s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])

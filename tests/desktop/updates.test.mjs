@@ -4,14 +4,13 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, pageListens, waitFor } from './harness.mjs'
+import { desktop, waitFor } from './harness.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
 
 async function withProgram(feed, env, body) {
   const t = await desktop({ env: { ...feed.env, ...env } })
   try {
-    const s = await t.webdriver()
-    await pageListens(s)
+    const { s } = await t.startWithEditors()
     await body(t, s)
   } finally {
     await t.close()

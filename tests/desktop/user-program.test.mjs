@@ -2,13 +2,9 @@
 // drive the test program change nothing in it, and WebDriver cannot drive it.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFile } from 'node:child_process'
 import { readFile } from 'node:fs/promises'
 import { createServer } from 'node:net'
-import { promisify } from 'node:util'
-import { desktop, programPath, userProgramPath, waitFor } from './harness.mjs'
-
-const run = promisify(execFile)
+import { desktop, programPath, run, userProgramPath, waitFor } from './harness.mjs'
 
 // A loopback server that records who connects and what a proxy client asks for, and answers nothing useful.
 async function recorder() {

@@ -5,11 +5,11 @@
 // place); needs root.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { execFileSync, spawn } from 'node:child_process'
-import { mkdir, mkdtemp, readFile, readlink, rm } from 'node:fs/promises'
-import { createServer } from 'node:net'
+import { execFileSync } from 'node:child_process'
+import { mkdtemp, readFile, readlink, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { basename, join } from 'node:path'
+import { desktop, waitFor } from '../desktop/harness.mjs'
 import { feedPaths, updateFeed } from '../desktop/update-feed.mjs'
 
 const current = process.env.QP_UPDATE_E2E_CURRENT
@@ -20,101 +20,21 @@ const nextVersion = process.env.QP_UPDATE_E2E_NEXT_VERSION
 const debian = (version) => version.replaceAll('-', '~')
 const program = '/usr/bin/tovrin-quillpane'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
-
-async function until(what, check, bound = 60000) {
-  const end = Date.now() + bound
-  for (;;) {
-    const value = await check().catch(() => undefined)
-    if (value) return value
-    if (Date.now() > end) throw new Error(`gave up waiting for ${what}`)
-    await sleep(200)
-  }
-}
-
-function freePort() {
-  return new Promise((ok, fail) => {
-    const server = createServer()
-    server.on('error', fail)
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address()
-      server.close(() => ok(port))
-    })
-  })
-}
-
-function spawnReading(cmd, args, fd, options = {}) {
-  const stdio = ['pipe', 'pipe', 'pipe']
-  if (fd === 3) stdio.push('pipe')
-  const child = spawn(cmd, args, { stdio, ...options })
-  const line = new Promise((ok, fail) => {
-    let text = ''
-    child.stdio[fd].on('data', (chunk) => {
-      text += chunk
-      const nl = text.indexOf('\n')
-      if (nl >= 0) ok(text.slice(0, nl).trim())
-    })
-    child.on('exit', (code) => fail(new Error(`${cmd} ended early (${code})`)))
-  })
-  return { child, line }
-}
-
-async function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return
-  child.kill('SIGTERM')
-  const done = await Promise.race([new Promise((ok) => child.once('exit', () => ok(true))), sleep(5000).then(() => false)])
-  if (!done) child.kill('SIGKILL')
-}
+const until = (what, check, bound = 60000) => waitFor(check, { timeoutMs: bound, what })
 
 const sh = (cmd, args, options = {}) => execFileSync(cmd, args, { encoding: 'utf8', ...options }).trim()
 // dpkg's state of the package and its version, "installed 0.1.0~beta.6".
 const held = () => sh('dpkg-query', ['-W', '-f=${db:Status-Status} ${Version}', 'tovrin-quillpane'])
 
-// Xvfb, a session bus and private home folders.
-async function desktop(root, extraEnv) {
-  const home = join(root, 'home')
-  const runtime = join(root, 'runtime')
-  for (const dir of [home, runtime]) await mkdir(dir, { recursive: true, mode: 0o700 })
-  const x = spawnReading('Xvfb', ['-displayfd', '3', '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], 3)
-  const env = {
-    PATH: process.env.PATH, HOME: home, DISPLAY: `:${await x.line}`, GDK_BACKEND: 'x11', XDG_RUNTIME_DIR: runtime,
-    XDG_CONFIG_HOME: join(home, '.config'), XDG_DATA_HOME: join(home, '.local/share'), XDG_CACHE_HOME: join(home, '.cache'),
-    LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1', LANG: 'C.UTF-8', ...extraEnv,
-  }
-  const d = spawnReading('dbus-daemon', ['--session', '--nofork', '--print-address=1'], 1, { env })
-  env.DBUS_SESSION_BUS_ADDRESS = await d.line
-  return { env, helpers: [d.child, x.child] }
-}
-
-async function driven(env) {
-  const port = await freePort()
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'pipe'] })
-  const base = `http://127.0.0.1:${port}`
-  const call = async (method, path, body) => {
-    const res = await fetch(base + path, { method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body) })
-    const json = await res.json()
-    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`)
-    return json.value
-  }
-  await until('the WebDriver service', () => call('GET', '/status').then((v) => v.ready))
-  const session = await call('POST', '/session', {
-    capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
-  })
-  const id = session.sessionId
-  return {
-    script: (source, args = []) => call('POST', `/session/${id}/execute/sync`, { script: source, args }),
-    async close() {
-      await call('DELETE', `/session/${id}`).catch(() => undefined)
-      await stop(driver)
-    },
-  }
-}
+// The installed program, started as every desktop test starts the test program, on X with software rendering.
+const RENDERING = { GDK_BACKEND: 'x11', LIBGL_ALWAYS_SOFTWARE: '1', WEBKIT_DISABLE_COMPOSITING_MODE: '1' }
+const startInstalled = (t) => t.startWithEditors({ program })
 
 const xdo = (env, ...args) => sh('xdotool', args, { env })
-const bodyText = (app) => app.script('return document.body.innerText')
+const bodyText = (app) => app.execute('return document.body.innerText')
 
 // F10 opens the bar's first menu (File); Help is the fourth, after Edit and Window.
-async function chooseHelpItem(env, downs) {
-  const win = await until('the main window', async () => xdo(env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n')[0])
+async function chooseHelpItem(env, win, downs) {
   xdo(env, 'windowfocus', '--sync', win)
   xdo(env, 'key', 'F10')
   await sleep(300)
@@ -122,18 +42,16 @@ async function chooseHelpItem(env, downs) {
   await sleep(300)
   for (let i = 0; i < downs; ++i) xdo(env, 'key', 'Down')
   xdo(env, 'key', 'Return')
-  return win
 }
 
-const clickButton = (app, text) =>
-  app.script(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes(arguments[0])).click()`, [text])
+const clickButtonContaining = (app, text) =>
+  app.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent.includes(arguments[0])).click()`, [text])
 
 test(`Help › Check for Updates… finds ${nextVersion}, installs it and the program comes back as ${nextVersion}`, { timeout: 600000 }, async () => {
   assert.ok(current && next && nextBroken && currentVersion && nextVersion,
     'QP_UPDATE_E2E_CURRENT, _NEXT and _NEXT_BROKEN name the three packages, the _VERSION variables their versions')
   const root = await mkdtemp(join(tmpdir(), 'qp-update-e2e-'))
-  const helpers = []
-  let app, feed
+  let t, app, feed
   try {
     sh('dpkg', ['-i', current])
     assert.equal(held(), `installed ${debian(currentVersion)}`)
@@ -164,18 +82,16 @@ test(`Help › Check for Updates… finds ${nextVersion}, installs it and the pr
     })
     await offer(nextBroken)
 
-    const desk = await desktop(root, { ...feed.env, QP_TEST_UPDATER_PUBKEY: pubkey })
-    helpers.push(...desk.helpers)
-    app = await driven(desk.env)
-    await until('the page', async () => (await bodyText(app)).length > 0)
-
-    const win = await chooseHelpItem(desk.env, 2)
+    t = await desktop({ dbus: true, env: { ...RENDERING, ...feed.env, QP_TEST_UPDATER_PUBKEY: pubkey } })
+    let win
+    ;({ s: app, win } = await startInstalled(t))
+    await chooseHelpItem(t.env, win, 2)
     await until('the update offer', async () => (await bodyText(app)).includes(`Update available: v${nextVersion}`))
-    const oldPid = xdo(desk.env, 'getwindowpid', win)
+    const oldPid = xdo(t.env, 'getwindowpid', win)
 
     // Its postinst fails: dpkg holds the release half-configured, with its program file in place. The
     // dialog says so in dpkg's words, and the program goes on as it was.
-    await clickButton(app, 'Download & Install')
+    await clickButtonContaining(app, 'Download & Install')
     const failed = await until('the failed install', async () => {
       const text = await bodyText(app)
       return text.includes('Update install failed.') && text
@@ -185,38 +101,37 @@ test(`Help › Check for Updates… finds ${nextVersion}, installs it and the pr
       `dpkg now holds tovrin-quillpane ${nextVersion} half-configured (its files are in place, but its set-up did ` +
       `not finish), so this program goes on running ${currentVersion} and does not restart into it.`), failed)
     assert.equal(held(), `half-configured ${debian(nextVersion)}`)
-    assert.equal(xdo(desk.env, 'getwindowpid', win), oldPid, 'the same process runs on')
+    assert.equal(xdo(t.env, 'getwindowpid', win), oldPid, 'the same process runs on')
     assert.ok(!(await bodyText(app)).includes('Download & Install'))
 
     // The sound package of the same release: a new check offers it again, and installing it completes it.
     await offer(next)
-    await clickButton(app, 'Check for Updates')
+    await clickButtonContaining(app, 'Check for Updates')
     await until('the update offer again', async () => (await bodyText(app)).includes(`Update available: v${nextVersion}`))
-    await clickButton(app, 'Download & Install')
+    await clickButtonContaining(app, 'Download & Install')
     await until('the new package', async () => held() === `installed ${debian(nextVersion)}`, 180000)
     // The old process ends and a new one runs the newly installed program file.
     const newPid = await until('the restarted program', async () => {
-      const pid = xdo(desk.env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n').map((w) => xdo(desk.env, 'getwindowpid', w)).find((p) => p !== oldPid)
+      const pid = xdo(t.env, 'search', '--onlyvisible', '--name', '^Tovrin Quillpane').split('\n').map((w) => xdo(t.env, 'getwindowpid', w)).find((p) => p !== oldPid)
       return pid
     }, 60000)
     await until('the old process to end', async () => !(await readlink(`/proc/${oldPid}/exe`).then(() => true, () => false)))
     assert.equal(await readlink(`/proc/${newPid}/exe`), program, 'the restart runs the installed file, not the replaced one')
-    await app.close().catch(() => undefined)
+    await app.delete()
     app = undefined
     process.kill(Number(newPid), 'SIGTERM')
     await until('the restarted program to end', async () => !(await readlink(`/proc/${newPid}/exe`).then(() => true, () => false)))
 
     // Opened afresh, the program is the next version on both sides.
-    app = await driven(desk.env)
-    await until('the page', async () => (await bodyText(app)).length > 0)
-    await chooseHelpItem(desk.env, 1)
+    ;({ s: app, win } = await startInstalled(t))
+    await chooseHelpItem(t.env, win, 1)
     await until('the About dialog', async () => (await bodyText(app)).includes(`${nextVersion} · Beta`))
-    const check = await app.script(`return window.__QUILLPANE__.invoke('check_for_updates', { channel: 'beta' })`)
+    const check = await app.execute(`return window.__QUILLPANE__.invoke('check_for_updates', { channel: 'beta' })`)
     assert.equal(check.currentVersion, nextVersion)
     assert.equal(check.available, false)
   } finally {
-    await app?.close().catch(() => undefined)
-    for (const child of helpers) await stop(child)
+    await app?.delete()
+    await t?.close()
     await feed?.close()
     try { sh('dpkg', ['--purge', 'tovrin-quillpane']) } catch {}
     await rm(root, { recursive: true, force: true })

@@ -7,6 +7,7 @@
 #include "fake_shell.hpp"
 #include "lib/commands.hpp"
 #include "lib/state.hpp"
+#include "temp_dir.hpp"
 #include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
@@ -85,9 +86,9 @@ TEST_F(Commands, ImmediateBodiesReplyAtOnce) {
 
 // A file whose name is not UTF-8 reaches the page as text that names it, and the guarded read opens it.
 TEST_F(Commands, ReadTextFilePathOpensANameThatIsNotUtf8) {
-    char folder[] = "/tmp/qp-bytes-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/caf\xE9 100%.html";
+    // Under /tmp, an area the guarded read allows.
+    const testing_fs::TempDir folder("qp-bytes", "/tmp");
+    const std::string path = folder.file("caf\xE9 100%.html");
     std::ofstream(path, std::ios::binary) << "<p>bytes</p>";
     auto text = util::path_as_text(path);
     ASSERT_TRUE(util::is_valid_utf8(text));
@@ -97,7 +98,6 @@ TEST_F(Commands, ReadTextFilePathOpensANameThatIsNotUtf8) {
     app.drain();
     EXPECT_EQ(read->value, Json("<p>bytes</p>"));
     EXPECT_TRUE(lossy->error.has_value());
-    std::filesystem::remove_all(folder);
 }
 
 // The guarded read leaves the event loop once its argument decodes; the body's sentence comes from the task.

@@ -11,6 +11,7 @@
 #include <gio/gio.h>
 
 #include "shell/data_folder_lock.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -20,16 +21,12 @@ using shell::FolderClaim;
 using shell::HandOver;
 
 // A data folder and a runtime folder of their own; the hand-overs a holder takes arrive on this thread's loop.
+// Under /tmp whatever TMPDIR says: a socket's path has to stay short.
 class DataFolderLock : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/qp-lock-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        root = tmpl;
-        folder = (root / "data" / "com.tovrin.quillpane").string();
-        sockets = (root / "run" / "com.tovrin.quillpane").string();
-    }
-    void TearDown() override { fs::remove_all(root); }
+    testing_fs::TempDir root{"qp-lock", "/tmp"};
+    std::string folder = (root / "data" / "com.tovrin.quillpane").string();
+    std::string sockets = (root / "run" / "com.tovrin.quillpane").string();
 
     std::unique_ptr<shell::DataFolderLock> hold() {
         auto claim = shell::claim_data_folder(folder, {}, 1s);
@@ -43,9 +40,6 @@ protected:
         while (claim.wait_for(0s) != std::future_status::ready) g_main_context_iteration(nullptr, FALSE);
         return claim.get();
     }
-
-    fs::path root;
-    std::string folder, sockets;
 };
 
 TEST_F(DataFolderLock, ASecondCopyHandsItsArgumentsToTheHolder) {

@@ -16,24 +16,16 @@
 #include "shell/fs_scope.hpp"
 #include "shell/fs_service.hpp"
 #include "shell/opener_service.hpp"
+#include "temp_dir.hpp"
 #include "util/utf8.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using shell::Json;
+using testing_fs::TempDir;
 using testing_shell::FakeApp;
 using testing_shell::FakeReply;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string templ = (fs::temp_directory_path() / "qp-fs-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -56,10 +48,10 @@ std::vector<std::string> entries(const fs::path& dir) {
 // The scope decides on exactly the text that is then opened: a spelling the system would read as another path
 // is refused before the scope is consulted, and admissions keep the plain spelling of what they name.
 TEST(FsScope, DecidesOnThePathThatIsOpened) {
-    TempDir dir;
-    const std::string d = fs::canonical(dir.path).string();
-    fs::create_directories(dir.path / "deep" / "inner");
-    fs::create_directory_symlink(dir.path / "deep" / "inner", dir.path / "link");
+    TempDir dir{"qp-fs"};
+    const std::string d = fs::canonical(dir.path()).string();
+    fs::create_directories(dir.path() / "deep" / "inner");
+    fs::create_directory_symlink(dir.path() / "deep" / "inner", dir.path() / "link");
     const std::string long_path = "/" + std::string(PATH_MAX, 'a');
     struct Plain {
         std::string in, out;
@@ -181,7 +173,7 @@ TEST(AtomicWrite, SavesWhatAPlainWriteMayAndKeepsTheFile) {
             std::printf("skipped \"%s\": only root can give a file to someone else\n", c.what);
             return;
         }
-        TempDir dir;
+        TempDir dir{"qp-fs"};
         const std::string path = dir.file(c.name), link = dir.file("other-name.html");
         if (c.fifo) {
             ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0);
@@ -193,8 +185,8 @@ TEST(AtomicWrite, SavesWhatAPlainWriteMayAndKeepsTheFile) {
             }
         }
         if (c.second_link) fs::create_hard_link(path, link);
-        ASSERT_EQ(::chmod(dir.path.c_str(), c.folder_mode), 0);
-        const auto before = entries(dir.path);
+        ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
+        const auto before = entries(dir.path());
         struct stat old {};
         ::stat(path.c_str(), &old);
 
@@ -203,14 +195,14 @@ TEST(AtomicWrite, SavesWhatAPlainWriteMayAndKeepsTheFile) {
             AsUser user;
             saved = shell::write_file_atomically(path, "new");
         }
-        ::chmod(dir.path.c_str(), 0700);
+        ::chmod(dir.path().c_str(), 0700);
         if (c.outcome == Outcome::Refused) {
             ASSERT_FALSE(saved);
             EXPECT_EQ(saved.error(), "Failed to write " + path + ": " + c.reason);
             if (!c.fifo && c.exists) {
                 EXPECT_EQ(slurp(path), "old");
             }
-            EXPECT_EQ(entries(dir.path), before);
+            EXPECT_EQ(entries(dir.path()), before);
             return;
         }
         ASSERT_TRUE(saved) << saved.error();
@@ -229,7 +221,7 @@ TEST(AtomicWrite, SavesWhatAPlainWriteMayAndKeepsTheFile) {
         }
         auto expected = before;
         if (!c.exists) expected = {c.name};
-        EXPECT_EQ(entries(dir.path), expected) << "no temporary file is left";
+        EXPECT_EQ(entries(dir.path()), expected) << "no temporary file is left";
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -243,12 +235,12 @@ TEST(AtomicWrite, TemporaryNameFitsTheFolderLimit) {
     while (accented.size() < 250) accented += "\xC3\xA9";
     for (const std::string& name : {std::string(255, 'n'), accented + ".html", std::string("a")}) {
         SCOPED_TRACE(name.size());
-        TempDir dir;
+        TempDir dir{"qp-fs"};
         put(dir.file(name), "old");
         std::vector<std::string> seen;
         auto system = shell::WriteOps::system();
         shell::WriteOps watching{.write = system.write, .fsync = [&](int fd) {
-                                     seen = entries(dir.path);
+                                     seen = entries(dir.path());
                                      return system.fsync(fd);
                                  }};
         ASSERT_TRUE(shell::write_file_atomically(dir.file(name), "new", watching));
@@ -257,12 +249,12 @@ TEST(AtomicWrite, TemporaryNameFitsTheFolderLimit) {
             EXPECT_LE(entry.size(), 255u);
             EXPECT_TRUE(util::is_valid_utf8(entry)) << entry;
         }
-        EXPECT_EQ(entries(dir.path), std::vector<std::string>{name});
+        EXPECT_EQ(entries(dir.path()), std::vector<std::string>{name});
     }
 }
 
 TEST(AtomicWrite, FollowsASymbolicLinkAndKeepsIt) {
-    TempDir dir;
+    TempDir dir{"qp-fs"};
     auto real = dir.file("real.html");
     auto link = dir.file("link.html");
     put(real, "old");
@@ -297,7 +289,7 @@ TEST(AtomicWrite, FailedWriteLeavesOldFileIntact) {
     for (auto& f : faults) {
         for (bool in_place : {false, true}) {
             SCOPED_TRACE(std::string(f.name) + (in_place ? ", written in place" : ", through a temporary file"));
-            TempDir dir;
+            TempDir dir{"qp-fs"};
             auto path = dir.file("doc.html");
             put(path, "precious old content");
             std::vector<std::string> names = {"doc.html"};
@@ -310,7 +302,7 @@ TEST(AtomicWrite, FailedWriteLeavesOldFileIntact) {
             ASSERT_FALSE(r);
             EXPECT_EQ(r.error(), "Failed to write " + path + ": " + f.reason);
             EXPECT_EQ(slurp(path), "precious old content");
-            EXPECT_EQ(entries(dir.path), names);
+            EXPECT_EQ(entries(dir.path()), names);
             if (in_place) {
                 EXPECT_EQ(fs::hard_link_count(path), 2u);
             }
@@ -319,10 +311,10 @@ TEST(AtomicWrite, FailedWriteLeavesOldFileIntact) {
 }
 
 TEST(AtomicWrite, MissingFolderOrDirectoryTargetFails) {
-    TempDir dir;
+    TempDir dir{"qp-fs"};
     EXPECT_EQ(error_of(shell::write_file_atomically(dir.file("no/such/x.html"), "x")),
               "Failed to write " + dir.file("no/such/x.html") + ": No such file or directory");
-    fs::create_directory(dir.path / "sub");
+    fs::create_directory(dir.path() / "sub");
     EXPECT_EQ(error_of(shell::write_file_atomically(dir.file("sub"), "x")),
               "Failed to write " + dir.file("sub") + ": Is a directory");
 }
@@ -331,7 +323,7 @@ struct FsServiceFixture : ::testing::Test {
     FakeApp app;
     shell::FsScope scope;
     shell::FsService service{scope};
-    TempDir dir;
+    TempDir dir{"qp-fs"};
     bool handled = false;
     // The reply as the page gets it, once the runtime tasks have run.
     std::shared_ptr<FakeReply> call(const std::string& command, Json args) {
@@ -381,7 +373,7 @@ TEST_F(FsServiceFixture, PickedFileRoundTrips) {
 
 // Whatever the OS would read as another path than the scope saw is refused before anything is opened.
 TEST_F(FsServiceFixture, OtherSpellingsOfAnAllowedPathAreRefused) {
-    const std::string d = fs::canonical(dir.path).string();
+    const std::string d = fs::canonical(dir.path()).string();
     const std::string picked = d + "/picked.html";
     put(picked, "picked");
     scope.allow_file(picked);
@@ -402,7 +394,7 @@ TEST_F(FsServiceFixture, OtherSpellingsOfAnAllowedPathAreRefused) {
             EXPECT_EQ(reply->error.value_or(""), "forbidden path: " + path) << command << " " << path;
         }
     }
-    EXPECT_EQ(entries(dir.path), std::vector<std::string>{"picked.html"});
+    EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"picked.html"});
     EXPECT_EQ(slurp(picked), "picked");
 }
 

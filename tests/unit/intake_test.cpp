@@ -8,6 +8,7 @@
 #include "fake_shell.hpp"
 #include "lib/intake.hpp"
 #include "shell/fs_scope.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -19,9 +20,6 @@ using testing_shell::FakeApp;
 class IntakeDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/qp-intake-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         for (const char* name : {"a.html", "b.css", "notes.txt", "image.png", "index.html", "-x.html", "\xFF" "bad.html"})
             std::ofstream(dir / name) << "x";
         fs::create_directory(dir / "site.html");
@@ -33,13 +31,11 @@ protected:
         old_cwd = fs::current_path();
         fs::current_path(dir);
     }
-    void TearDown() override {
-        fs::current_path(old_cwd);
-        fs::remove_all(dir);
-    }
-    std::string abs(const std::string& name) const { return (dir / name).string(); }
+    void TearDown() override { fs::current_path(old_cwd); }
+    std::string abs(const std::string& name) const { return dir.file(name); }
 
-    fs::path dir, old_cwd;
+    testing_fs::TempDir dir{"qp-intake", "/tmp"};
+    fs::path old_cwd;
 };
 
 TEST_F(IntakeDir, FirstLaunchTakesUrlsUntestedAndOnlyExistingRegularFiles) {
@@ -55,7 +51,7 @@ TEST_F(IntakeDir, FirstLaunchTakesUrlsUntestedAndOnlyExistingRegularFiles) {
          {abs("a.html"), abs("b.css"), abs("notes.txt")}},
         {"a .. after a link leaves the link's target, as the system reads it", {"linkdir/../x.html"},
          {abs("other/x.html")}},
-        {"a file URL with an empty segment", {"file://" + dir.string() + "//a.html"}, {abs("a.html")}},
+        {"a file URL with an empty segment", {"file://" + dir.path().string() + "//a.html"}, {abs("a.html")}},
         {"relative paths become absolute, every type, in order", {"notes.txt", "a.html", "image.png"},
          {abs("notes.txt"), abs("a.html"), abs("image.png")}},
         {"missing file, directory, broken link, empty argument", {"missing.html", "site.html", "broken.html", ""}, {}},
@@ -87,9 +83,9 @@ TEST_F(IntakeDir, SecondLaunchJoinsRelativePathsOntoItsOwnWorkingDirectory) {
         {"nothing but the program name", {"quillpane"}, abs(""), {}},
         {"an empty list", {}, abs(""), {}},
         {"the program name is never a path", {"a.html"}, abs(""), {}},
-        {"joined onto the forwarded directory, in order", {"quillpane", "b.css", "a.html"}, dir.string(),
+        {"joined onto the forwarded directory, in order", {"quillpane", "b.css", "a.html"}, dir.path().string(),
          {abs("b.css"), abs("a.html")}},
-        {"a trailing slash on the directory", {"quillpane", "a.html"}, dir.string() + "/", {abs("a.html")}},
+        {"a trailing slash on the directory", {"quillpane", "a.html"}, dir.path().string() + "/", {abs("a.html")}},
         {"the forwarded directory wins over the process's own", {"quillpane", "index.html"}, other,
          {other + "/index.html"}},
         {"not found in the forwarded directory", {"quillpane", "notes.txt"}, other, {}},
@@ -270,7 +266,7 @@ TEST_F(IntakeDir, SecondInstanceRaisesOrHandsOver) {
         FakeApp app;
         app.states().manage<lib::PendingFiles>();
         auto& window = app.add_window("main");
-        lib::handle_second_instance(app, c.argv, dir.string());
+        lib::handle_second_instance(app, c.argv, dir.path().string());
         EXPECT_EQ(app.emitted, c.emitted);
         EXPECT_EQ(window.focused, c.focused);
         EXPECT_EQ(window.shown, c.focused);
@@ -281,7 +277,7 @@ TEST_F(IntakeDir, SecondInstanceRaisesOrHandsOver) {
 TEST_F(IntakeDir, SecondInstanceWithoutWebViewQueues) {
     FakeApp app;
     app.states().manage<lib::PendingFiles>();
-    lib::handle_second_instance(app, {"quillpane", "notes.txt", "a.html"}, dir.string());
+    lib::handle_second_instance(app, {"quillpane", "notes.txt", "a.html"}, dir.path().string());
     EXPECT_TRUE(app.emitted.empty());
     EXPECT_EQ(lib::take_pending_open_files(app.state<lib::PendingFiles>()).value(),
               (Paths{abs("notes.txt"), abs("a.html")}));

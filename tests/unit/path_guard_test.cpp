@@ -14,6 +14,7 @@
 #include "bounded.hpp"
 #include "path_guard/path_guard.hpp"
 #include "shell/file_read.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -33,14 +34,12 @@ const std::string kNul = "Could not resolve path: Invalid argument (os error 22)
 class PathGuard : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = outside_root();
-        ASSERT_FALSE(root.empty()) << "no writable folder outside /tmp, /mnt, /media and the system areas";
+        ASSERT_TRUE(outside) << "no writable folder outside /tmp, /mnt, /media and the system areas";
+        root = outside->path();
+        tmp = scratch.path();
         home = root / "home";
         fs::create_directories(home / "sub");
         fs::create_directories(root / "outside");
-        char tmp_tmpl[] = "/tmp/qp-guard-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmp_tmpl), nullptr);
-        tmp = tmp_tmpl;
         write(home / "a.txt", "hello");
         write(root / "outside" / "a.txt", "out");
         write(tmp / "t.md", "# tmp");
@@ -50,19 +49,16 @@ protected:
     void TearDown() override {
         if (saved_home) ::setenv("HOME", saved_home->c_str(), 1);
         else ::unsetenv("HOME");
-        fs::remove_all(root);
-        fs::remove_all(tmp);
     }
     // Beside the test program when the build lives outside every allowed area; a checkout under /tmp
     // falls back to folders that are outside them too.
-    static fs::path outside_root() {
+    static std::optional<testing_fs::TempDir> outside_root() {
         for (fs::path base : {fs::canonical("/proc/self/exe").parent_path(), fs::path("/run"), fs::path("/var/cache")}) {
             auto inside = path_guard::judge_area(base.string(), std::nullopt);
             if (!inside.has_value() || *inside) continue;
-            std::string tmpl = (base / "qp-guard-home-XXXXXX").string();
-            if (::mkdtemp(tmpl.data())) return tmpl;
+            if (auto dir = testing_fs::TempDir::in(base, "qp-guard-home")) return dir;
         }
-        return {};
+        return std::nullopt;
     }
     static void write(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
     static void sparse(const fs::path& p, std::uintmax_t size) {
@@ -70,6 +66,8 @@ protected:
         fs::resize_file(p, size);
     }
 
+    std::optional<testing_fs::TempDir> outside = outside_root();
+    testing_fs::TempDir scratch{"qp-guard", "/tmp"};
     fs::path root, home, tmp;
     std::optional<std::string> saved_home;
 };

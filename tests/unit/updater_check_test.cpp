@@ -203,8 +203,7 @@ TEST_F(UpdateCommands, FailuresCarryTheirPrefixAndDropTheWarning) {
 // The install tests run as a .deb install whose package tools record what they would install.
 class Install : public UpdateCommands {
 protected:
-    fs::path tools_dir = make_temp_dir("qp-deb-tools");
-    FakeDebTools deb{tools_dir};
+    FakeDebTools deb;
     std::string new_program;
 
     void SetUp() override {
@@ -212,7 +211,6 @@ protected:
         new_program = make_deb(server.dir(), "0.1.0~beta.7");
         write_file(server.dir() / "package", new_program);
     }
-    void TearDown() override { fs::remove_all(tools_dir); }
     updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, deb.tools}; }
 
     static constexpr const char* kPackagePath = "/pkg/tovrin-quillpane.deb";
@@ -390,14 +388,10 @@ TEST_F(UnknownInstall, AProgramNotInstalledAsPackageOrAppImageCannotUpdateItself
 // The system's dpkg, installing into a throwaway root that holds the running version's package.
 class DpkgInstall : public Install {
 protected:
-    RootedDpkg dpkg{make_temp_dir("qp-dpkg-root")};
+    RootedDpkg dpkg;
     void SetUp() override {
         Install::SetUp();
         dpkg.install(make_deb(server.dir(), "0.1.0~beta.6"));
-    }
-    void TearDown() override {
-        Install::TearDown();
-        fs::remove_all(dpkg.dir);
     }
     updater::InstallTarget install_target() override { return {updater::InstallForm::Deb, dpkg.tools}; }
 };

@@ -84,8 +84,8 @@ TEST(Minisign, TheTrustedCommentIsCoveredByTheGlobalSignature) {
 
 // Interoperability: keys and signatures made by the minisign tool itself.
 TEST(Minisign, VerifiesWhatTheMinisignToolSigns) {
-    auto dir = updater_test::make_temp_dir("qp-minisign");
-    const std::string d = dir.string();
+    const testing_fs::TempDir dir("qp-minisign");
+    const std::string d = dir.path().string();
     updater_test::write_file(dir / "pkg.deb", kPackage);
     ASSERT_EQ(updater_test::run("cd '" + d + "' && minisign -G -W -p key.pub -s key.sec >/dev/null 2>&1 && "
                                 "minisign -S -s key.sec -m pkg.deb -t 'release test' >/dev/null 2>&1 && "
@@ -96,7 +96,6 @@ TEST(Minisign, VerifiesWhatTheMinisignToolSigns) {
     EXPECT_TRUE(verify_minisign(kPackage, base64(updater_test::read_file(dir / "pkg.deb.minisig")), pubkey));
     EXPECT_TRUE(verify_minisign(kPackage, base64(updater_test::read_file(dir / "legacy.minisig")), pubkey));
     EXPECT_FALSE(verify_minisign(kPackage + "x", base64(updater_test::read_file(dir / "pkg.deb.minisig")), pubkey));
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -86,21 +86,19 @@ TEST(SealedPackage, HoldsTheBytesAndNoOneCanChangeThem) {
 
 class DebInstall : public ::testing::Test {
 protected:
-    fs::path dir = make_temp_dir("qp-deb-install");
-    void TearDown() override { fs::remove_all(dir); }
+    testing_fs::TempDir dir{"qp-deb-install"};
     updater::SealedPackage sealed(const std::string& bytes) { return std::move(*updater::SealedPackage::seal(bytes)); }
 };
 
 TEST_F(DebInstall, DpkgReadsExactlyTheSealedBytes) {
     for (bool elevated : {false, true}) {
-        FakeDebTools deb(make_temp_dir("qp-deb-tools"), elevated);
+        FakeDebTools deb(elevated);
         const std::string bytes = make_deb(dir, "0.1.0~beta.7");
         auto result = updater::install_deb(sealed(bytes), v("0.1.0-beta.7"), v("0.1.0-beta.6"), deb.tools);
         ASSERT_TRUE(result) << result.error();
         EXPECT_EQ(deb.installed(), bytes) << elevated;
         EXPECT_EQ(deb.args(), "--install /proc/self/fd/0\n");
         EXPECT_EQ(fs::exists(deb.dir / "pkexec.args"), elevated);
-        fs::remove_all(deb.dir);
     }
 }
 
@@ -126,7 +124,7 @@ TEST_F(DebInstall, NothingIsInstalledWhenTheChecksOrTheToolRefuse) {
          "the authentication for the system package install was refused"},
     };
     for (const auto& c : cases) {
-        FakeDebTools deb(make_temp_dir("qp-deb-tools"));
+        FakeDebTools deb;
         c.arrange(deb);
         auto result = updater::install_deb(sealed(c.package), v("0.1.0-beta.7"), v("0.1.0-beta.6"), deb.tools);
         ASSERT_FALSE(result) << c.why;
@@ -134,7 +132,6 @@ TEST_F(DebInstall, NothingIsInstalledWhenTheChecksOrTheToolRefuse) {
         if (std::string_view(c.why) != "the install fails") {
             EXPECT_FALSE(deb.ran()) << c.why;
         }
-        fs::remove_all(deb.dir);
     }
 }
 

@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "hooks/hooks.hpp"
+#include "temp_dir.hpp"
 #include "updater/package.hpp"
 
 extern char** environ;
@@ -108,12 +109,6 @@ inline void write_script(const fs::path& path, const std::string& text) {
 
 inline int run(const std::string& command) { return std::system(command.c_str()); }
 
-inline fs::path make_temp_dir(const char* name) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
-    if (!::mkdtemp(pattern.data())) std::abort();
-    return pattern;
-}
-
 // A real .deb of `debian_version`, made with dpkg-deb, as bytes; `scripts` are maintainer scripts by name
 // ("postinst": its shell text).
 inline std::string make_deb(const fs::path& dir, const std::string& debian_version,
@@ -138,11 +133,11 @@ inline std::string make_deb(const fs::path& dir, const std::string& debian_versi
 // they read as their package in `dir`, and end with the exit status in `dir`/status (0 without it); dpkg-query
 // reports the package installed at 0.1.0~beta.6. dpkg-deb is the system's own, reading the real control data.
 struct FakeDebTools {
-    fs::path dir;
+    testing_fs::TempDir dir{"qp-deb-tools"};
     updater::DebTools tools;
 
-    explicit FakeDebTools(const fs::path& where, bool elevated = false) : dir(where) {
-        const std::string d = dir.string();
+    explicit FakeDebTools(bool elevated = false) {
+        const std::string d = dir.path().string();
         write_script(dir / "dpkg", "echo \"$@\" > '" + d + "/dpkg.args'\ncat /proc/self/fd/0 > '" + d +
                                        "/dpkg.installed'\nexit $(cat '" + d + "/status' 2>/dev/null || echo 0)");
         write_script(dir / "pkexec", "echo \"$@\" > '" + d + "/pkexec.args'\n"
@@ -160,10 +155,10 @@ struct FakeDebTools {
 // The system's dpkg and dpkg-query, pointed at a throwaway root of their own: packages install there, with
 // their maintainer scripts run outside a chroot, and need no root rights.
 struct RootedDpkg {
-    fs::path dir;
+    testing_fs::TempDir dir{"qp-dpkg-root"};
     updater::DebTools tools;
 
-    explicit RootedDpkg(const fs::path& where) : dir(where) {
+    RootedDpkg() {
         const fs::path admin = dir / "root/var/lib/dpkg";
         for (const char* sub : {"info", "updates", "triggers"}) fs::create_directories(admin / sub);
         write_file(admin / "status", "");
@@ -217,8 +212,7 @@ inline int closed_port() {
 class FeedServer {
 public:
     FeedServer() {
-        dir_ = make_temp_dir("qp-update-server");
-        const std::string d = dir_.string();
+        const std::string d = dir_.path().string();
         // A CA of this test only, and a server certificate for 127.0.0.1 signed by it.
         int rc = run("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=qp-test-ca "
                      "-keyout ca.key -out ca.pem >/dev/null 2>&1 && "
@@ -260,8 +254,6 @@ public:
         ::close(stdin_);
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     FeedServer(const FeedServer&) = delete;
     FeedServer& operator=(const FeedServer&) = delete;
@@ -294,7 +286,7 @@ private:
         return out;
     }
 
-    fs::path dir_;
+    testing_fs::TempDir dir_{"qp-update-server"};
     pid_t pid_ = -1;
     int stdin_ = -1;
     int port_ = 0;
