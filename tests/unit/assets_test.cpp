@@ -4,6 +4,7 @@
 
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -72,6 +73,18 @@ TEST(EmbeddedAssets, EveryFileOfTheBuildOutputIsAnEntryThatDecompressesToItsByte
     for (const auto& [key, _] : table.assets) table_keys.insert(key);
     EXPECT_EQ(table_keys, keys);
     EXPECT_TRUE(keys.contains("/index.html"));
+}
+
+TEST(EmbeddedAssets, EveryScriptIsAscii) {
+    // One other character makes the engine keep the whole source at two bytes a character.
+    auto table = shell::embedded_assets();
+    for (const auto& [key, _] : table.assets) {
+        if (!key.ends_with(".js")) continue;
+        auto plain = table.read(key);
+        ASSERT_TRUE(plain) << key;
+        auto at = std::find_if(plain->begin(), plain->end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
+        EXPECT_EQ(at, plain->end()) << key << ": another character at " << (at - plain->begin());
+    }
 }
 
 TEST(EmbeddedAssets, EachScriptHasExactlyOneHashAndNoHashIsForAnythingElse) {
