@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -138,6 +139,32 @@ TEST(AssetTable, BrokenOrTruncatedBytesReadAsNothing) {
     EXPECT_FALSE(table.read("/truncated.txt"));
     EXPECT_FALSE(table.read("/junk.txt"));
     EXPECT_FALSE(table.read("/missing.txt"));
+}
+
+TEST(AssetTable, TheMappedDecoderReadsWhatTheStringDecoderReads) {
+    // Past one 64 KiB step and one doubling of the mapping after another.
+    std::string large;
+    for (unsigned i = 0; large.size() < 3'000'000; ++i) large += "line " + std::to_string(i * 7919u % 100'003u) + "\n";
+    auto good = compress("hello, world"), empty = compress(""), big = compress(large);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> plain;
+    } cases[] = {
+        {"small", good, "hello, world"},
+        {"empty", empty, ""},
+        {"large", big, large},
+        {"truncated", big.substr(0, big.size() / 2), std::nullopt},
+        {"junk", "not brotli at all", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::brotli_decompress(bytes(c.bytes)), c.plain) << c.name;
+        auto mapped = shell::brotli_decompress_mapped(bytes(c.bytes));
+        ASSERT_EQ(mapped.has_value(), c.plain.has_value()) << c.name;
+        if (mapped) {
+            EXPECT_TRUE(mapped->view() == *c.plain) << c.name;
+        }
+    }
 }
 
 TEST(AssetTable, PageHashesComeBeforeTheGlobalOnes) {
