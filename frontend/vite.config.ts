@@ -7,6 +7,10 @@ import { resolve } from 'node:path'
 // The desktop build writes into the CMake build tree; QP_OUT_DIR names that folder.
 const outDir = process.env.QP_OUT_DIR ?? 'dist'
 
+// Scripts come out in ASCII, non-ASCII characters escaped: one such character in a bundle makes the engine keep
+// the whole source as two bytes a character, and the editor's bundles and its workers' hold some megabytes each.
+const scriptCharset = 'ascii'
+
 // The page lists its shared chunks in a fixed order, whatever order the bundler discovers them in.
 const preloadOrder = ['rolldown-runtime', 'vendor', 'vendor-monaco', 'vendor-utils', 'vendor-jszip', 'vendor-react']
 
@@ -44,6 +48,7 @@ export default defineConfig({
         get: resolve(import.meta.dirname, 'get/index.html'),
       },
       output: {
+        charset: scriptCharset,
         // The shared chunks that index.html preloads; the editor's workers are bundled on their own.
         codeSplitting: {
           groups: [
@@ -57,6 +62,7 @@ export default defineConfig({
       },
     },
   },
+  worker: { rolldownOptions: { output: { charset: scriptCharset } } },
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],

@@ -4,8 +4,8 @@ loopback server, and Chromium showing the browser edition from that server.
 
 For each run: the time from process start to the first paint of the dark page, the time to the welcome preview's
 button on screen, and the peak proportional memory (PSS) summed over every process of the run (RSS would count
-shared pages once per process). Runs go A B C A B C ... so that drift of the machine's speed hits all alike.
-Prints figures and ratios; it never fails.
+shared pages once per process), split by process for the round with the median peak. Runs go A B C A B C ... so
+that drift of the machine's speed hits all alike. Prints figures and ratios; it never fails.
 
     tools/bench-startup.py BUILD_DIR [ROUNDS]
 """
@@ -94,17 +94,31 @@ def process_tree(pid):
     return pids
 
 
+def process_name(pid):
+    """The program's file name, and a Chromium process's --type."""
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            args = [a.decode(errors="replace") for a in f.read().split(b"\0") if a]
+    except OSError:
+        return "?"
+    if len(args) == 1:  # a process that rewrote its title keeps its arguments in one string
+        args = args[0].split(" ")
+    kind = next((a[len("--type="):] for a in args if a.startswith("--type=")), None)
+    name = os.path.basename(args[0]) if args else "?"
+    return f"{name} {kind}" if kind else name
+
+
 def pss_kib(pids):
-    total = 0
+    """PSS by process: (name, KiB)."""
+    out = []
     for p in pids:
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
+                kib = sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
         except OSError:
-            pass
-    return total
+            continue
+        out.append((process_name(p), kib))
+    return out
 
 
 def run_once(screen, command, env):
@@ -112,7 +126,7 @@ def run_once(screen, command, env):
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
     paint = shown = None
-    peak = 0
+    peak, peak_split = 0, []
     deadline = start + TIMEOUT_S
     settle = None
     while time.monotonic() < deadline:
@@ -123,7 +137,9 @@ def run_once(screen, command, env):
         if shown is None and button_shown(rows):
             shown = now
             settle = time.monotonic() + 4
-        peak = max(peak, pss_kib(process_tree(proc.pid)))
+        split = pss_kib(process_tree(proc.pid))
+        if sum(kib for _, kib in split) > peak:
+            peak, peak_split = sum(kib for _, kib in split), split
         if settle and time.monotonic() > settle:
             break
     try:
@@ -131,7 +147,7 @@ def run_once(screen, command, env):
         proc.wait(10)
     except (subprocess.TimeoutExpired, ProcessLookupError):
         os.killpg(proc.pid, 9)
-    return paint, shown, peak / 1024
+    return paint, shown, peak / 1024, sorted(peak_split, key=lambda p: -p[1])
 
 
 def serve(directory):
@@ -196,6 +212,9 @@ def main():
             print(f"  {name:<12} first paint {fmt(paint, 's'):>8}   welcome preview {fmt(shown, 's'):>8}   "
                   f"peak PSS {fmt(peak, 'MiB'):>8}   (runs: " +
                   ", ".join(f"{fmt(r[1], 's')}" for r in runs) + ")")
+            # Where the peak lies, in the round with the median peak.
+            middle = sorted(runs, key=lambda r: r[2])[len(runs) // 2]
+            print(f"  {'':<12} peak by process (MiB): " + ", ".join(f"{n} {kib / 1024:.0f}" for n, kib in middle[3]))
         base = summary.get("quillpane")
         for name in ("MiniBrowser", "Chromium"):
             other = summary.get(name)

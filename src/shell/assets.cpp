@@ -1,7 +1,13 @@
 #include "shell/assets.hpp"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <brotli/decode.h>
 
@@ -26,23 +32,100 @@ std::vector<std::string> AssetTable::script_hashes_for(std::string_view page_key
     return out;
 }
 
-std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) {
+namespace {
+
+// The decoder's own memory: its window holds up to the last 4 MiB of a file, and freed from the heap it would
+// stay resident in the decoding thread's arena, as a decoded body would. Large blocks get mappings of their own;
+// the header before each block says which kind it is.
+constexpr std::size_t block_header = alignof(std::max_align_t);
+constexpr std::size_t mapped_block = 64 * 1024;
+
+void* allocate_block(void*, std::size_t size) {
+    std::size_t total = size + block_header;
+    void* block = total >= mapped_block
+                      ? mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                      : std::malloc(total);
+    if (!block || block == MAP_FAILED) return nullptr;
+    *static_cast<std::size_t*>(block) = total;
+    return static_cast<char*>(block) + block_header;
+}
+
+void free_block(void*, void* address) {
+    if (!address) return;
+    void* block = static_cast<char*>(address) - block_header;
+    std::size_t total = *static_cast<std::size_t*>(block);
+    if (total >= mapped_block) munmap(block, total);
+    else std::free(block);
+}
+
+// Runs the decoder over all of `compressed`, writing where `out.room()` points and telling `out.filled()` how
+// much it wrote. False for bytes that are broken or cut short, or when no room is left.
+template <class Out>
+bool decode(std::span<const std::uint8_t> compressed, Out& out) {
     std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> state(
-        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
-    if (!state) return std::nullopt;
-    std::string out;
-    std::array<std::uint8_t, 64 * 1024> buffer;
+        BrotliDecoderCreateInstance(&allocate_block, &free_block, nullptr), &BrotliDecoderDestroyInstance);
+    if (!state) return false;
     const std::uint8_t* next_in = compressed.data();
     std::size_t avail_in = compressed.size();
     for (;;) {
-        std::uint8_t* next_out = buffer.data();
-        std::size_t avail_out = buffer.size();
+        std::span<std::uint8_t> room = out.room(64 * 1024);
+        if (room.empty()) return false;
+        std::uint8_t* next_out = room.data();
+        std::size_t avail_out = room.size();
         auto result = BrotliDecoderDecompressStream(state.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
-        out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - avail_out);
-        if (result == BROTLI_DECODER_RESULT_SUCCESS) return avail_in == 0 ? std::optional(std::move(out)) : std::nullopt;
-        if (result == BROTLI_DECODER_RESULT_ERROR) return std::nullopt;
-        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT) return std::nullopt;  // truncated
+        out.filled(room.size() - avail_out);
+        if (result == BROTLI_DECODER_RESULT_SUCCESS) return avail_in == 0;
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) return false;  // broken, or truncated
     }
+}
+
+struct StringOut {
+    std::string text;
+    std::array<std::uint8_t, 64 * 1024> buffer;
+    std::span<std::uint8_t> room(std::size_t) { return buffer; }
+    void filled(std::size_t n) { text.append(reinterpret_cast<const char*>(buffer.data()), n); }
+};
+
+}  // namespace
+
+std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed) {
+    StringOut out;
+    if (!decode(compressed, out)) return std::nullopt;
+    return std::move(out.text);
+}
+
+MappedBytes::MappedBytes(MappedBytes&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+MappedBytes& MappedBytes::operator=(MappedBytes&& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+    return *this;
+}
+
+MappedBytes::~MappedBytes() {
+    if (data_) munmap(data_, capacity_);
+}
+
+std::span<std::uint8_t> MappedBytes::room(std::size_t at_least) {
+    if (capacity_ - size_ < at_least) {
+        // Doubling, and mremap moves pages rather than copying bytes; pages never written stay unbacked.
+        std::size_t capacity = std::max(capacity_ * 2, size_ + at_least);
+        void* grown = data_ ? mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
+                            : mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (grown == MAP_FAILED) return {};
+        data_ = static_cast<std::uint8_t*>(grown);
+        capacity_ = capacity;
+    }
+    return {data_ + size_, capacity_ - size_};
+}
+
+std::optional<MappedBytes> brotli_decompress_mapped(std::span<const std::uint8_t> compressed) {
+    MappedBytes out;
+    if (!decode(compressed, out)) return std::nullopt;
+    return out;
 }
 
 std::string_view content_type_for(std::string_view key) {

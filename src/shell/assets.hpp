@@ -34,6 +34,32 @@ struct AssetTable {
 
 std::optional<std::string> brotli_decompress(std::span<const std::uint8_t> compressed);
 
+// Bytes in an anonymous mapping of their own, grown with mremap: freeing them gives their pages back to the system
+// at once. A decoded script of megabytes in the heap would stay resident in the decoding thread's arena long
+// after the engine has read it.
+class MappedBytes {
+public:
+    MappedBytes() = default;
+    MappedBytes(MappedBytes&& other) noexcept;
+    MappedBytes& operator=(MappedBytes&& other) noexcept;
+    ~MappedBytes();
+
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::string_view view() const { return {reinterpret_cast<const char*>(data_), size_}; }
+    // Space past the end, at least `at_least` bytes, growing the mapping if need be; empty when the system has
+    // no more. `filled` then counts what was written there.
+    std::span<std::uint8_t> room(std::size_t at_least);
+    void filled(std::size_t n) { size_ += n; }
+
+private:
+    std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+// The same decoding, into a mapping of its own: for bodies that are large and short-lived.
+std::optional<MappedBytes> brotli_decompress_mapped(std::span<const std::uint8_t> compressed);
+
 // The table the build generated from the front end's output.
 AssetTable embedded_assets();
 // 32 × 32 RGBA pixels of the default window icon, generated with the table.

@@ -4,8 +4,10 @@
 
 #include <brotli/encode.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -74,6 +76,18 @@ TEST(EmbeddedAssets, EveryFileOfTheBuildOutputIsAnEntryThatDecompressesToItsByte
     EXPECT_TRUE(keys.contains("/index.html"));
 }
 
+TEST(EmbeddedAssets, EveryScriptIsAscii) {
+    // One other character makes the engine keep the whole source at two bytes a character.
+    auto table = shell::embedded_assets();
+    for (const auto& [key, _] : table.assets) {
+        if (!key.ends_with(".js")) continue;
+        auto plain = table.read(key);
+        ASSERT_TRUE(plain) << key;
+        auto at = std::find_if(plain->begin(), plain->end(), [](char c) { return static_cast<unsigned char>(c) > 0x7f; });
+        EXPECT_EQ(at, plain->end()) << key << ": another character at " << (at - plain->begin());
+    }
+}
+
 TEST(EmbeddedAssets, EachScriptHasExactlyOneHashAndNoHashIsForAnythingElse) {
     auto table = shell::embedded_assets();
     std::multiset<std::string> expected;
@@ -125,6 +139,32 @@ TEST(AssetTable, BrokenOrTruncatedBytesReadAsNothing) {
     EXPECT_FALSE(table.read("/truncated.txt"));
     EXPECT_FALSE(table.read("/junk.txt"));
     EXPECT_FALSE(table.read("/missing.txt"));
+}
+
+TEST(AssetTable, TheMappedDecoderReadsWhatTheStringDecoderReads) {
+    // Past one 64 KiB step and one doubling of the mapping after another.
+    std::string large;
+    for (unsigned i = 0; large.size() < 3'000'000; ++i) large += "line " + std::to_string(i * 7919u % 100'003u) + "\n";
+    auto good = compress("hello, world"), empty = compress(""), big = compress(large);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> plain;
+    } cases[] = {
+        {"small", good, "hello, world"},
+        {"empty", empty, ""},
+        {"large", big, large},
+        {"truncated", big.substr(0, big.size() / 2), std::nullopt},
+        {"junk", "not brotli at all", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shell::brotli_decompress(bytes(c.bytes)), c.plain) << c.name;
+        auto mapped = shell::brotli_decompress_mapped(bytes(c.bytes));
+        ASSERT_EQ(mapped.has_value(), c.plain.has_value()) << c.name;
+        if (mapped) {
+            EXPECT_TRUE(mapped->view() == *c.plain) << c.name;
+        }
+    }
 }
 
 TEST(AssetTable, PageHashesComeBeforeTheGlobalOnes) {

@@ -733,11 +733,9 @@ void ShellApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+// Takes the body's bytes.
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, GBytes* bytes,
              const std::string* policy) {
-    auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
     gsize length = g_bytes_get_size(bytes);
     g_bytes_unref(bytes);
@@ -751,6 +749,19 @@ void respond(WebKitURISchemeRequest* request, int status, std::string_view conte
     if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Bytes that own `body`: a string, or a decoded asset in pages of its own.
+template <class Body>
+GBytes* owning_bytes(Body body) {
+    auto* owned = new Body(std::move(body));
+    return g_bytes_new_with_free_func(owned->data(), owned->size(), [](gpointer p) { delete static_cast<Body*>(p); },
+                                      owned);
+}
+
+void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+             const std::string* policy) {
+    respond(request, status, content_type, owning_bytes(std::move(body)), policy);
 }
 
 }  // namespace
@@ -773,7 +784,8 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
         std::span<const std::uint8_t> compressed;
         std::optional<std::pair<std::string, std::vector<std::string>>> page;  // stored policy, script hashes
         int status = 404;
-        std::string type = "text/plain", body;
+        std::string type = "text/plain", page_body;
+        std::optional<MappedBytes> body;  // all but pages: large, and gone once the engine has read them
         std::optional<std::string> policy;
     };
     auto* job = new Job;
@@ -783,23 +795,24 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
         job->page.emplace(app->context_.config.security.csp, app->context_.assets.script_hashes_for(key));
     GTask* task = g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
         auto* done = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-        respond(WEBKIT_URI_SCHEME_REQUEST(source), done->status, done->type, std::move(done->body),
+        respond(WEBKIT_URI_SCHEME_REQUEST(source), done->status, done->type,
+                done->body ? owning_bytes(std::move(*done->body)) : owning_bytes(std::move(done->page_body)),
                 done->policy ? &*done->policy : nullptr);
     }, nullptr);
     g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<Job*>(data); });
     g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto* job = static_cast<Job*>(data);
-        if (auto plain = brotli_decompress(job->compressed)) {
-            job->status = 200;
-            if (job->page) {
-                auto page = csp::serve_html(std::move(*plain), job->page->first, job->page->second);
-                job->type = "text/html; charset=utf-8";
-                job->body = std::move(page.body);
-                job->policy = std::move(page.policy);
-            } else {
+        if (!job->page) {
+            if ((job->body = brotli_decompress_mapped(job->compressed))) {
+                job->status = 200;
                 job->type = content_type_for(job->key);
-                job->body = std::move(*plain);
             }
+        } else if (auto plain = brotli_decompress(job->compressed)) {
+            auto page = csp::serve_html(std::move(*plain), job->page->first, job->page->second);
+            job->status = 200;
+            job->type = "text/html; charset=utf-8";
+            job->page_body = std::move(page.body);
+            job->policy = std::move(page.policy);
         }
         g_task_return_boolean(task, TRUE);
     });
