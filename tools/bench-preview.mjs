@@ -1,35 +1,59 @@
 #!/usr/bin/env node
-// Keystroke to the new preview document's load, with a 2,000-line HTML pane: the desktop program (its test
-// build) and Chromium on the browser edition, round by round in turn (A B A B ...).
+// Keystroke to the new preview document's load, and the document's own time from its first script to its load
+// event, with HTML panes of 2,000, 20,000 and 50,000 lines. Contenders, round by round in turn (A B C ...): the
+// desktop program (its test build) in strict and in relaxed mode, Chromium on the browser edition, and the same
+// engine on its own: MiniBrowser of the same WebKitGTK build loading the very document the program ran, from a
+// loopback server, as a page.
 //
 // A real key press (through the X server for the program, Chromium's input pipeline for the browser) types an
 // "x" at the end of the HTML pane. The app page notes the wall-clock time of the keydown; the preview document
-// notes the wall-clock time when it starts running and when its load event fires, and carries both in one
-// console line. The preview runs in another process, so wall-clock times are what the two can share; the line
-// may take its time to reach the console panel, which does not count. Besides the whole time the figures split
-// it at the moment the page hands the document over (to the host in the program, to its frame in the browser).
+// notes the wall-clock time when its first script runs, when its load event fires and when the first frame
+// after it is painted, and carries them in one console line. The preview runs in another process, so
+// wall-clock times are what the two can share; the line may take its time to reach the console panel, which
+// does not count. Besides the whole time the figures split it at the moment the page hands the document over
+// (to the host in the program, to its frame in the browser) and at the document's start.
 //
 //   node tools/bench-preview.mjs [rounds]      (QP_BUILD_DIR as for the tests; prints, never fails)
+//   QP_BENCH_LINES=2000,20000 sets the page sizes; QP_MINIBROWSER the engine's own browser.
 //   QP_BENCH_BASELINE=<another build>/quillpane-test adds that program to the turns, to compare two builds.
-import { attempt, loadLine, median, ms, openBrowser, openProgram, ratio, sleep, spread, until } from './bench-support.mjs'
+import { createServer } from 'node:http'
+import { existsSync } from 'node:fs'
+import { attempt, loadLine, median, ms, openBrowser, openProgram, ratio, sleep, until } from './bench-support.mjs'
 
-const rounds = Number(process.argv[2] ?? 7)
+const rounds = Number(process.argv[2] ?? 5)
+const SIZES = (process.env.QP_BENCH_LINES ?? '2000,20000,50000').split(',').map(Number)
+const MINIBROWSER = process.env.QP_MINIBROWSER ?? '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser'
 const DESIGNED_DELAY_MS = 650 // 150 ms publication + 500 ms preview
-const LINES = 2000
 const QUIET_MS = 1500 // past the autosave of the last round
 
-const bigHtml = [
-  "<script>var qpStart = Date.now(); addEventListener('load', function () { console.log('qp-bench-loaded ' + qpStart + ' ' + Date.now()) })</script>",
-  ...Array.from({ length: LINES - 1 }, (_, i) => `<p class="row-${i}">Line ${i + 2} of the benchmark page</p>`),
-].join('\n')
+// The page: its first line notes the times; the rest is rows of text. The line goes to the console (the
+// preview's panel) and stays in the page for a driver to read (the engine's own browser has no panel).
+const bigHtml = (lines) =>
+  [
+    "<script>var qpStart = Date.now(); addEventListener('load', function () { var qpLoad = Date.now(); " +
+      "requestAnimationFrame(function () { setTimeout(function () { window.qpBenchLoaded = 'qp-bench-loaded ' + qpStart + ' ' + qpLoad + ' ' + Date.now(); " +
+      'console.log(window.qpBenchLoaded) }, 0) }) })</script>',
+    ...Array.from({ length: lines - 1 }, (_, i) => `<p class="row-${i}">Line ${i + 2} of the benchmark page</p>`),
+  ].join('\n')
 
-// In the app page: the keydowns of "x", and when a document is handed over.
+const TIMES = /^qp-bench-loaded (\d+) (\d+) (\d+)$/
+const timesOf = (text) => {
+  const m = TIMES.exec(text ?? '')
+  return m && { start: Number(m[1]), load: Number(m[2]), painted: Number(m[3]) }
+}
+
+// In the app page: the keydowns of "x", when a document is handed over, and the last document text the program
+// handed over (what the engine's own browser loads).
 const INSTRUMENT = `
-  window.qpBench = { keys: [], handed: [] };
+  window.qpBench = { keys: [], handed: [], call: null };
   addEventListener('keydown', (e) => { if (e.key === 'x') qpBench.keys.push(Date.now()) }, true);
   // The program: the page's call that hands the document over (or names the one it sent ahead).
   addEventListener('quillpane-invoke', (e) => {
-    if (typeof e.detail === 'string' && e.detail.includes('"plugin:preview|load"')) qpBench.handed.push(Date.now());
+    if (typeof e.detail !== 'string') return;
+    const head = e.detail.slice(0, 200);
+    if (head.includes('"plugin:preview|load"')) qpBench.handed.push(Date.now());
+    // Read when asked for, not here: parsing a large call would delay it.
+    if ((head.includes('"plugin:preview|load"') || head.includes('"plugin:preview|prepare"')) && e.detail.includes('"html":"')) qpBench.call = e.detail;
   });
   // The browser edition: a new frame for the document.
   if (!window.__QUILLPANE__) new MutationObserver((records) => {
@@ -41,31 +65,40 @@ const INSTRUMENT = `
 function lastRound() {
   const key = window.qpBench.keys.at(-1)
   if (key === undefined) return null
-  const loads = [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')]
-    .map((row) => /^qp-bench-loaded (\d+) (\d+)$/.exec(row.textContent))
+  const TIMES = /^qp-bench-loaded (\d+) (\d+) (\d+)$/
+  const loaded = [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')]
+    .map((row) => TIMES.exec(row.textContent))
     .filter(Boolean)
-    .map((m) => ({ start: Number(m[1]), load: Number(m[2]) }))
-  const loaded = loads.find((l) => l.start >= key)
+    .map((m) => ({ start: Number(m[1]), load: Number(m[2]), painted: Number(m[3]) }))
+    .find((l) => l.start >= key)
   if (!loaded) return null
   const handed = window.qpBench.handed.filter((t) => t >= key && t <= loaded.start).at(-1) ?? null
   return { key, handed, ...loaded }
 }
-const anyLoad = () => [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')].some((r) => r.textContent.startsWith('qp-bench-loaded'))
+const loadsShown = () =>
+  [...document.querySelectorAll('[data-testid="console-list"] > [data-method]')].filter((r) => r.textContent.startsWith('qp-bench-loaded')).length
+const clearConsole = () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear')?.click()
 
-async function programSide(name = 'program', program = undefined) {
-  const { replacePane, openConsole } = await import('../tests/desktop/preview-support.mjs')
+async function programSide(name, { program, relaxed = false } = {}) {
+  const { replacePane, openConsole, clickButton } = await import('../tests/desktop/preview-support.mjs')
   const p = await openProgram({ program })
   const { s, call } = p
+  if (relaxed) await clickButton(s, 'Sandbox')
   await openConsole(s)
   await s.execute(INSTRUMENT)
-  await replacePane(s, 'html', bigHtml)
-  await until(() => call(anyLoad), 'the first load')
-  const keys = await p.keys()
+  let keys = null
   return {
     name,
+    async setUp(lines) {
+      await call(clearConsole)
+      await replacePane(s, 'html', bigHtml(lines))
+      await until(() => call(loadsShown), 'the first load', 180000)
+      keys ??= await p.keys()
+    },
+    html: () => call(() => window.qpBench.call && JSON.parse(window.qpBench.call.slice(window.qpBench.call.indexOf('\n') + 1)).args.html),
     async round() {
       const sent = await keys.press('x')
-      const r = await until(() => call(lastRound), 'the program to load the new document')
+      const r = await until(() => call(lastRound), `the ${name} to load the new document`, 120000)
       return { ...r, sent }
     },
     close: p.close,
@@ -76,68 +109,134 @@ async function browserSide() {
   const { setPaneText } = await import('../tests/browser/workspace-helpers.mjs')
   const b = await openBrowser(INSTRUMENT)
   const { page } = b
-  await setPaneText(page, 'html', bigHtml)
-  await page.waitForFunction(anyLoad, null, { timeout: 60000 })
   return {
     name: 'Chromium',
+    async setUp(lines) {
+      await page.evaluate(clearConsole)
+      await setPaneText(page, 'html', bigHtml(lines))
+      await page.waitForFunction(loadsShown, null, { timeout: 180000 })
+    },
     async round() {
       await page.keyboard.press('x')
-      return until(() => page.evaluate(lastRound), 'Chromium to load the new document')
+      return until(() => page.evaluate(lastRound), 'Chromium to load the new document', 120000)
     },
     close: () => b.close(),
   }
 }
 
+// The same engine on its own: MiniBrowser, driven over WebDriver in a display of its own, loading the document
+// the program ran from a loopback server; each round is a new load of it.
+async function engineSide(documentText) {
+  if (!existsSync(MINIBROWSER)) throw new Error(`no ${MINIBROWSER}`)
+  const { desktop } = await import('../tests/desktop/harness.mjs')
+  let served = ''
+  const server = createServer((req, res) => {
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' }).end(served)
+  })
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok))
+  const base = `http://127.0.0.1:${server.address().port}/page.html`
+  const d = await desktop({ whiteRoot: true })
+  const close = async () => {
+    await d.close()
+    await new Promise((ok) => server.close(ok))
+  }
+  try {
+    const s = await d.webdriver({ program: MINIBROWSER })
+    let serial = 0
+    const load = async () => {
+      await s.cmd('POST', '/url', { url: `${base}?round=${++serial}` })
+      return timesOf(await until(() => s.execute('return window.qpBenchLoaded || null'), 'MiniBrowser to load the page', 120000))
+    }
+    return {
+      name: 'MiniBrowser',
+      async setUp() {
+        served = await documentText()
+        if (!served) throw new Error('no document from the program')
+        await load()
+      },
+      round: load,
+      close,
+    }
+  } catch (e) {
+    await close()
+    throw e
+  }
+}
+
 const baseline = process.env.QP_BENCH_BASELINE
-const sides = (
-  await Promise.all([
-    attempt('program', () => programSide()),
-    baseline && attempt('baseline', () => programSide('baseline', baseline)),
-    attempt('Chromium', browserSide),
-  ])
-).filter(Boolean)
-const results = Object.fromEntries(sides.map((side) => [side.name, []]))
+const opened = await Promise.all([
+  attempt('program', () => programSide('program')),
+  attempt('relaxed', () => programSide('relaxed', { relaxed: true })),
+  baseline && attempt('baseline', () => programSide('baseline', { program: baseline })),
+  attempt('Chromium', browserSide),
+])
+const strict = opened[0]
+const engine = strict && (await attempt('MiniBrowser', () => engineSide(() => strict.html())))
+const sides = [...opened, engine].filter(Boolean)
+
+const pairedMedian = (a, b, f) => median(a.map((r, i) => b[i] && f(b[i]) > 0 ? f(r) / f(b[i]) : null))
+const startToLoad = (r) => r.load - r.start
+const startToFrame = (r) => r.painted - r.start
+const keyToLoad = (r) => r.load - r.key
+
 try {
-  // A first round for each, not counted: the engines' caches and the editor's first edit after the set-up.
-  for (let i = 0; i <= rounds; i++) {
+  for (const lines of SIZES) {
+    const results = Object.fromEntries(sides.map((side) => [side.name, []]))
+    const ready = []
     for (const side of sides) {
-      await sleep(QUIET_MS)
       try {
-        const r = await side.round()
-        if (i > 0) results[side.name].push(r)
+        await side.setUp(lines)
+        ready.push(side)
       } catch (e) {
-        console.log(`  ${side.name}: a round failed (${e.message})`)
+        console.log(`  ${side.name}: not measured at ${lines} lines (${e.message})`)
       }
     }
+    // A first round for each, not counted: the engines' caches and the editor's first edit after the set-up.
+    for (let i = 0; i <= rounds; i++) {
+      for (const side of ready) {
+        await sleep(QUIET_MS)
+        try {
+          const r = await side.round()
+          if (i > 0) results[side.name].push(r)
+        } catch (e) {
+          console.log(`  ${side.name}: a round failed (${e.message})`)
+        }
+      }
+    }
+    report(lines, results)
   }
 } finally {
   for (const side of sides) await side.close().catch(() => {})
 }
 
-console.log(`keystroke to preview, ${LINES}-line HTML pane, ${rounds} interleaved rounds (${loadLine()})`)
-const totals = {}
-for (const [name, rs] of Object.entries(results)) {
-  const total = rs.map((r) => r.load - r.key)
-  totals[name] = median(total)
-  console.log(
-    `  ${name.padEnd(9)} key to load ${spread(total)}; beyond the designed ${DESIGNED_DELAY_MS} ms: ${ms(totals[name] === null ? null : totals[name] - DESIGNED_DELAY_MS)}`,
-  )
-  const part = (f) => ms(median(rs.map(f).filter((v) => Number.isFinite(v))))
-  console.log(
-    `  ${''.padEnd(9)} key to hand-over ${part((r) => r.handed - r.key)}, hand-over to document start ${part((r) => r.start - r.handed)}, ` +
-      `start to load ${part((r) => r.load - r.start)}` +
-      (rs.some((r) => r.sent) ? `; X key sent to keydown ${part((r) => r.key - r.sent)}` : ''),
-  )
-}
-if (totals.program !== undefined && totals.baseline !== undefined) {
-  const pairs = results.program.map((r, i) => results.baseline[i] && (r.load - r.key) / (results.baseline[i].load - results.baseline[i].key)).filter(Boolean)
-  console.log(`  program / baseline: key to load ${ratio(totals.program, totals.baseline)} (by round: median ${median(pairs)?.toFixed(2) ?? 'n/a'})`)
-}
-if (totals.program !== undefined && totals.Chromium !== undefined) {
-  const beyond = (n) => (n === null ? null : n - DESIGNED_DELAY_MS)
-  const pairs = results.program.map((r, i) => results.Chromium[i] && (r.load - r.key) / (results.Chromium[i].load - results.Chromium[i].key)).filter(Boolean)
-  console.log(
-    `  program / Chromium: key to load ${ratio(totals.program, totals.Chromium)} (by round: median ${median(pairs)?.toFixed(2) ?? 'n/a'}), ` +
-      `beyond the designed delay ${ratio(beyond(totals.program), beyond(totals.Chromium))}`,
-  )
+function report(lines, results) {
+  console.log(`keystroke to preview, ${lines.toLocaleString('en')}-line HTML pane, ${rounds} interleaved rounds (${loadLine()})`)
+  const part = (rs, f) => ms(median(rs.map(f)))
+  for (const [name, rs] of Object.entries(results)) {
+    if (!rs.length) continue
+    const own = `first script to load ${part(rs, startToLoad)}, load to first frame ${part(rs, (r) => r.painted - r.load)}`
+    if (rs[0].key === undefined) {
+      console.log(`  ${name.padEnd(11)} (the page alone) ${own}`)
+      continue
+    }
+    const total = median(rs.map(keyToLoad))
+    console.log(`  ${name.padEnd(11)} key to load ${ms(total)} (${ms(total - DESIGNED_DELAY_MS)} beyond the designed ${DESIGNED_DELAY_MS}); ${own}`)
+    console.log(
+      `  ${''.padEnd(11)} key to hand-over ${part(rs, (r) => r.handed - r.key)}, hand-over to first script ${part(rs, (r) => r.start - r.handed)}` +
+        (rs.some((r) => r.sent) ? `; X key sent to keydown ${part(rs, (r) => r.key - r.sent)}` : ''),
+    )
+  }
+  const own = results.MiniBrowser ?? []
+  for (const name of ['program', 'relaxed', 'baseline']) {
+    const rs = results[name] ?? []
+    if (!rs.length) continue
+    const figures = []
+    if (own.length) {
+      figures.push(`first script to load / MiniBrowser's ${pairedMedian(rs, own, startToLoad)?.toFixed(2) ?? 'n/a'}`)
+      figures.push(`to first frame ${pairedMedian(rs, own, startToFrame)?.toFixed(2) ?? 'n/a'}`)
+    }
+    if (results.Chromium?.length) figures.push(`key to load / Chromium's ${pairedMedian(rs, results.Chromium, keyToLoad)?.toFixed(2) ?? 'n/a'}`)
+    if (name === 'baseline') figures.push(`key to load / program's ${ratio(median(rs.map(keyToLoad)), median((results.program ?? []).map(keyToLoad)))}`)
+    if (figures.length) console.log(`  ${name.padEnd(11)} by round: ${figures.join(', ')}`)
+  }
 }

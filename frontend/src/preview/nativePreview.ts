@@ -47,11 +47,12 @@ export function startNativePreview(): Promise<void> {
   return started
 }
 
-// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named. A
-// text typed on may be sent ahead at each pause and never run; past this size, sending it in vain would cost
-// the typing more than it saves, so it goes with its load.
+// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named, so
+// not even a large one crosses two processes after its delay. A text typed on may be sent ahead at each pause
+// and never run; past this size (several megabytes), sending it in vain would cost the typing more than it
+// saves, so it goes with its load.
 let ahead: { html: string; sandbox: string } | null = null
-export const AHEAD_LIMIT = 512 * 1024
+export const AHEAD_LIMIT = 4 * 1024 * 1024
 
 function prepare(html: string, sandbox: string) {
   if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return

@@ -170,13 +170,26 @@
     entry.frame.contentWindow.postMessage(entry.sent ? { run: entry.run } : { text: entry.text, run: entry.run }, '*');
     entry.sent = true;
   }
-  // The frame of the current document shows, and the replaced ones go.
-  function showFrame() {
+  // The frame of the current document shows, and the replaced ones go. Once they are out of sight the new
+  // document paints before they are taken out of the page: taking a large page down holds this page's thread
+  // for a while. Those replaced by a document of the preview's own origin go at once, as it shows from the start.
+  function showFrame(atOnce) {
     clearTimeout(hold);
     hold = 0;
     if (frame) frame.style.cssText = '';
-    for (var i = 0; i < retiring.length; i++) retiring[i].remove();
+    var gone = retiring;
     retiring = [];
+    var drop = function () {
+      for (var i = 0; i < gone.length; i++) gone[i].remove();
+      gone = [];
+    };
+    if (atOnce || !gone.length) return drop();
+    for (var i = 0; i < gone.length; i++) gone[i].style.cssText = HIDDEN;
+    requestAnimationFrame(function () {
+      setTimeout(drop, 0);
+    });
+    // A view that does not paint for now still lets them go.
+    setTimeout(drop, HOLD_MS);
   }
   // A loader is ready: at first, and again when the page in it reloads (which runs the same document again).
   window.addEventListener('message', function (e) {
@@ -213,10 +226,10 @@
     if (frame) retiring.push(frame);
     frame = null;
     shown = null;
-    if (!source) return showFrame();
+    if (!source) return showFrame(true);
     if (source.url) {
       frame = newFrame(sandbox, source.url, false);
-      return showFrame();
+      return showFrame(true);
     }
     var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
     if (source.ahead && !usable) return post({ type: 'resend' });
