@@ -44,11 +44,6 @@ file(GLOB_RECURSE QP_FRONTEND_SOURCES CONFIGURE_DEPENDS
 list(FILTER QP_FRONTEND_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 list(APPEND QP_FRONTEND_SOURCES ${QP_FRONTEND}/index.html ${QP_FRONTEND}/.env ${QP_FRONTEND}/vite.config.ts ${QP_FRONTEND}/package.json
   ${QP_FRONTEND}/package-lock.json ${QP_FRONTEND}/tsconfig.json)
-foreach(extra icon.png favicon.svg icons.svg)
-  if(EXISTS ${QP_FRONTEND}/${extra})
-    list(APPEND QP_FRONTEND_SOURCES ${QP_FRONTEND}/${extra})
-  endif()
-endforeach()
 
 # The packer runs on the build machine.
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
