@@ -58,14 +58,33 @@ qp_packed_front_end(quillpane_assets ${QP_FRONTEND} ${QP_FRONTEND_DIST} ${QP_GEN
 target_link_libraries(unit_tests PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_assets>")
 target_compile_definitions(unit_tests PRIVATE QP_FRONTEND_DIST="${QP_FRONTEND_DIST}")
 
+# Text files compiled into the shell as string constants of `namespace` in the generated `header`; each
+# further argument pair is a constant's name and its file. Written at build time: an edit of a file rebuilds.
+function(qp_embedded_text header namespace)
+  set(files "")
+  set(inputs "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    list(APPEND files "${name}=${path}")
+    list(APPEND inputs ${path})
+  endwhile()
+  list(JOIN files "|" files)
+  list(JOIN inputs " " shown)
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${header} -DNAMESPACE=${namespace} -DFILES=${files}
+      -P ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+    COMMENT "Embedding ${shown}"
+    VERBATIM)
+endfunction()
+
 # The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in.
 set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
-file(READ ${QP_PREVIEW_PAGE}/host.html QP_PREVIEW_HOST_HTML)
-file(READ ${QP_PREVIEW_PAGE}/bridge.js QP_PREVIEW_BRIDGE_JS)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QP_PREVIEW_PAGE}/host.html ${QP_PREVIEW_PAGE}/bridge.js)
-configure_file(${QP_PREVIEW_PAGE}/preview_page.hpp.in ${QP_GENERATED}/preview_page.hpp @ONLY)
+qp_embedded_text(${QP_GENERATED}/preview_page.hpp shell::gtk::preview_page
+  host_html ${QP_PREVIEW_PAGE}/host.html bridge_js ${QP_PREVIEW_PAGE}/bridge.js)
 file(GLOB QP_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
-add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES})
+add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES} ${QP_GENERATED}/preview_page.hpp)
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 
 # The program users run (`make run`, the package): no test switch, no automation.
