@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "shell/glob.hpp"
 
 namespace config {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "context.hpp"
 #include "shell/app.hpp"
 #include "shell/plugin.hpp"
+
+namespace config {
+struct Context;  // context.hpp: what the application is, which the shell is built around
+}
 
 namespace shell {
 

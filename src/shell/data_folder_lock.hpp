@@ -12,7 +12,7 @@
 
 #include <gio/gio.h>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "shell/file_read.hpp"
 
 namespace shell {

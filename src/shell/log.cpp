@@ -73,6 +73,7 @@ std::shared_ptr<spdlog::logger> target(std::string_view name) {
 
 }  // namespace shell::log
 
+#include "context.hpp"
 #include "shell/services.hpp"
 
 namespace shell::services {

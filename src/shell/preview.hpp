@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "shell/preview_protocol.hpp"
 
 namespace shell::preview {

@@ -12,7 +12,7 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 
 namespace shell::gtk {
 

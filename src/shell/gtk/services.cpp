@@ -10,6 +10,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "context.hpp"
 #include "permissions.hpp"
 #include "shell/args.hpp"
 #include "shell/fs_scope.hpp"
