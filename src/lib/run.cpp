@@ -81,7 +81,7 @@ shell::Status setup_app(shell::App& app) {
     auto menu = menu::desktop::build_menu(app);
     if (!menu) return shell::fail(menu.error());
     if (auto installed = app.set_menu(*menu); !installed) return installed;
-    app.on_menu_event(&forward_menu_event);
+    app.on_menu_event(&menu::desktop::handle_menu_event);
 
     auto args = app.args();
     std::span<const std::string> after_name(args);
