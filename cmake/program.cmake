@@ -55,7 +55,7 @@ set(QP_GENERATED ${CMAKE_BINARY_DIR}/generated)
 qp_packed_front_end(quillpane_assets ${QP_FRONTEND} ${QP_FRONTEND_DIST} ${QP_GENERATED})
 
 # Unit tests check the real table against the build output it came from.
-target_link_libraries(unit_tests PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_assets>")
+target_link_libraries(unit_tests PRIVATE quillpane_assets)
 target_compile_definitions(unit_tests PRIVATE QP_FRONTEND_DIST="${QP_FRONTEND_DIST}")
 
 # Text files compiled into the shell as string constants of `namespace` in the generated `header`; each
@@ -88,8 +88,8 @@ add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES} ${QP_GENERATED}/preview_p
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 
 # The program users run (`make run`, the package): no test switch, no automation.
-# The core's start-up calls into the shell and the table, which build on the core: link them as one group.
-set(QP_PROGRAM_LIBRARIES "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets>")
+# Its main hands the shell and the table, which build on the core, to the core's start-up.
+set(QP_PROGRAM_LIBRARIES quillpane_shell quillpane_assets)
 add_executable(quillpane src/main.cpp)
 target_link_libraries(quillpane PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version)
 # Debian's hardening: the whole relocation table read-only once the program has started.
@@ -119,5 +119,5 @@ if(QP_UPDATE_TEST_VERSION)
   set_target_properties(quillpane_assets_next quillpane_version_next PROPERTIES EXCLUDE_FROM_ALL TRUE)
   add_executable(quillpane-test-next EXCLUDE_FROM_ALL $<TARGET_OBJECTS:quillpane_test_main>)
   target_link_libraries(quillpane-test-next PRIVATE
-    "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets_next>" quillpane_version_next PkgConfig::WEBKIT)
+    quillpane_shell quillpane_assets_next quillpane_version_next PkgConfig::WEBKIT)
 endif()

@@ -46,7 +46,8 @@ public:
     virtual Result<std::unique_ptr<Application>> build(config::Context context) = 0;
 };
 
-// The GTK/WebKit shell with its defaults.
+// The GTK/WebKit shell with its platform services registered (services.hpp: file system, dialog, logging, opener,
+// clipboard, started in that order and before the application's own).
 std::unique_ptr<Builder> default_builder();
 
 }  // namespace shell

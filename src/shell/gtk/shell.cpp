@@ -37,6 +37,7 @@
 #include "shell/gtk/preview_service.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/log.hpp"
+#include "shell/services.hpp"
 #include "shell/task_runtime.hpp"
 #include "util/json.hpp"
 
@@ -1069,5 +1070,13 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
 }  // namespace shell::gtk
 
 namespace shell {
-std::unique_ptr<Builder> default_builder() { return std::make_unique<gtk::ShellBuilder>(); }
+std::unique_ptr<Builder> default_builder() {
+    auto builder = std::make_unique<gtk::ShellBuilder>();
+    builder->service(services::file_system())
+        .service(services::dialog())
+        .service(services::logging())
+        .service(services::opener())
+        .service(services::clipboard());
+    return builder;
+}
 }  // namespace shell
