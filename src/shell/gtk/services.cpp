@@ -15,6 +15,7 @@
 #include "shell/args.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/fs_service.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/opener_service.hpp"
 
 namespace shell::services {
@@ -65,14 +66,9 @@ gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* pa
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
     if (!context || !data) return TRUE;
     std::vector<std::string> paths;
-    if (gchar** uris = gtk_selection_data_get_uris(data)) {
-        for (gchar** u = uris; *u; ++u)
-            if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-                paths.emplace_back(path);
-                g_free(path);
-            }
-        g_strfreev(uris);
-    }
+    if (GStrv uris{gtk_selection_data_get_uris(data)})
+        for (gchar** u = uris.get(); *u; ++u)
+            if (GChars path{g_filename_from_uri(*u, nullptr, nullptr)}) paths.emplace_back(path.get());
     auto& watch = *static_cast<DropWatch*>(self);
     watch.track(context);
     if (watch.dropped.contains(context))
@@ -98,7 +94,8 @@ void watch_drops(App& app, FsScope& scope) {
     app.states().manage<DropWatch>();
     DropWatch& watch = app.state<DropWatch>();
     watch.scope = &scope;
-    g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+    // The widget class's signals exist once the class does.
+    GOwned<void, g_type_class_unref> widget_class(g_type_class_ref(GTK_TYPE_WIDGET));
     g_signal_add_emission_hook(g_signal_lookup("drag-data-received", GTK_TYPE_WIDGET), 0, on_drag_data_received,
                                &watch, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, on_drag_drop, &watch, nullptr);
@@ -143,18 +140,17 @@ struct PendingDialog {
     bool save;
 };
 
+void free_names(GSList* names) { g_slist_free_full(names, g_free); }
+
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+    GPtr<GtkNativeDialog> owned(dialog);  // made for this answer
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     Json result = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* names = gtk_file_chooser_get_filenames(chooser);
+        GOwned<GSList, free_names> names(gtk_file_chooser_get_filenames(chooser));
         std::vector<std::string> paths;
-        for (GSList* l = names; l; l = l->next) {
-            paths.emplace_back(static_cast<char*>(l->data));
-            g_free(l->data);
-        }
-        g_slist_free(names);
+        for (GSList* l = names.get(); l; l = l->next) paths.emplace_back(static_cast<char*>(l->data));
         for (const auto& p : paths) pending->scope->allow_file(p);
         if (pending->multiple)
             result = paths;
@@ -163,7 +159,6 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
     pending->reply->resolve(result);
     gtk_native_dialog_destroy(dialog);
-    g_object_unref(dialog);
 }
 
 class DialogService final : public Plugin {

@@ -31,6 +31,7 @@
 #include "shell/channel.hpp"
 #include "shell/csp.hpp"
 #include "shell/data_folder_lock.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/page_title.hpp"
@@ -50,20 +51,6 @@ constexpr const char* channel_name = "quillpane";
 constexpr const char* bridge_world = "quillpane-bridge";
 constexpr const char* request_event = "quillpane-invoke";
 constexpr const char* reply_event = "quillpane-reply";
-
-template <class T>
-struct Unref {
-    void operator()(T* p) const {
-        if (p) g_object_unref(p);
-    }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, Unref<T>>;
-
-struct GFree {
-    void operator()(void* p) const { g_free(p); }
-};
-using GString_ = std::unique_ptr<char, GFree>;
 
 // The page world's global. invoke() hands the call to the isolated bridge through a DOM event and waits for
 // the bridge's answering event; the page sets __deliver to receive broadcasts. Both events carry the call's id,
@@ -673,7 +660,7 @@ gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value
         call->reply->reject("The command channel is open only to the application's own page.");
         return TRUE;
     }
-    GString_ text(jsc_value_to_string(value));
+    GChars text(jsc_value_to_string(value));
     auto parsed = util::parse_json(text.get());
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         call->reply->reject("invalid command message");
