@@ -40,6 +40,7 @@
 #include "shell/log.hpp"
 #include "shell/services.hpp"
 #include "shell/task_runtime.hpp"
+#include "shell/xdg.hpp"
 #include "util/json.hpp"
 
 namespace shell::gtk {
@@ -130,18 +131,6 @@ bool session_bus_configured() {
         return g_file_test(bus.c_str(), G_FILE_TEST_EXISTS);
     }
     return false;
-}
-
-std::string data_home() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share";
-    return g_get_user_data_dir();
-}
-
-std::string cache_home() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return xdg;
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.cache";
-    return g_get_user_cache_dir();
 }
 
 // A later copy waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
@@ -422,7 +411,7 @@ ShellWindow* ShellApp::window_of_view(WebKitWebView* view) {
 }
 
 std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
-    std::string folder = data_home() + "/" + context_.config.identifier;
+    std::string folder = xdg::data_home() + "/" + context_.config.identifier;
     g_mkdir_with_parents(folder.c_str(), 0700);
     PreviewView::Hooks hooks;
     std::string label = window.label();
@@ -455,8 +444,8 @@ void ShellApp::deliver_to(ShellWindow& window, const std::string& event, const J
 }
 
 void ShellApp::create_web_context() {
-    std::string base = data_home() + "/" + context_.config.identifier + "/webkit";
-    std::string cache = cache_home() + "/" + context_.config.identifier + "/webkit";
+    std::string base = xdg::data_home() + "/" + context_.config.identifier + "/webkit";
+    std::string cache = xdg::cache_home() + "/" + context_.config.identifier + "/webkit";
     GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr));
     // A page that allocates without end is ended once it passes the limit, before it drags the desktop into
@@ -826,7 +815,7 @@ std::optional<int> ShellApp::hold_data_folder() {
         working_dir = cwd;
         g_free(cwd);
     }
-    std::string folder = data_home() + "/" + context_.config.identifier;
+    std::string folder = xdg::data_home() + "/" + context_.config.identifier;
     auto claim = claim_data_folder(folder, HandOver{args_, working_dir}, hand_over_patience);
     if (!claim) {
         std::fprintf(stderr, "%s\n", claim.error().c_str());
@@ -839,8 +828,7 @@ std::optional<int> ShellApp::hold_data_folder() {
     }
     folder_lock_ = std::move(claim->lock);
     // The user's runtime folder holds the socket; without one, the user's cache folder serves.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string sockets = (runtime && *runtime == '/' ? std::string(runtime) : cache_home()) + "/" + context_.config.identifier;
+    std::string sockets = xdg::runtime_dir_or_cache() + "/" + context_.config.identifier;
     auto served = folder_lock_->serve(sockets, [this](HandOver hand_over) {
         if (second_instance) second_instance(*this, std::move(hand_over.args), std::move(hand_over.working_dir));
     });
