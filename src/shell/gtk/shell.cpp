@@ -37,6 +37,7 @@
 #include "shell/gtk/page_title.hpp"
 #include "shell/gtk/preview_service.hpp"
 #include "shell/gtk/preview_view.hpp"
+#include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
 #include "shell/services.hpp"
 #include "shell/task_runtime.hpp"
@@ -47,7 +48,6 @@ namespace shell::gtk {
 
 namespace {
 
-constexpr const char* log_target = "app_lib::shell";
 constexpr const char* channel_name = "quillpane";
 constexpr const char* bridge_world = "quillpane-bridge";
 constexpr const char* request_event = "quillpane-invoke";
@@ -136,135 +136,6 @@ bool session_bus_configured() {
 // A later copy waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
 constexpr std::chrono::seconds hand_over_patience{25};
 
-class ShellApp;
-
-class ShellWindow final : public Window {
-public:
-    ShellWindow(ShellApp& app, std::string label, std::uint64_t id) : app_(app), label_(std::move(label)), id_(id) {}
-    std::string label() const override { return label_; }
-    void show() override { gtk_widget_show(window); }
-    void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
-    void set_focus() override { gtk_window_present(GTK_WINDOW(window)); }
-    void center() override;
-    void show_message(std::string_view text, std::string_view detail) override;
-    Status close() override;
-
-    std::uint64_t id() const { return id_; }
-
-    GtkWidget* window = nullptr;
-    GtkWidget* box = nullptr;
-    GtkWidget* overlay = nullptr;  // the app view, with the preview's view over it
-    WebKitWebView* view = nullptr;
-    std::unique_ptr<PreviewView> preview;
-    GtkAccelGroup* accel_group = nullptr;
-    GtkWidget* menu_bar = nullptr;
-
-private:
-    ShellApp& app_;
-    std::string label_;
-    std::uint64_t id_;
-};
-
-class ShellReply;
-
-class ShellApp final : public App {
-public:
-    ShellApp(std::unique_ptr<StateRegistry> states, config::Context context, std::vector<std::string> args)
-        : states_(std::move(states)), context_(std::move(context)), args_(std::move(args)), runtime_(4), network_runtime_(3) {}
-
-    // --- App
-    Window* get_window(std::string_view label) override {
-        auto it = windows_.find(label);
-        return it == windows_.end() ? nullptr : it->second.get();
-    }
-    std::size_t webview_count() const override { return windows_.size(); }
-    Status emit(std::string_view event, const Json& payload) override;
-    void exit(int code) override {
-        post([this, code] { request_exit(code, false); });
-    }
-    void restart() override {
-        post([this] { request_exit(std::nullopt, true); });
-    }
-    void post(std::function<void()> job) override;
-    void spawn(std::function<void()> job) override { runtime_.spawn(std::move(job)); }
-    void spawn_network(std::function<void()> job) override { network_runtime_.spawn(std::move(job)); }
-    std::vector<std::string> args() const override { return args_; }
-    StateRegistry& states() override { return *states_; }
-    Status set_menu(const Menu& menu) override;
-    void on_menu_event(std::function<void(App&, const std::string& id)> listener) override {
-        menu_listener_ = std::move(listener);
-    }
-
-    bool accepting() const { return accepting_.load(); }
-    const config::Context& context() const { return context_; }
-
-    // --- wiring from the builder
-    SecondInstanceCallback second_instance;
-    AppWindowEventHandler window_event_handler;
-    SetupHook setup_hook;
-    CommandRouter router;
-
-    int run(RunEventHandler on_run_event);
-
-private:
-    friend class ShellWindow;
-
-    static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-    static void on_destroy(GtkWidget* widget, gpointer self);
-    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void serve_app(WebKitURISchemeRequest* request, gpointer self);
-    static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
-
-    void start();
-    // One copy per data folder, with or without a session bus: the exit status when this copy must not start
-    // (it handed its files to the copy that holds the folder, or cannot), none when it goes on.
-    std::optional<int> hold_data_folder();
-    // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
-    // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
-    bool automation_controlled() const { return automation_ != nullptr; }
-    void create_web_context();
-    ShellWindow& create_window(const config::WindowConfig& config);
-    void raise_window_event(ShellWindow& window, WindowEvent& event) {
-        if (window_event_handler) window_event_handler(*this, window, event);
-    }
-    void request_exit(std::optional<int> code, bool restart);
-    void finish(int code, bool restart);
-    ShellWindow* window_of_view(WebKitWebView* view);
-    void attach_menu(ShellWindow& window);
-    std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
-    // Evaluates one broadcast in a window's page; `delivered` runs when the page has run it (or has no listener).
-    void deliver_to(ShellWindow& window, const std::string& event, const Json& payload, std::function<void()> delivered);
-    static void open_external(const std::string& uri);
-
-    std::unique_ptr<StateRegistry> states_;
-    config::Context context_;
-    std::vector<std::string> args_;
-    TaskRuntime runtime_;
-    // An update install and the one live check, and a check that a newer one ended while it lets go.
-    TaskRuntime network_runtime_;
-    GtkApplication* gapp_ = nullptr;
-    GDBusConnection* bus_ = nullptr;
-    std::unique_ptr<DataFolderLock> folder_lock_;
-    WebKitWebContext* web_context_ = nullptr;
-    // Only the test program sets these: the automation and the view a WebDriver session drives.
-    Automation* automation_ = nullptr;
-    WebKitWebView* automation_view_ = nullptr;
-    RunEventHandler run_handler_;
-    std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
-    std::uint64_t next_window_id_ = 1;
-    std::optional<Menu> menu_;
-    std::function<void(App&, const std::string&)> menu_listener_;
-    std::atomic<bool> accepting_{true};
-    bool started_ = false;
-    bool finishing_ = false;
-    bool restart_ = false;
-    int exit_code_ = 0;
-};
-
 // One page call's reply: resolves or rejects the page's promise on the event loop, once.
 class ShellReply final : public Reply {
 public:
@@ -303,6 +174,9 @@ private:
     JSCContext* context_;
     std::atomic<bool> answered_{false};
 };
+
+}  // namespace
+
 
 void ShellWindow::center() {
     GdkDisplay* display = gtk_widget_get_display(window);
@@ -970,6 +844,8 @@ int ShellApp::run(RunEventHandler on_run_event) {
     }
     return exit_code_;
 }
+
+namespace {
 
 class ShellBuilder final : public Builder {
 public:
