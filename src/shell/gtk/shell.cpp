@@ -387,20 +387,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     w.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w.window), w.box);
 
-    GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    auto page = page_world_script(), bridge = bridge_world_script();
-    WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    WebKitUserScript* bridge_script =
-        webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), page_script);
-    webkit_user_content_manager_add_script(content.get(), bridge_script);
-    webkit_user_script_unref(page_script);
-    webkit_user_script_unref(bridge_script);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
-    g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
-                     G_CALLBACK(&ShellApp::on_message), this);
+    GPtr<WebKitUserContentManager> content = create_channel_content();
 
     bool automated = automation_controlled() && !automation_view_;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
@@ -465,6 +452,24 @@ gboolean ShellApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
             return event.close_prevented ? TRUE : FALSE;
         }
     return FALSE;
+}
+
+GPtr<WebKitUserContentManager> ShellApp::create_channel_content() {
+    GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    auto page = page_world_script(), bridge = bridge_world_script();
+    WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* bridge_script =
+        webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content.get(), page_script);
+    webkit_user_content_manager_add_script(content.get(), bridge_script);
+    webkit_user_script_unref(page_script);
+    webkit_user_script_unref(bridge_script);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
+    g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
+                     G_CALLBACK(&ShellApp::on_message), this);
+    return content;
 }
 
 void ShellApp::on_destroy(GtkWidget* widget, gpointer self) {

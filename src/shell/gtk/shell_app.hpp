@@ -18,6 +18,7 @@
 #include "shell/builder.hpp"
 #include "shell/channel.hpp"
 #include "shell/data_folder_lock.hpp"
+#include "shell/glib_ptr.hpp"
 #include "shell/gtk/automation.hpp"
 #include "shell/gtk/preview_view.hpp"
 #include "shell/task_runtime.hpp"
@@ -117,6 +118,8 @@ private:
     bool automation_controlled() const { return automation_ != nullptr; }
     void create_web_context();
     ShellWindow& create_window(const config::WindowConfig& config);
+    // The app view's scripts and message handler: the command channel's page side.
+    GPtr<WebKitUserContentManager> create_channel_content();
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
         if (window_event_handler) window_event_handler(*this, window, event);
     }
