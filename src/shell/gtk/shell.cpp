@@ -58,32 +58,35 @@ void ShellApp::post(std::function<void()> job) {
 Status ShellApp::emit(std::string_view event, const Json& payload) {
     if (!valid_event_name(event)) return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
     if (!accepting_.load()) return fail("failed to send message to the webview");
-    std::string name(event);
-    Json copy = payload;
     // Broadcasts may come from any thread; the web views live on the loop.
-    post([this, name, copy] {
-        for (auto& [label, window] : windows_) {
-            auto ids = router.listeners.ids(window->id(), name);
-            if (ids.empty()) continue;  // nothing is kept for a later listener
-            auto script = delivery_script(ids, name, copy);
-            webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-        }
-    });
+    post([this, name = std::string(event), copy = payload] { broadcast(name, copy, [] {}); });
     return {};
 }
 
-void ShellApp::deliver_to(ShellWindow& window, const std::string& event, const Json& payload,
-                          std::function<void()> delivered) {
+void ShellApp::broadcast(std::string_view event, const Json& payload, std::function<void()> delivered) {
+    // A count for each page and one for this loop, so that `delivered` runs once, after the last page.
+    struct Waiting {
+        std::size_t pages;
+        std::function<void()> delivered;
+    };
+    auto waiting = std::make_shared<Waiting>(Waiting{windows_.size() + 1, std::move(delivered)});
+    auto one_done = [waiting] {
+        if (--waiting->pages == 0) waiting->delivered();
+    };
+    for (auto& [label, window] : windows_) deliver(*window, event, payload, one_done);
+    one_done();
+}
+
+void ShellApp::deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered) {
     auto ids = router.listeners.ids(window.id(), event);
-    if (ids.empty()) return delivered();
+    if (ids.empty()) return delivered();  // nothing is kept for a later listener
     auto script = delivery_script(ids, event, payload);
     webkit_web_view_evaluate_javascript(
         window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
             GError* error = nullptr;
-            if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error))
-                g_object_unref(value);
+            GPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
             g_clear_error(&error);
             (*done)();
         },
@@ -171,15 +174,8 @@ int ShellApp::run(RunEventHandler on_run_event) {
         static constexpr guint page_grace_ms = 1000;
         struct Wait {
             ShellApp* app;
-            int pages = 0;
             guint timeout = 0;
             bool finished = false;
-            void page_done() {
-                if (--pages > 0) return;
-                if (timeout) g_source_remove(timeout);
-                timeout = 0;
-                quit_once();
-            }
             // An answer can still come after the grace time ran out.
             void quit_once() {
                 if (finished) return;
@@ -189,25 +185,12 @@ int ShellApp::run(RunEventHandler on_run_event) {
         };
         auto* app = static_cast<ShellApp*>(self);
         auto wait = std::make_shared<Wait>(Wait{app});
-        for (auto& [label, window] : app->windows_) {
-            auto ids = app->router.listeners.ids(window->id(), event);
-            if (ids.empty()) continue;
-            ++wait->pages;
-            auto script = delivery_script(ids, event, nullptr);
-            webkit_web_view_evaluate_javascript(
-                window->view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                [](GObject* view, GAsyncResult* result, gpointer data) {
-                    std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
-                    if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, nullptr))
-                        g_object_unref(value);
-                    (*wait)->page_done();
-                },
-                new std::shared_ptr<Wait>(wait));
-        }
-        if (wait->pages == 0) {
-            app->finish(0, false);
-            return G_SOURCE_REMOVE;
-        }
+        app->broadcast(event, nullptr, [wait] {
+            if (wait->timeout) g_source_remove(wait->timeout);
+            wait->timeout = 0;
+            wait->quit_once();
+        });
+        if (wait->finished) return G_SOURCE_REMOVE;
         wait->timeout = g_timeout_add_full(
             G_PRIORITY_DEFAULT, page_grace_ms,
             [](gpointer data) -> gboolean {

@@ -128,8 +128,11 @@ private:
     ShellWindow* window_of_view(WebKitWebView* view);
     void attach_menu(ShellWindow& window);
     std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
-    // Evaluates one broadcast in a window's page; `delivered` runs when the page has run it (or has no listener).
-    void deliver_to(ShellWindow& window, const std::string& event, const Json& payload, std::function<void()> delivered);
+    // Runs an event's listeners in a window's page; `delivered` runs once the page has run them (at once when it
+    // has none).
+    void deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered);
+    // The same in every window's page; `delivered` runs once, when every page has.
+    void broadcast(std::string_view event, const Json& payload, std::function<void()> delivered);
     static void open_external(const std::string& uri);
 
     std::unique_ptr<StateRegistry> states_;

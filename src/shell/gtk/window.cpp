@@ -95,7 +95,7 @@ std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
     hooks.deliver = [this, label](std::string_view event, const Json& payload, std::function<void()> delivered) {
         auto* w = static_cast<ShellWindow*>(get_window(label));
         if (!w) return;
-        deliver_to(*w, std::string(event), payload, std::move(delivered));
+        deliver(*w, event, payload, std::move(delivered));
     };
     hooks.open_external = &ShellApp::open_external;
     hooks.marker_path = folder + "/preview-ended";
