@@ -4,7 +4,6 @@
 // Each window holds the app's web view and, laid over it, the preview's own web view (preview_view.hpp): the
 // user's page runs in a web process of its own and in an origin of its own, so it can neither reach the app
 // page, its storage or its channel, nor stall it. The app page places that view with "plugin:preview|…" calls.
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -24,19 +22,6 @@
 #include "shell/xdg.hpp"
 
 namespace shell::gtk {
-
-namespace {
-
-bool session_bus_configured() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        std::string bus = std::string(runtime) + "/bus";
-        return g_file_test(bus.c_str(), G_FILE_TEST_EXISTS);
-    }
-    return false;
-}
-
-}  // namespace
 
 struct PostedJob {
     ShellApp* app;
@@ -157,53 +142,12 @@ void ShellApp::start() {
 int ShellApp::run(RunEventHandler on_run_event) {
     run_handler_ = std::move(on_run_event);
     if (const hooks::TestHooks* test = hooks::installed()) automation_ = test->automation;
-    GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
-    if (!session_bus_configured()) {
-        // Without a session bus GLib would try to start one through X11 autolaunch; point it at nothing instead.
-        g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillpane-no-session-bus", TRUE);
-        flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
-    }
+    GApplicationFlags flags = instance_flags();
     // The application id names the windows (Wayland's app id, X11's WM_CLASS) as the desktop entry is named.
     g_set_prgname(context_.config.identifier.c_str());
     gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
-    // A termination signal (the session ends, Ctrl+C) is an orderly exit that nothing holds back. The page is
-    // told first and stores what it holds; the exit waits for its answer, but never longer than a second.
-    auto quit = +[](gpointer self) -> gboolean {
-        static constexpr const char* event = "quillpane:before-quit";
-        static constexpr guint page_grace_ms = 1000;
-        struct Wait {
-            ShellApp* app;
-            guint timeout = 0;
-            bool finished = false;
-            // An answer can still come after the grace time ran out.
-            void quit_once() {
-                if (finished) return;
-                finished = true;
-                app->finish(0, false);
-            }
-        };
-        auto* app = static_cast<ShellApp*>(self);
-        auto wait = std::make_shared<Wait>(Wait{app});
-        app->broadcast(event, nullptr, [wait] {
-            if (wait->timeout) g_source_remove(wait->timeout);
-            wait->timeout = 0;
-            wait->quit_once();
-        });
-        if (wait->finished) return G_SOURCE_REMOVE;
-        wait->timeout = g_timeout_add_full(
-            G_PRIORITY_DEFAULT, page_grace_ms,
-            [](gpointer data) -> gboolean {
-                auto& wait = *static_cast<std::shared_ptr<Wait>*>(data);
-                wait->timeout = 0;
-                wait->quit_once();
-                return G_SOURCE_REMOVE;
-            },
-            new std::shared_ptr<Wait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
-        return G_SOURCE_REMOVE;
-    };
-    g_unix_signal_add(SIGTERM, quit, this);
-    g_unix_signal_add(SIGINT, quit, this);
+    quit_on_termination_signals();
 
     std::vector<char*> argv;
     for (auto& a : args_) argv.push_back(a.data());
@@ -218,29 +162,7 @@ int ShellApp::run(RunEventHandler on_run_event) {
     if (web_context_) g_object_unref(web_context_);
     g_object_unref(gapp_);
     if (!primary) return status;  // a second launch: handed over, done
-    if (restart_) {
-        // The program file as it is now: after an update replaced it, /proc/self/exe still runs the old one
-        // (and an AppImage's points into its mount, which goes away with this process).
-        std::string file;
-        if (const char* appimage = std::getenv("APPIMAGE"); appimage && *appimage) {
-            file = appimage;
-        } else if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-            file = exe;
-            g_free(exe);
-            if (file.ends_with(" (deleted)")) file.resize(file.size() - std::string_view(" (deleted)").size());
-        }
-        if (file.empty()) file = "/proc/self/exe";
-        std::vector<char*> child{file.data()};
-        for (auto& a : args_) child.push_back(a.data());
-        child.push_back(nullptr);
-        GError* error = nullptr;
-        if (!g_spawn_async(nullptr, child.data(), nullptr, G_SPAWN_FILE_AND_ARGV_ZERO, nullptr, nullptr, nullptr, &error)) {
-            std::fprintf(stderr, "restart failed: %s\n", error->message);
-            g_error_free(error);
-            return 1;
-        }
-        return 0;
-    }
+    if (restart_) return start_again();
     return exit_code_;
 }
 

@@ -123,8 +123,14 @@ private:
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
         if (window_event_handler) window_event_handler(*this, window, event);
     }
+    // GApplication's flags: unique over the session bus when there is one.
+    static GApplicationFlags instance_flags();
     void request_exit(std::optional<int> code, bool restart);
+    void quit_on_termination_signals();
+    static gboolean on_termination_signal(gpointer self);
     void finish(int code, bool restart);
+    // After a restart: the program started again with the same arguments; the exit status of this process.
+    int start_again();
     ShellWindow* window_of_view(WebKitWebView* view);
     void attach_menu(ShellWindow& window);
     std::unique_ptr<PreviewView> create_preview(ShellWindow& window);

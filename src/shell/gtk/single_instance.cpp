@@ -1,6 +1,7 @@
 // One copy of the program at a time: a second launch's files reach the first copy, over D-Bus or through
 // the data folder's lock and socket.
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,7 +20,26 @@ namespace {
 // A later copy waits this long for the copy that holds its data folder (starting, ending or busy) to take its files.
 constexpr std::chrono::seconds hand_over_patience{25};
 
+bool session_bus_configured() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return true;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        std::string bus = std::string(runtime) + "/bus";
+        return g_file_test(bus.c_str(), G_FILE_TEST_EXISTS);
+    }
+    return false;
+}
+
 }  // namespace
+
+GApplicationFlags ShellApp::instance_flags() {
+    GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
+    if (!session_bus_configured()) {
+        // Without a session bus GLib would try to start one through X11 autolaunch; point it at nothing instead.
+        g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillpane-no-session-bus", TRUE);
+        flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+    }
+    return flags;
+}
 
 gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self) {
     auto* app = static_cast<ShellApp*>(self);
