@@ -43,7 +43,9 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
     std::string prefix = std::string(config::app_origin) + "/";
     // The app is served to the app's own views only: never to the preview or any view it might open.
-    bool app_view = app->window_of_view(webkit_uri_scheme_request_get_web_view(request)) != nullptr;
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    ShellWindow* window = app->window_of(view);
+    bool app_view = window && window->view == view;
     if (!app_view || !uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
     auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
     auto compressed = app->context_.assets.find(key);
@@ -92,8 +94,8 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
 void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<ShellApp*>(self);
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    for (auto& [label, window] : app->windows_)
-        if (window->preview && window->preview->view() == view) return window->preview->serve(request);
+    if (ShellWindow* window = app->window_of(view); window && window->preview->view() == view)
+        return window->preview->serve(request);
     respond(request, 404, "text/plain", "", nullptr);
 }
 

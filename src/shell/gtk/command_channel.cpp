@@ -117,7 +117,7 @@ private:
 
 }  // namespace
 
-GPtr<WebKitUserContentManager> ShellApp::create_channel_content() {
+GPtr<WebKitUserContentManager> ShellApp::create_channel_content(ShellWindow& window) {
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     auto page = page_world_script(), bridge = bridge_world_script();
     WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -131,25 +131,21 @@ GPtr<WebKitUserContentManager> ShellApp::create_channel_content() {
     webkit_user_script_unref(bridge_script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
     g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
-                     G_CALLBACK(&ShellApp::on_message), this);
+                     G_CALLBACK(&ShellApp::on_message), &window);
     return content;
 }
 
-gboolean ShellApp::on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply,
-                              gpointer self) {
-    auto* app = static_cast<ShellApp*>(self);
+gboolean ShellApp::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                              gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    ShellApp* app = &window->app();
     auto call = std::make_unique<CommandCall>();
     call->reply = std::make_shared<ShellReply>(*app, reply, jsc_value_get_context(value));
 
     // Only the app's own top-level page: the sending view must still show the app origin.
-    ShellWindow* window = nullptr;
-    std::string prefix = std::string(config::app_origin) + "/";
-    for (auto& [label, w] : app->windows_) {
-        if (webkit_web_view_get_user_content_manager(w->view) != manager) continue;
-        const char* uri = webkit_web_view_get_uri(w->view);
-        if (uri && std::string_view(uri).starts_with(prefix)) window = w.get();
-    }
-    if (!window || !jsc_value_is_string(value)) {
+    const char* uri = webkit_web_view_get_uri(window->view);
+    bool app_page = uri && std::string_view(uri).starts_with(std::string(config::app_origin) + "/");
+    if (!app_page || !jsc_value_is_string(value)) {
         call->reply->reject("The command channel is open only to the application's own page.");
         return TRUE;
     }

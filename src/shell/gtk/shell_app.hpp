@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -32,6 +33,7 @@ class ShellApp;
 class ShellWindow final : public Window {
 public:
     ShellWindow(ShellApp& app, std::string label, std::uint64_t id) : app_(app), label_(std::move(label)), id_(id) {}
+    ~ShellWindow() override;
     std::string label() const override { return label_; }
     void show() override { gtk_widget_show(window); }
     void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
@@ -41,11 +43,13 @@ public:
     Status close() override;
 
     std::uint64_t id() const { return id_; }
+    ShellApp& app() const { return app_; }
 
     GtkWidget* window = nullptr;
     GtkWidget* box = nullptr;
     GtkWidget* overlay = nullptr;  // the app view, with the preview's view over it
     WebKitWebView* view = nullptr;
+    GPtr<WebKitUserContentManager> content;  // the app view's: the command channel's scripts and handler
     std::unique_ptr<PreviewView> preview;
     GtkAccelGroup* accel_group = nullptr;
     GtkWidget* menu_bar = nullptr;
@@ -100,9 +104,10 @@ private:
     friend class ShellWindow;
 
     static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
-    static void on_destroy(GtkWidget* widget, gpointer self);
-    static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
+    // These take their window.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
+    static void on_destroy(GtkWidget*, gpointer window);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer window);
     static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer self);
     static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
@@ -118,8 +123,8 @@ private:
     bool automation_controlled() const { return automation_ != nullptr; }
     void create_web_context();
     ShellWindow& create_window(const config::WindowConfig& config);
-    // The app view's scripts and message handler: the command channel's page side.
-    GPtr<WebKitUserContentManager> create_channel_content();
+    // The app view's scripts and message handler: the command channel's page side, for `window`.
+    GPtr<WebKitUserContentManager> create_channel_content(ShellWindow& window);
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
         if (window_event_handler) window_event_handler(*this, window, event);
     }
@@ -131,7 +136,8 @@ private:
     void finish(int code, bool restart);
     // After a restart: the program started again with the same arguments; the exit status of this process.
     int start_again();
-    ShellWindow* window_of_view(WebKitWebView* view);
+    // The window that holds `view` (its app view or its preview's), or none.
+    ShellWindow* window_of(WebKitWebView* view) const;
     void attach_menu(ShellWindow& window);
     std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
     // Runs an event's listeners in a window's page; `delivered` runs once the page has run them (at once when it
@@ -156,6 +162,7 @@ private:
     WebKitWebView* automation_view_ = nullptr;
     RunEventHandler run_handler_;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
+    std::unordered_map<WebKitWebView*, ShellWindow*> windows_by_view_;
     std::uint64_t next_window_id_ = 1;
     std::optional<Menu> menu_;
     std::function<void(App&, const std::string&)> menu_listener_;

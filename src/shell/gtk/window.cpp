@@ -45,6 +45,11 @@ void ShellWindow::show_message(std::string_view text, std::string_view detail) {
     });
 }
 
+ShellWindow::~ShellWindow() {
+    // The view may outlive its window a little; its page then reaches no window.
+    if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+}
+
 Status ShellWindow::close() {
     if (!app_.accepting()) return fail("failed to send message to the webview");
     std::string label = label_;
@@ -81,10 +86,9 @@ void ShellApp::attach_menu(ShellWindow& window) {
     if (bar) window.menu_bar = *bar;
 }
 
-ShellWindow* ShellApp::window_of_view(WebKitWebView* view) {
-    for (auto& [label, window] : windows_)
-        if (window->view == view) return window.get();
-    return nullptr;
+ShellWindow* ShellApp::window_of(WebKitWebView* view) const {
+    auto it = windows_by_view_.find(view);
+    return it == windows_by_view_.end() ? nullptr : it->second;
 }
 
 std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
@@ -136,11 +140,11 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     w.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w.window), w.box);
 
-    GPtr<WebKitUserContentManager> content = create_channel_content();
+    w.content = create_channel_content(w);
 
     bool automated = automation_controlled() && !automation_view_;
     w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager",
-                                          content.get(), "is-controlled-by-automation", automated, nullptr));
+                                          w.content.get(), "is-controlled-by-automation", automated, nullptr));
     if (automated) automation_view_ = w.view;
     WebKitSettings* settings = webkit_web_view_get_settings(w.view);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -160,6 +164,8 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     std::string url = std::string(config::app_origin) + "/" + wc.url;
     webkit_web_view_load_uri(w.view, url.c_str());
     w.preview = create_preview(w);
+    windows_by_view_[w.view] = &w;
+    windows_by_view_[w.preview->view()] = &w;
     gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.preview->widget());
     g_signal_connect(w.overlay, "get-child-position",
                      G_CALLBACK(+[](GtkOverlay*, GtkWidget* child, GdkRectangle* out, gpointer data) -> gboolean {
@@ -184,36 +190,31 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                              gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(view)));
                          }),
                          nullptr);
-    g_signal_connect(w.window, "delete-event", G_CALLBACK(&ShellApp::on_delete), this);
-    g_signal_connect(w.window, "destroy", G_CALLBACK(&ShellApp::on_destroy), this);
+    g_signal_connect(w.window, "delete-event", G_CALLBACK(&ShellApp::on_delete), &w);
+    g_signal_connect(w.window, "destroy", G_CALLBACK(&ShellApp::on_destroy), &w);
 
     attach_menu(w);
     if (wc.visible) gtk_widget_show_all(w.window);
     return w;
 }
 
-gboolean ShellApp::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
-    auto* app = static_cast<ShellApp*>(self);
-    for (auto& [label, window] : app->windows_)
-        if (window->window == widget) {
-            WindowEvent event{WindowEvent::Kind::CloseRequested};
-            app->raise_window_event(*window, event);
-            return event.close_prevented ? TRUE : FALSE;
-        }
-    return FALSE;
+gboolean ShellApp::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    WindowEvent event{WindowEvent::Kind::CloseRequested};
+    window->app().raise_window_event(*window, event);
+    return event.close_prevented ? TRUE : FALSE;
 }
 
-void ShellApp::on_destroy(GtkWidget* widget, gpointer self) {
-    auto* app = static_cast<ShellApp*>(self);
-    for (auto it = app->windows_.begin(); it != app->windows_.end(); ++it) {
-        if (it->second->window != widget) continue;
-        WindowEvent event{WindowEvent::Kind::Destroyed};
-        app->raise_window_event(*it->second, event);
-        app->router.listeners.forget(it->second->id());
-        if (app->automation_view_ == it->second->view) app->automation_view_ = nullptr;
-        app->windows_.erase(it);
-        break;
-    }
+void ShellApp::on_destroy(GtkWidget*, gpointer data) {
+    auto* window = static_cast<ShellWindow*>(data);
+    ShellApp* app = &window->app();
+    WindowEvent event{WindowEvent::Kind::Destroyed};
+    app->raise_window_event(*window, event);
+    app->router.listeners.forget(window->id());
+    if (app->automation_view_ == window->view) app->automation_view_ = nullptr;
+    app->windows_by_view_.erase(window->view);
+    app->windows_by_view_.erase(window->preview->view());
+    app->windows_.erase(window->label());
     if (app->windows_.empty() && !app->finishing_) app->request_exit(std::nullopt, false);
 }
 
@@ -257,7 +258,7 @@ void ShellApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoin
     if (event != WEBKIT_LOAD_COMMITTED) return;
     auto* app = static_cast<ShellApp*>(self);
     // A new document has none of the old one's listeners, and shows no preview until it asks for one.
-    if (auto* window = app->window_of_view(view)) {
+    if (auto* window = app->window_of(view)) {
         app->router.listeners.forget(window->id());
         window->preview->reset();
     }
