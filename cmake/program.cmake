@@ -83,8 +83,12 @@ endfunction()
 set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
 qp_embedded_text(${QP_GENERATED}/preview_page.hpp shell::gtk::preview_page
   host_html ${QP_PREVIEW_PAGE}/host.html bridge_js ${QP_PREVIEW_PAGE}/bridge.js)
+# ... and the app page's two command-channel scripts.
+set(QP_CHANNEL_SCRIPTS ${CMAKE_SOURCE_DIR}/src/shell/gtk/channel)
+qp_embedded_text(${QP_GENERATED}/channel_scripts.hpp shell::gtk::channel_scripts
+  page_world_js ${QP_CHANNEL_SCRIPTS}/page_world.js bridge_world_js ${QP_CHANNEL_SCRIPTS}/bridge_world.js)
 file(GLOB QP_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
-add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES} ${QP_GENERATED}/preview_page.hpp)
+add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES} ${QP_GENERATED}/preview_page.hpp ${QP_GENERATED}/channel_scripts.hpp)
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 
 # The program users run (`make run`, the package): no test switch, no automation.

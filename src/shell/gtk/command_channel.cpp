@@ -1,11 +1,13 @@
-// The command channel of the app's page: the page world's invoke(), the bridge in an isolated world of the top
-// frame that alone may post to the host, and the host's side, which routes each call and answers it once.
+// The command channel of the app's page: the page world's invoke() and the bridge in an isolated world of the
+// top frame that alone may post to the host (channel/*.js), and the host's side, which routes each call and
+// answers it once.
 #include <atomic>
 #include <memory>
 #include <string>
 
 #include <webkit2/webkit2.h>
 
+#include "channel_scripts.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "util/json.hpp"
@@ -19,61 +21,13 @@ constexpr const char* bridge_world = "quillpane-bridge";
 constexpr const char* request_event = "quillpane-invoke";
 constexpr const char* reply_event = "quillpane-reply";
 
-// The page world's global. invoke() hands the call to the isolated bridge through a DOM event and waits for
-// the bridge's answering event; the page sets __deliver to receive broadcasts. Both events carry the call's id,
-// a line break and the JSON text that the host takes or gave: the bridge passes that text on as it is, so a
-// large argument or answer is serialised once, not again in each world.
-std::string page_world_script() {
-    return std::string(R"JS((function () {
-  if (window.__QUILLPANE__) return;
-  var pending = new Map();
-  var next = 1;
-  window.addEventListener(')JS") + reply_event + R"JS(', function (e) {
-    if (typeof e.detail !== 'string') return;
-    var cut = e.detail.indexOf('\n');
-    var id = Number(e.detail.slice(0, cut));
-    var waiting = cut > 0 && pending.get(id);
-    if (!waiting) return;
-    var reply;
-    try { reply = JSON.parse(e.detail.slice(cut + 1)); } catch (err) { return; }
-    pending.delete(id);
-    if (reply.ok) waiting.resolve(reply.value); else waiting.reject(reply.error);
-  });
-  var shell = {};
-  Object.defineProperty(shell, 'desktop', { value: true, enumerable: true });
-  Object.defineProperty(shell, 'invoke', { enumerable: true, value: function (cmd, args) {
-    return new Promise(function (resolve, reject) {
-      var id = next++;
-      var detail;
-      try { detail = id + '\n' + JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args }); }
-      catch (err) { reject(String(err && err.message || err)); return; }
-      pending.set(id, { resolve: resolve, reject: reject });
-      window.dispatchEvent(new CustomEvent(')JS" + request_event + R"JS(', { detail: detail }));
-    });
-  } });
-  Object.defineProperty(window, '__QUILLPANE__', { value: shell, enumerable: false, configurable: false, writable: false });
-})();)JS";
-}
-
-// Runs in an isolated world of the top frame only: the one place that can post to the message handler.
-std::string bridge_world_script() {
-    return std::string(R"JS((function () {
-  if (window.top !== window || location.protocol + '//' + location.host !== ')JS") +
-           std::string(config::app_origin) + R"JS(') return;
-  function answer(id, text) {
-    window.dispatchEvent(new CustomEvent(')JS" + reply_event + R"JS(', { detail: id + '\n' + text }));
-  }
-  window.addEventListener(')JS" + request_event + R"JS(', function (e) {
-    if (typeof e.detail !== 'string') return;
-    var cut = e.detail.indexOf('\n');
-    var id = Number(e.detail.slice(0, cut));
-    if (cut < 1 || !Number.isSafeInteger(id)) return;
-    // The host checks the call's text itself.
-    window.webkit.messageHandlers.)JS" + channel_name + R"JS(.postMessage(e.detail.slice(cut + 1))
-      .then(function (text) { answer(id, text); },
-            function (err) { answer(id, JSON.stringify({ ok: false, error: String(err && err.message || err) })); });
-  });
-})();)JS";
+// A script of the channel, called with the names both sides use.
+std::string channel_script(std::string_view source) {
+    Json names = {{"origin", config::app_origin},
+                  {"handler", channel_name},
+                  {"requestEvent", request_event},
+                  {"replyEvent", reply_event}};
+    return std::string(source) + "(" + names.dump() + ");\n";
 }
 
 // One page call's reply: resolves or rejects the page's promise on the event loop, once.
@@ -118,17 +72,16 @@ private:
 }  // namespace
 
 GPtr<WebKitUserContentManager> ShellApp::create_channel_content(ShellWindow& window) {
+    using UserScript = GOwned<WebKitUserScript, webkit_user_script_unref>;
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
-    auto page = page_world_script(), bridge = bridge_world_script();
-    WebKitUserScript* page_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    WebKitUserScript* bridge_script =
-        webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), page_script);
-    webkit_user_content_manager_add_script(content.get(), bridge_script);
-    webkit_user_script_unref(page_script);
-    webkit_user_script_unref(bridge_script);
+    auto page = channel_script(channel_scripts::page_world_js), bridge = channel_script(channel_scripts::bridge_world_js);
+    UserScript page_script(webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    UserScript bridge_script(webkit_user_script_new_for_world(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
+                                                              nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), page_script.get());
+    webkit_user_content_manager_add_script(content.get(), bridge_script.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
     g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
                      G_CALLBACK(&ShellApp::on_message), &window);
