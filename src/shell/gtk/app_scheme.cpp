@@ -10,30 +10,21 @@
 
 #include "shell/csp.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/gtk/scheme_response.hpp"
 #include "shell/gtk/shell_app.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
-             const std::string* policy) {
-    auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    gsize length = g_bytes_get_size(bytes);
-    g_bytes_unref(bytes);
-    GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(length)));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
-    std::string type(content_type);
-    webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type.c_str());
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(config::app_origin).c_str());
-    if (policy) soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+// The app's pages and assets are the app origin's, with the page's policy where there is one.
+void respond_app(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body,
+                 const std::string* policy) {
+    std::string type(content_type), origin(config::app_origin);
+    respond(request, status, type, std::move(body),
+            {{"Content-Type", type.c_str()},
+             {"Access-Control-Allow-Origin", origin.c_str()},
+             {"Content-Security-Policy", policy ? policy->c_str() : nullptr}});
 }
 
 }  // namespace
@@ -46,10 +37,11 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     ShellWindow* window = app->window_of(view);
     bool app_view = window && window->view == view;
-    if (!app_view || !uri || !std::string_view(uri).starts_with(prefix)) return respond(request, 404, "text/plain", "", nullptr);
+    if (!app_view || !uri || !std::string_view(uri).starts_with(prefix))
+        return respond_app(request, 404, "text/plain", "", nullptr);
     auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
     auto compressed = app->context_.assets.find(key);
-    if (!compressed) return respond(request, 404, "text/plain", "", nullptr);
+    if (!compressed) return respond_app(request, 404, "text/plain", "", nullptr);
     // Decoding takes a good part of a second for the largest scripts on a busy machine: it runs on a pool
     // thread, so that the loop meanwhile serves the other requests, the preview's view and the window. The
     // job holds copies and a view of the static asset data only, nothing that goes away with the app.
@@ -66,13 +58,13 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     job->compressed = *compressed;
     if (content_type_for(key) == "text/html")
         job->page.emplace(app->context_.config.security.csp, app->context_.assets.script_hashes_for(key));
-    GTask* task = g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
+    GPtr<GTask> task(g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
         auto* done = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
-        respond(WEBKIT_URI_SCHEME_REQUEST(source), done->status, done->type, std::move(done->body),
-                done->policy ? &*done->policy : nullptr);
-    }, nullptr);
-    g_task_set_task_data(task, job, [](gpointer data) { delete static_cast<Job*>(data); });
-    g_task_run_in_thread(task, [](GTask* task, gpointer, gpointer data, GCancellable*) {
+        respond_app(WEBKIT_URI_SCHEME_REQUEST(source), done->status, done->type, std::move(done->body),
+                    done->policy ? &*done->policy : nullptr);
+    }, nullptr));
+    g_task_set_task_data(task.get(), job, [](gpointer data) { delete static_cast<Job*>(data); });
+    g_task_run_in_thread(task.get(), [](GTask* task, gpointer, gpointer data, GCancellable*) {
         auto* job = static_cast<Job*>(data);
         if (auto plain = brotli_decompress(job->compressed)) {
             job->status = 200;
@@ -88,7 +80,6 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
         }
         g_task_return_boolean(task, TRUE);
     });
-    g_object_unref(task);
 }
 
 void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
@@ -96,7 +87,7 @@ void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     if (ShellWindow* window = app->window_of(view); window && window->preview->view() == view)
         return window->preview->serve(request);
-    respond(request, 404, "text/plain", "", nullptr);
+    respond_app(request, 404, "text/plain", "", nullptr);
 }
 
 }  // namespace shell::gtk

@@ -1,6 +1,7 @@
 #include "shell/gtk/preview_channel.hpp"
 
 #include "preview_page.hpp"
+#include "shell/gtk/scheme_response.hpp"
 #include "shell/preview.hpp"
 
 namespace shell::gtk {
@@ -24,22 +25,7 @@ void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std:
 }  // namespace
 
 void respond_preview(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body) {
-    auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
-    std::string type(content_type);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", preview_policy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    respond(request, status, content_type, std::move(body), {{"Content-Security-Policy", preview_policy}});
 }
 
 PreviewChannel::PreviewChannel(std::function<void(std::string_view)> receive)
