@@ -11,6 +11,7 @@
 #include <string>
 
 #include "preview_page.hpp"
+#include "shell/gtk/external_links.hpp"
 #include "shell/preview_protocol.hpp"
 #include "shell/log.hpp"
 
@@ -256,17 +257,16 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
-    bool outside = std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); });
+    bool outside = is_external_link(uri);
     bool followed = webkit_navigation_action_is_user_gesture(action) &&
                     (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     if (followed && outside) {
         // A link the user follows out of the page opens in the system's browser: one for each press the user
         // gave the preview, however many links the page follows in its handler.
-        if (self->press_spent_ != self->presses_ && self->hooks_.open_external) {
+        if (self->press_spent_ != self->presses_) {
             self->press_spent_ = self->presses_;
-            self->hooks_.open_external(uri);
+            open_external(uri);
         }
         webkit_policy_decision_ignore(decision);
         return TRUE;

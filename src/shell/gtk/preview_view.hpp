@@ -27,8 +27,6 @@ public:
     struct Hooks {
         // Hands an event to the app page's listeners; `delivered` runs once the page has taken it.
         std::function<void(std::string_view event, const Json& payload, std::function<void()> delivered)> deliver;
-        // Opens a followed link with the system's handler.
-        std::function<void(const std::string& uri)> open_external;
         // A file whose presence says that the last preview ended or hung (why, as its text).
         std::string marker_path;
     };

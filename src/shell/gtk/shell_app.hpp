@@ -145,7 +145,6 @@ private:
     void deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered);
     // The same in every window's page; `delivered` runs once, when every page has.
     void broadcast(std::string_view event, const Json& payload, std::function<void()> delivered);
-    static void open_external(const std::string& uri);
 
     std::unique_ptr<StateRegistry> states_;
     config::Context context_;

@@ -1,12 +1,12 @@
 // A window of the shell: the app's web view with the preview's view laid over it, its menu bar, its navigation
 // policy, and the window events of its close and end.
 #include <algorithm>
-#include <iterator>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "shell/glib_ptr.hpp"
+#include "shell/gtk/external_links.hpp"
 #include "shell/gtk/menu_bar.hpp"
 #include "shell/gtk/page_title.hpp"
 #include "shell/gtk/shell_app.hpp"
@@ -101,7 +101,6 @@ std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
         if (!w) return;
         deliver(*w, event, payload, std::move(delivered));
     };
-    hooks.open_external = &ShellApp::open_external;
     hooks.marker_path = folder + "/preview-ended";
     return std::make_unique<PreviewView>(web_context_, GTK_WIDGET(window.view), std::move(hooks));
 }
@@ -237,21 +236,11 @@ gboolean ShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
         return TRUE;
     }
     // Links out of the app go to the system's handler; nothing else leaves the app.
-    static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
     bool followed = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (followed && std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); }))
-        open_external(uri);
+    if (followed && is_external_link(uri)) open_external(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
-}
-
-void ShellApp::open_external(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        log::target(log_target)->warn("cannot open {}: {}", uri, error ? error->message : "unknown error");
-        g_clear_error(&error);
-    }
 }
 
 void ShellApp::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
