@@ -60,10 +60,10 @@ gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEve
     return FALSE;
 }
 
-PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks)
+PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring wiring)
     : channel_([this](std::string_view message) { receive(message); }),
       beneath_(beneath),
-      hooks_(std::move(hooks)),
+      wiring_(std::move(wiring)),
       alive_(std::make_shared<PreviewView*>(this)) {
     marker_queue_ = g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr);
     // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
@@ -145,7 +145,7 @@ bool PreviewView::child_position(GdkRectangle& out) const {
 }
 
 Json PreviewView::last_end() const {
-    std::ifstream in(hooks_.marker_path);
+    std::ifstream in(wiring_.marker_path);
     std::string name;
     if (in) std::getline(in, name);
     auto reason = preview::reason_from_name(name);
@@ -355,7 +355,7 @@ void PreviewView::deliver_console() {
     Json batch = std::move(*console_waiting_);
     console_waiting_.reset();
     // The bridge sends its next batch once the app page has taken this one.
-    hooks_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
+    wiring_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
         if (PreviewView* self = *alive) {
             self->delivering_ = false;
             if (self->host_page_loads_ == page) self->channel_.send({{"type", "taken"}});
@@ -409,7 +409,7 @@ void PreviewView::ended(preview::EndReason reason) {
     watchdog_.stop();
     std::uint64_t ended_generation = shown_generation_;
     auto tell = [&](std::uint64_t generation) {
-        hooks_.deliver(preview::protocol::event::ended,
+        wiring_.deliver(preview::protocol::event::ended,
                        {{"generation", generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
     };
     if (document_ && document_->html && document_->generation != ended_generation) {
@@ -454,11 +454,11 @@ void PreviewView::on_marker_task(gpointer data, gpointer) {
 }
 
 void PreviewView::write_marker(preview::EndReason reason) const {
-    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
+    g_thread_pool_push(marker_queue_, new MarkerTask{wiring_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
 }
 
 void PreviewView::remove_marker() const {
-    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::nullopt}, nullptr);
+    g_thread_pool_push(marker_queue_, new MarkerTask{wiring_.marker_path, std::nullopt}, nullptr);
 }
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {

@@ -24,7 +24,8 @@ gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEve
 
 class PreviewView {
 public:
-    struct Hooks {
+    // How the view is wired into its window.
+    struct Wiring {
         // Hands an event to the app page's listeners; `delivered` runs once the page has taken it.
         std::function<void(std::string_view event, const Json& payload, std::function<void()> delivered)> deliver;
         // A file whose presence says that the last preview ended or hung (why, as its text).
@@ -32,7 +33,7 @@ public:
     };
 
     // `beneath`: the app view under this one, which paints the page's own overlays over the preview.
-    PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks);
+    PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring wiring);
     ~PreviewView();
     PreviewView(const PreviewView&) = delete;
     PreviewView& operator=(const PreviewView&) = delete;
@@ -82,7 +83,7 @@ private:
     PreviewChannel channel_;
     WebKitWebView* view_ = nullptr;
     GtkWidget* beneath_ = nullptr;
-    Hooks hooks_;
+    Wiring wiring_;
     // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
     // up the window.
     GThreadPool* marker_queue_ = nullptr;

@@ -92,7 +92,7 @@ public:
     bool accepting() const { return accepting_.load(); }
     const config::Context& context() const { return context_; }
 
-    // --- wiring from the builder
+    // --- set by the builder
     SecondInstanceCallback second_instance;
     AppWindowEventHandler window_event_handler;
     SetupHook setup_hook;

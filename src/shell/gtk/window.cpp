@@ -94,15 +94,15 @@ ShellWindow* ShellApp::window_of(WebKitWebView* view) const {
 std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
     std::string folder = xdg::data_home() + "/" + context_.config.identifier;
     g_mkdir_with_parents(folder.c_str(), 0700);
-    PreviewView::Hooks hooks;
+    PreviewView::Wiring wiring;
     std::string label = window.label();
-    hooks.deliver = [this, label](std::string_view event, const Json& payload, std::function<void()> delivered) {
+    wiring.deliver = [this, label](std::string_view event, const Json& payload, std::function<void()> delivered) {
         auto* w = static_cast<ShellWindow*>(get_window(label));
         if (!w) return;
         deliver(*w, event, payload, std::move(delivered));
     };
-    hooks.marker_path = folder + "/preview-ended";
-    return std::make_unique<PreviewView>(web_context_, GTK_WIDGET(window.view), std::move(hooks));
+    wiring.marker_path = folder + "/preview-ended";
+    return std::make_unique<PreviewView>(web_context_, GTK_WIDGET(window.view), std::move(wiring));
 }
 
 ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
