@@ -20,6 +20,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* log_target = "app_lib::preview";
+// The object data that marks a preview's view.
+constexpr const char* preview_view_mark = "quillpane-preview";
 constexpr guint tick_ms = 500;
 // At most one console batch a frame reaches the app page.
 constexpr std::int64_t frame_ms = 16;
@@ -50,6 +52,8 @@ bool leaves_the_page(WebKitContextMenuAction action) {
 
 }  // namespace
 
+bool is_preview_view(GtkWidget* widget) { return g_object_get_data(G_OBJECT(widget), preview_view_mark) != nullptr; }
+
 gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* l = items; l; l = l->next) {
@@ -71,7 +75,7 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring w
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", channel_.content(), nullptr));
     g_object_ref_sink(view_);
-    g_object_set_data(G_OBJECT(view_), "quillpane-preview", GINT_TO_POINTER(1));
+    g_object_set_data(G_OBJECT(view_), preview_view_mark, GINT_TO_POINTER(1));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);

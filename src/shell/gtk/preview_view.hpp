@@ -22,6 +22,9 @@ namespace shell::gtk {
 // Takes navigation, downloads and reloads out of a web view's context menu (a reload would lose the page).
 gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
 
+// Whether `widget` is a preview's view: what is dropped there is the user's page's, not the app's.
+bool is_preview_view(GtkWidget* widget);
+
 class PreviewView {
 public:
     // How the view is wired into its window.

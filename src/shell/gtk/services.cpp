@@ -16,6 +16,7 @@
 #include "shell/fs_scope.hpp"
 #include "shell/fs_service.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/gtk/preview_view.hpp"
 #include "shell/opener_service.hpp"
 
 namespace shell::services {
@@ -61,7 +62,7 @@ struct DropWatch {
 gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 5 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     // A drop onto the preview hands the file to the user's page, not to the app's file access.
-    if (g_object_get_data(G_OBJECT(g_value_get_object(&params[0])), "quillpane-preview")) return TRUE;
+    if (gtk::is_preview_view(GTK_WIDGET(g_value_get_object(&params[0])))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
     if (!context || !data) return TRUE;
