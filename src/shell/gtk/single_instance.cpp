@@ -9,6 +9,7 @@
 
 #include <gtk/gtk.h>
 
+#include "shell/glib_ptr.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
 #include "shell/xdg.hpp"
@@ -50,9 +51,8 @@ gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpo
         return 0;
     }
     gint argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(line, &argc);
-    std::vector<std::string> args(argv, argv + argc);
-    g_strfreev(argv);
+    GStrv argv(g_application_command_line_get_arguments(line, &argc));
+    std::vector<std::string> args(argv.get(), argv.get() + argc);
     const gchar* cwd = g_application_command_line_get_cwd(line);
     std::string dir = cwd ? cwd : "";
     if (app->second_instance) app->second_instance(*app, std::move(args), std::move(dir));
@@ -61,10 +61,7 @@ gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpo
 
 std::optional<int> ShellApp::hold_data_folder() {
     std::string working_dir;
-    if (gchar* cwd = g_get_current_dir()) {
-        working_dir = cwd;
-        g_free(cwd);
-    }
+    if (GChars cwd{g_get_current_dir()}) working_dir = cwd.get();
     std::string folder = xdg::data_home() + "/" + context_.config.identifier;
     auto claim = claim_data_folder(folder, HandOver{args_, working_dir}, hand_over_patience);
     if (!claim) {
