@@ -1,5 +1,5 @@
-// The GTK 3 / WebKitGTK 4.1 shell's application: its event loop and jobs posted to it, the web context, the
-// broadcasts to the pages, and the run from start to exit.
+// The GTK 3 / WebKitGTK 4.1 shell's application: its event loop and the jobs posted to it, the web context, and
+// the run from start to exit.
 //
 // Each window holds the app's web view and, laid over it, the preview's own web view (preview_view.hpp): the
 // user's page runs in a web process of its own and in an origin of its own, so it can neither reach the app
@@ -38,44 +38,6 @@ void ShellApp::post(std::function<void()> job) {
             return G_SOURCE_REMOVE;
         },
         new PostedJob{this, std::move(job)}, [](gpointer data) { delete static_cast<PostedJob*>(data); });
-}
-
-Status ShellApp::emit(std::string_view event, const Json& payload) {
-    if (!valid_event_name(event)) return fail("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`.");
-    if (!accepting_.load()) return fail("failed to send message to the webview");
-    // Broadcasts may come from any thread; the web views live on the loop.
-    post([this, name = std::string(event), copy = payload] { broadcast(name, copy, [] {}); });
-    return {};
-}
-
-void ShellApp::broadcast(std::string_view event, const Json& payload, std::function<void()> delivered) {
-    // A count for each page and one for this loop, so that `delivered` runs once, after the last page.
-    struct Waiting {
-        std::size_t pages;
-        std::function<void()> delivered;
-    };
-    auto waiting = std::make_shared<Waiting>(Waiting{windows_.size() + 1, std::move(delivered)});
-    auto one_done = [waiting] {
-        if (--waiting->pages == 0) waiting->delivered();
-    };
-    for (auto& [label, window] : windows_) deliver(*window, event, payload, one_done);
-    one_done();
-}
-
-void ShellApp::deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered) {
-    auto ids = router.listeners.ids(window.id(), event);
-    if (ids.empty()) return delivered();  // nothing is kept for a later listener
-    auto script = delivery_script(ids, event, payload);
-    webkit_web_view_evaluate_javascript(
-        window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            GError* error = nullptr;
-            GPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-            g_clear_error(&error);
-            (*done)();
-        },
-        new std::function<void()>(std::move(delivered)));
 }
 
 void ShellApp::create_web_context() {
