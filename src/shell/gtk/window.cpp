@@ -133,9 +133,9 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                                                       32 * 4, nullptr, nullptr));
         gtk_window_set_icon(GTK_WINDOW(w.window), icon.get());
     }
-    w.accel_group = gtk_accel_group_new();
-    gtk_window_add_accel_group(GTK_WINDOW(w.window), w.accel_group);
-    g_object_unref(w.accel_group);  // the window holds it
+    GPtr<GtkAccelGroup> accel_group(gtk_accel_group_new());
+    gtk_window_add_accel_group(GTK_WINDOW(w.window), accel_group.get());
+    w.accel_group = accel_group.get();  // the window holds it
     w.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(w.window), w.box);
 
