@@ -60,7 +60,6 @@ private:
     std::uint64_t id_;
 };
 
-
 class ShellApp final : public App {
 public:
     ShellApp(std::unique_ptr<StateRegistry> states, config::Context context, std::vector<std::string> args)
@@ -103,48 +102,57 @@ public:
 private:
     friend class ShellWindow;
 
-    static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
-    // These take their window.
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
-    static void on_destroy(GtkWidget*, gpointer window);
-    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer window);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
-    static void serve_app(WebKitURISchemeRequest* request, gpointer self);
-    static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
-
+    // The loop and the web context (shell.cpp).
     void start();
-    // One copy per data folder, with or without a session bus: the exit status when this copy must not start
-    // (it handed its files to the copy that holds the folder, or cannot), none when it goes on.
-    std::optional<int> hold_data_folder();
+    void create_web_context();
     // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
     // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
     bool automation_controlled() const { return automation_ != nullptr; }
-    void create_web_context();
+
+    // The windows (window.cpp). The handlers given a window take it as their data.
     ShellWindow& create_window(const config::WindowConfig& config);
-    // The app view's scripts and message handler: the command channel's page side, for `window`.
-    GPtr<WebKitUserContentManager> create_channel_content(ShellWindow& window);
+    std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
+    void attach_menu(ShellWindow& window);
+    // The window that holds `view` (its app view or its preview's), or none.
+    ShellWindow* window_of(WebKitWebView* view) const;
     void raise_window_event(ShellWindow& window, WindowEvent& event) {
         if (window_event_handler) window_event_handler(*this, window, event);
     }
-    // GApplication's flags: unique over the session bus when there is one.
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
+    static void on_destroy(GtkWidget*, gpointer window);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer self);
+    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+    // The command channel (command_channel.cpp): the app view's scripts and message handler, for `window`.
+    GPtr<WebKitUserContentManager> create_channel_content(ShellWindow& window);
+    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer window);
+
+    // The events to the pages (events.cpp). `deliver` runs an event's listeners in a window's page; `delivered`
+    // runs once the page has run them (at once when it has none). `broadcast` does it in every window's page;
+    // `delivered` runs once, when every page has.
+    void deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered);
+    void broadcast(std::string_view event, const Json& payload, std::function<void()> delivered);
+
+    // The schemes (app_scheme.cpp).
+    static void serve_app(WebKitURISchemeRequest* request, gpointer self);
+    static void serve_preview(WebKitURISchemeRequest* request, gpointer self);
+
+    // The single instance (single_instance.cpp). GApplication's flags: unique over the session bus when there is
+    // one.
     static GApplicationFlags instance_flags();
+    static gint on_command_line(GApplication*, GApplicationCommandLine* line, gpointer self);
+    // One copy per data folder, with or without a session bus: the exit status when this copy must not start
+    // (it handed its files to the copy that holds the folder, or cannot), none when it goes on.
+    std::optional<int> hold_data_folder();
+
+    // The lifecycle (lifecycle.cpp).
     void request_exit(std::optional<int> code, bool restart);
     void quit_on_termination_signals();
     static gboolean on_termination_signal(gpointer self);
     void finish(int code, bool restart);
     // After a restart: the program started again with the same arguments; the exit status of this process.
     int start_again();
-    // The window that holds `view` (its app view or its preview's), or none.
-    ShellWindow* window_of(WebKitWebView* view) const;
-    void attach_menu(ShellWindow& window);
-    std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
-    // Runs an event's listeners in a window's page; `delivered` runs once the page has run them (at once when it
-    // has none).
-    void deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered);
-    // The same in every window's page; `delivered` runs once, when every page has.
-    void broadcast(std::string_view event, const Json& payload, std::function<void()> delivered);
 
     std::unique_ptr<StateRegistry> states_;
     config::Context context_;
