@@ -92,8 +92,8 @@ std::string content_security_policy();
 // The service settings object of the update service, keys in order active, dialog, endpoints, pubkey.
 nlohmann::ordered_json updater_settings();
 
-// Builds the context around the asset table and the window icon. A constant that fails to parse is a programming error and
-// throws (the context thread turns that into exit code 101).
+// Builds the context around the asset table and the window icon. A constant that fails to parse is a programming
+// error and throws (the context thread turns that into exit code 101).
 Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon);
 
 }  // namespace config

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
 #include "shell/glob.hpp"
+#include "shell/result.hpp"
 
 namespace config {
 

@@ -100,7 +100,8 @@ TEST(Menu, OtherIdsAndMissingMainSendNothing) {
 
     FakeApp without_main;
     without_main.add_window("other");
-    for (const char* id : {"file_open", "file_close", "about", "check_updates"}) menu::desktop::handle_menu_event(without_main, id);
+    for (const char* id : {"file_open", "file_close", "about", "check_updates"})
+        menu::desktop::handle_menu_event(without_main, id);
     EXPECT_TRUE(without_main.emitted.empty());
 }
 

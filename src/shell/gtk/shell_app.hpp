@@ -112,7 +112,8 @@ private:
     // The windows (window.cpp). The handlers given a window take it as their data.
     ShellWindow& create_window(const config::WindowConfig& config);
     std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
-    void attach_menu(ShellWindow& window);
+    // Puts the application's menu bar (if any) in place of the window's.
+    Status attach_menu(ShellWindow& window);
     // The window that holds `view` (its app view or its preview's), or none.
     ShellWindow* window_of(WebKitWebView* view) const;
     void raise_window_event(ShellWindow& window, WindowEvent& event) {

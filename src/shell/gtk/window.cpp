@@ -15,6 +15,11 @@
 
 namespace shell::gtk {
 
+ShellWindow::~ShellWindow() {
+    // The view may outlive its window a little; its page then reaches no window.
+    if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
+}
+
 void ShellWindow::center() {
     GdkDisplay* display = gtk_widget_get_display(window);
     GdkWindow* gdk_window = gtk_widget_get_window(window);
@@ -45,11 +50,6 @@ void ShellWindow::show_message(std::string_view text, std::string_view detail) {
     });
 }
 
-ShellWindow::~ShellWindow() {
-    // The view may outlive its window a little; its page then reaches no window.
-    if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
-}
-
 Status ShellWindow::close() {
     if (!app_.accepting()) return fail("failed to send message to the webview");
     std::string label = label_;
@@ -62,28 +62,24 @@ Status ShellWindow::close() {
 
 Status ShellApp::set_menu(const Menu& menu) {
     menu_ = menu;
-    for (auto& [label, window] : windows_) {
-        if (window->menu_bar) {
-            gtk_widget_destroy(window->menu_bar);
-            window->menu_bar = nullptr;
-        }
-        auto bar = install_menu_bar(GTK_WINDOW(window->window), GTK_BOX(window->box), window->accel_group, menu,
-                                    [this](const std::string& id) {
-                                        if (menu_listener_) menu_listener_(*this, id);
-                                    });
-        if (!bar) return fail(bar.error());
-        window->menu_bar = *bar;
-    }
+    for (auto& [label, window] : windows_)
+        if (auto attached = attach_menu(*window); !attached) return attached;
     return {};
 }
 
-void ShellApp::attach_menu(ShellWindow& window) {
-    if (!menu_) return;
+Status ShellApp::attach_menu(ShellWindow& window) {
+    if (window.menu_bar) {
+        gtk_widget_destroy(window.menu_bar);
+        window.menu_bar = nullptr;
+    }
+    if (!menu_) return {};
     auto bar = install_menu_bar(GTK_WINDOW(window.window), GTK_BOX(window.box), window.accel_group, *menu_,
                                 [this](const std::string& id) {
                                     if (menu_listener_) menu_listener_(*this, id);
                                 });
-    if (bar) window.menu_bar = *bar;
+    if (!bar) return fail(bar.error());
+    window.menu_bar = *bar;
+    return {};
 }
 
 ShellWindow* ShellApp::window_of(WebKitWebView* view) const {
@@ -192,7 +188,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     g_signal_connect(w.window, "delete-event", G_CALLBACK(&ShellApp::on_delete), &w);
     g_signal_connect(w.window, "destroy", G_CALLBACK(&ShellApp::on_destroy), &w);
 
-    attach_menu(w);
+    (void)attach_menu(w);  // a menu that does not build is reported when it is set
     if (wc.visible) gtk_widget_show_all(w.window);
     return w;
 }
