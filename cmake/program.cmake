@@ -44,11 +44,6 @@ file(GLOB_RECURSE QP_FRONTEND_SOURCES CONFIGURE_DEPENDS
 list(FILTER QP_FRONTEND_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 list(APPEND QP_FRONTEND_SOURCES ${QP_FRONTEND}/index.html ${QP_FRONTEND}/.env ${QP_FRONTEND}/vite.config.ts ${QP_FRONTEND}/package.json
   ${QP_FRONTEND}/package-lock.json ${QP_FRONTEND}/tsconfig.json)
-foreach(extra icon.png favicon.svg icons.svg)
-  if(EXISTS ${QP_FRONTEND}/${extra})
-    list(APPEND QP_FRONTEND_SOURCES ${QP_FRONTEND}/${extra})
-  endif()
-endforeach()
 
 # The packer runs on the build machine.
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
@@ -60,22 +55,45 @@ set(QP_GENERATED ${CMAKE_BINARY_DIR}/generated)
 qp_packed_front_end(quillpane_assets ${QP_FRONTEND} ${QP_FRONTEND_DIST} ${QP_GENERATED})
 
 # Unit tests check the real table against the build output it came from.
-target_link_libraries(unit_tests PRIVATE "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_assets>")
+target_link_libraries(unit_tests PRIVATE quillpane_assets)
 target_compile_definitions(unit_tests PRIVATE QP_FRONTEND_DIST="${QP_FRONTEND_DIST}")
+
+# Text files compiled into the shell as string constants of `namespace` in the generated `header`; each
+# further argument pair is a constant's name and its file. Written at build time: an edit of a file rebuilds.
+function(qp_embedded_text header namespace)
+  set(files "")
+  set(inputs "")
+  while(ARGN)
+    list(POP_FRONT ARGN name path)
+    list(APPEND files "${name}=${path}")
+    list(APPEND inputs ${path})
+  endwhile()
+  list(JOIN files "|" files)
+  list(JOIN inputs " " shown)
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${header} -DNAMESPACE=${namespace} -DFILES=${files}
+      -P ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+    DEPENDS ${inputs} ${CMAKE_SOURCE_DIR}/cmake/embed-text.cmake
+    COMMENT "Embedding ${shown}"
+    VERBATIM)
+endfunction()
 
 # The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in.
 set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
-file(READ ${QP_PREVIEW_PAGE}/host.html QP_PREVIEW_HOST_HTML)
-file(READ ${QP_PREVIEW_PAGE}/bridge.js QP_PREVIEW_BRIDGE_JS)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QP_PREVIEW_PAGE}/host.html ${QP_PREVIEW_PAGE}/bridge.js)
-configure_file(${QP_PREVIEW_PAGE}/preview_page.hpp.in ${QP_GENERATED}/preview_page.hpp @ONLY)
+qp_embedded_text(${QP_GENERATED}/preview_page.hpp shell::gtk::preview_page
+  host_html ${QP_PREVIEW_PAGE}/host.html bridge_js ${QP_PREVIEW_PAGE}/bridge.js)
+# ... and the app page's two command-channel scripts.
+set(QP_CHANNEL_SCRIPTS ${CMAKE_SOURCE_DIR}/src/shell/gtk/channel)
+qp_embedded_text(${QP_GENERATED}/channel_scripts.hpp shell::gtk::channel_scripts
+  page_world_js ${QP_CHANNEL_SCRIPTS}/page_world.js bridge_world_js ${QP_CHANNEL_SCRIPTS}/bridge_world.js)
 file(GLOB QP_SHELL_SOURCES CONFIGURE_DEPENDS src/shell/gtk/*.cpp)
-add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES})
+add_library(quillpane_shell STATIC ${QP_SHELL_SOURCES} ${QP_GENERATED}/preview_page.hpp ${QP_GENERATED}/channel_scripts.hpp)
 target_link_libraries(quillpane_shell PUBLIC quillpane_core PkgConfig::WEBKIT)
 
 # The program users run (`make run`, the package): no test switch, no automation.
-# The core's start-up calls into the shell and the table, which build on the core: link them as one group.
-set(QP_PROGRAM_LIBRARIES "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets>")
+# Its main hands the shell and the table, which build on the core, to the core's start-up.
+set(QP_PROGRAM_LIBRARIES quillpane_shell quillpane_assets)
 add_executable(quillpane src/main.cpp)
 target_link_libraries(quillpane PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version)
 # Debian's hardening: the whole relocation table read-only once the program has started.
@@ -105,5 +123,5 @@ if(QP_UPDATE_TEST_VERSION)
   set_target_properties(quillpane_assets_next quillpane_version_next PROPERTIES EXCLUDE_FROM_ALL TRUE)
   add_executable(quillpane-test-next EXCLUDE_FROM_ALL $<TARGET_OBJECTS:quillpane_test_main>)
   target_link_libraries(quillpane-test-next PRIVATE
-    "$<LINK_GROUP:RESCAN,quillpane_core,quillpane_shell,quillpane_assets_next>" quillpane_version_next PkgConfig::WEBKIT)
+    quillpane_shell quillpane_assets_next quillpane_version_next PkgConfig::WEBKIT)
 endif()

@@ -45,7 +45,7 @@ nlohmann::ordered_json updater_settings() {
     return updater;
 }
 
-Context build_context(shell::AssetTable assets) {
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon) {
     if (const hooks::TestHooks* test = hooks::installed(); test && test->before_context) test->before_context();
     Config c;
     c.product_name = "Tovrin Quillpane";
@@ -79,7 +79,7 @@ Context build_context(shell::AssetTable assets) {
     if (!version) throw std::runtime_error("invalid package version: " + ctx.config.version);
     ctx.package = {ctx.config.product_name, ctx.config.version, *version, "Tovrin Studio",
                    "Tovrin Quillpane \u2014 live HTML/CSS/JS editor", "tovrin-quillpane"};
-    ctx.default_window_icon = shell::embedded_window_icon();
+    ctx.default_window_icon = window_icon;
 
     auto permissions = build_command_permissions();
     if (!permissions) throw std::runtime_error("invalid command permissions: " + permissions.error());

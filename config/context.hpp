@@ -24,41 +24,47 @@ inline constexpr std::string_view app_origin = "quillpane://app";
 inline constexpr std::string_view preview_scheme = "quillpane-preview";
 inline constexpr std::string_view preview_origin = "quillpane-preview://frame";
 
+// Fields marked "table only" are kept so that the compiled-in table is the whole configuration: nothing in the
+// program reads them.
 struct WindowConfig {
     std::string label;
     std::string url;  // a page of the app's own assets
     std::string title;
     int width = 800, height = 600;
-    std::optional<int> min_width, min_height, max_width, max_height;
+    std::optional<int> min_width, min_height;
+    bool create = true, visible = true, resizable = true;
+    // Table only.
+    std::optional<int> max_width, max_height;
     std::optional<int> x, y;
     bool center = false;
-    bool create = true;
-    bool visible = true, focus = true, decorations = true, resizable = true, maximizable = true, minimizable = true,
-         closable = true, drag_drop_enabled = true;
+    bool focus = true, decorations = true, maximizable = true, minimizable = true, closable = true,
+         drag_drop_enabled = true;
     bool fullscreen = false, maximized = false, transparent = false, always_on_top = false, skip_taskbar = false,
          incognito = false, zoom_hotkeys_enabled = false;
 };
 
 struct SecurityConfig {
     std::string csp;
+    // Table only.
     bool freeze_prototype = false;
     bool shell_may_modify_csp = true;  // the asset server adds its hashes and nonces
     bool asset_protocol_enabled = false;
     std::string pattern = "brownfield";
 };
 
+// Table only.
 struct BuildConfig {
     std::string dev_url;       // parsed at build time
     std::string frontend_dist;  // a folder: pages come from the compiled-in table
 };
 
 struct PackageInfo {
-    std::string name;
-    std::string version_text;
+    std::string name;          // table only
+    std::string version_text;  // table only
     util::SemVer version;
-    std::string authors;
-    std::string description;
-    std::string package_name;
+    std::string authors;       // table only
+    std::string description;   // table only
+    std::string package_name;  // table only
 };
 
 struct Config {
@@ -68,7 +74,7 @@ struct Config {
     std::vector<WindowConfig> windows;
     SecurityConfig security;
     BuildConfig build;
-    std::vector<std::string> bundle_icons;
+    std::vector<std::string> bundle_icons;  // table only
     // Settings of the platform services by service key; only "updater" has any.
     std::unordered_map<std::string, nlohmann::ordered_json> plugins;
 };
@@ -86,8 +92,8 @@ std::string content_security_policy();
 // The service settings object of the update service, keys in order active, dialog, endpoints, pubkey.
 nlohmann::ordered_json updater_settings();
 
-// Builds the context around the asset table. A constant that fails to parse is a programming error and
-// throws (the context thread turns that into exit code 101).
-Context build_context(shell::AssetTable assets);
+// Builds the context around the asset table and the window icon. A constant that fails to parse is a programming
+// error and throws (the context thread turns that into exit code 101).
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon);
 
 }  // namespace config

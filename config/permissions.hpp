@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
 #include "shell/glob.hpp"
+#include "shell/result.hpp"
 
 namespace config {
 
 struct PermissionEntry {
     bool local = true;  // the page served by the shell from the embedded front end
-    std::optional<std::string> remote_url;  // pattern of a remote context; unused here
+    std::optional<std::string> remote_url;  // pattern of a remote context; kept for the table, nothing reads it
     std::vector<shell::Glob> window_patterns;
     std::vector<shell::Glob> webview_patterns;
     std::optional<std::uint64_t> scope;

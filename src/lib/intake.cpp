@@ -23,7 +23,7 @@ bool is_existing_regular_file(const std::string& path) {
 
 // The spelling the file-system service compares and opens ("./", "//" and ".." resolved as the system reads
 // them), so the page can read the path it is handed.
-std::string plain(std::string path) {
+std::string scope_spelling(std::string path) {
     auto spelled = shell::plain_absolute_path(path);
     return spelled.empty() ? path : spelled;
 }
@@ -31,7 +31,7 @@ std::string plain(std::string path) {
 // A file URL's path is taken untested; anything else must name an existing regular file.
 std::optional<std::string> candidate_from_arg(const std::string& arg, std::optional<std::string_view> working_dir) {
     if (auto url = util::Url::parse(arg)) {
-        if (auto path = url->to_file_path()) return plain(std::move(*path));
+        if (auto path = url->to_file_path()) return scope_spelling(std::move(*path));
     }
     std::string path = arg;
     if (working_dir && !working_dir->empty() && !arg.starts_with('/')) {
@@ -40,7 +40,7 @@ std::optional<std::string> candidate_from_arg(const std::string& arg, std::optio
         path += arg;
     }
     if (!is_existing_regular_file(path)) return std::nullopt;
-    return plain(std::move(path));
+    return scope_spelling(std::move(path));
 }
 
 std::vector<std::string> collect(std::span<const std::string> args, std::optional<std::string_view> working_dir) {

@@ -16,8 +16,6 @@
 #include "lib/state.hpp"
 #include "menu/desktop.hpp"
 #include "platform/linux/setup.hpp"
-#include "shell/builder.hpp"
-#include "shell/services.hpp"
 #include "updater/service.hpp"
 
 namespace lib {
@@ -28,13 +26,14 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 struct ContextJob {
     shell::AssetTable assets;
+    std::span<const std::uint8_t> window_icon;
     std::optional<config::Context> context;
 };
 
 void* build_context_thread(void* arg) {
     auto* job = static_cast<ContextJob*>(arg);
     try {
-        job->context = config::build_context(std::move(job->assets));
+        job->context = config::build_context(std::move(job->assets), job->window_icon);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "thread 'create-context' failed: %s\n", e.what());
     }
@@ -42,8 +41,8 @@ void* build_context_thread(void* arg) {
 }
 
 // Builds the context on its own thread with an 8 MiB stack and waits for it.
-config::Context build_context_on_thread(shell::AssetTable assets) {
-    ContextJob job{std::move(assets), std::nullopt};
+config::Context build_context_on_thread(shell::AssetTable assets, std::span<const std::uint8_t> window_icon) {
+    ContextJob job{std::move(assets), window_icon, std::nullopt};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_t thread;
@@ -81,7 +80,7 @@ shell::Status setup_app(shell::App& app) {
     auto menu = menu::desktop::build_menu(app);
     if (!menu) return shell::fail(menu.error());
     if (auto installed = app.set_menu(*menu); !installed) return installed;
-    app.on_menu_event(&forward_menu_event);
+    app.on_menu_event(&menu::desktop::handle_menu_event);
 
     auto args = app.args();
     std::span<const std::string> after_name(args);
@@ -91,26 +90,21 @@ shell::Status setup_app(shell::App& app) {
     return {};
 }
 
-void run() {
-    auto builder = shell::default_builder();
+void run(Program program) {
+    auto& builder = program.shell;
     builder->manage<PendingFiles>();
     builder->manage<CloseGate>();
 
     builder->single_instance([](shell::App& app, std::vector<std::string> argv, std::string cwd) {
         handle_second_instance(app, argv, cwd);
     });
-    builder->service(shell::services::file_system());
-    builder->service(shell::services::dialog());
-    builder->service(shell::services::logging());
-    builder->service(shell::services::opener());
-    builder->service(shell::services::clipboard());
     builder->service(updater_service());
 
     builder->command_handler(&dispatch_command);
     builder->setup(&setup_app);
     builder->window_event_handler(&handle_window_event);
 
-    auto context = build_context_on_thread(shell::embedded_assets());
+    auto context = build_context_on_thread(std::move(program.assets), program.window_icon);
 
     auto app = builder->build(std::move(context));
     if (!app) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+namespace menu::desktop {
+
 namespace {
 
 using Kind = shell::MenuItem::Kind;
@@ -38,8 +40,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kMenuEven
 }};
 
 }  // namespace
-
-namespace menu::desktop {
 
 shell::Result<shell::Menu> build_menu(shell::App&) {
     shell::Menu menu;
@@ -76,12 +76,6 @@ shell::Result<shell::Menu> build_menu(shell::App&) {
     return menu;
 }
 
-}  // namespace menu::desktop
-
-namespace lib {
-
-void forward_menu_event(shell::App& app, const std::string& id) { handle_menu_event(app, id); }
-
 void handle_menu_event(shell::App& app, const std::string& id) {
     if (app.get_window("main") == nullptr) return;
     for (const auto& [item, event] : kMenuEvents) {
@@ -92,4 +86,4 @@ void handle_menu_event(shell::App& app, const std::string& id) {
     }
 }
 
-}  // namespace lib
+}  // namespace menu::desktop

@@ -10,14 +10,8 @@ namespace menu::desktop {
 // File, Edit, Window and Help. The shell labels and carries out the predefined items itself.
 shell::Result<shell::Menu> build_menu(shell::App& app);
 
-}  // namespace menu::desktop
-
-namespace lib {
-
-// The application's menu-event listener.
-void forward_menu_event(shell::App& app, const std::string& id);
-
-// Broadcasts the host event of one of the seven own items while "main" exists; any other id does nothing.
+// The application's menu-event listener: broadcasts the host event of one of the seven own items while "main"
+// exists; any other id does nothing.
 void handle_menu_event(shell::App& app, const std::string& id);
 
-}  // namespace lib
+}  // namespace menu::desktop

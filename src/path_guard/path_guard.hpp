@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 
 namespace path_guard {
 

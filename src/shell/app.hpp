@@ -3,7 +3,6 @@
 #pragma once
 
 #include <any>
-#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,19 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "shell/result.hpp"
 
 namespace shell {
-
-using Json = nlohmann::json;
-using OrderedJson = nlohmann::ordered_json;
-
-// Every failure the page sees is one English sentence.
-template <class T>
-using Result = std::expected<T, std::string>;
-using Status = Result<void>;
-
-inline std::unexpected<std::string> fail(std::string sentence) { return std::unexpected(std::move(sentence)); }
 
 // Application-wide state, registered once per type and looked up by type.
 class StateRegistry {

@@ -7,7 +7,7 @@
 
 #include <sys/types.h>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 
 namespace shell {
 

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "context.hpp"
 #include "shell/app.hpp"
 #include "shell/plugin.hpp"
+
+namespace config {
+struct Context;  // context.hpp: what the application is, which the shell is built around
+}
 
 namespace shell {
 
@@ -43,7 +46,8 @@ public:
     virtual Result<std::unique_ptr<Application>> build(config::Context context) = 0;
 };
 
-// The GTK/WebKit shell with its defaults.
+// The GTK/WebKit shell with its platform services registered (services.hpp: file system, dialog, logging, opener,
+// clipboard, started in that order and before the application's own).
 std::unique_ptr<Builder> default_builder();
 
 }  // namespace shell

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "shell/assets.hpp"
+#include "shell/glib_ptr.hpp"
 
 namespace shell::csp {
 
@@ -67,7 +68,7 @@ std::string fresh_nonce() {
         if (n > 0) got += static_cast<std::size_t>(n);
         else if (errno != EINTR) std::abort();
     }
-    std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(bytes, sizeof bytes), &g_free);
+    GChars text(g_base64_encode(bytes, sizeof bytes));
     return text.get();
 }
 
@@ -92,7 +93,7 @@ std::string sha256_source(std::string_view bytes) {
     guint8 digest[32];
     gsize length = sizeof digest;
     g_checksum_get_digest(sum.get(), digest, &length);
-    std::unique_ptr<gchar, decltype(&g_free)> text(g_base64_encode(digest, length), &g_free);
+    GChars text(g_base64_encode(digest, length));
     return "'sha256-" + std::string(text.get()) + "'";
 }
 

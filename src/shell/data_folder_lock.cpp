@@ -120,10 +120,9 @@ std::string refusal(const std::string& folder, const Holder& holder, const std::
 // One hand-over arriving: read to its end, given to the receiver, answered.
 struct Incoming {
     std::shared_ptr<DataFolderLock::Receiver> receiver;
-    GSocketConnection* connection;
+    GPtr<GSocketConnection> connection;
     std::string bytes;
     char buffer[65536];
-    ~Incoming() { g_object_unref(connection); }
 };
 
 void read_more(Incoming* incoming);
@@ -141,19 +140,19 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
     // A lock that no longer serves leaves the sender unanswered, to wait for the lock itself.
     if (!hand_over || !incoming->receiver->open) return;
     // Answered first: a sender that gave up waiting has said it does not start, and its files stay unopened.
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection));
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(incoming->connection.get()));
     if (!g_output_stream_write_all(out, kTaken.data(), kTaken.size(), nullptr, nullptr, nullptr)) return;
     incoming->receiver->on_hand_over(std::move(*hand_over));
 }
 
 void read_more(Incoming* incoming) {
-    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection));
+    GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection.get()));
     g_input_stream_read_async(in, incoming->buffer, sizeof incoming->buffer, G_PRIORITY_DEFAULT, nullptr, &on_read, incoming);
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
     auto& receiver = *static_cast<std::shared_ptr<DataFolderLock::Receiver>*>(data);
-    read_more(new Incoming{receiver, G_SOCKET_CONNECTION(g_object_ref(connection)), {}, {}});
+    read_more(new Incoming{receiver, GPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}, {}});
     return TRUE;
 }
 
@@ -168,7 +167,7 @@ Status DataFolderLock::serve(const std::string& socket_folder, std::function<voi
     std::string path = socket_folder + "/" + std::string(hash, 16) + ".sock";
     if (path.size() >= sizeof(sockaddr_un::sun_path)) return fail("the socket's name " + path + " is too long");
     ::unlink(path.c_str());
-    std::unique_ptr<GSocketService, void (*)(gpointer)> service(g_socket_service_new(), g_object_unref);
+    GPtr<GSocketService> service(g_socket_service_new());
     g_autoptr(GSocketAddress) address = g_unix_socket_address_new(path.c_str());
     g_autoptr(GError) error = nullptr;
     if (!g_socket_listener_add_address(G_SOCKET_LISTENER(service.get()), address, G_SOCKET_TYPE_STREAM,

@@ -12,8 +12,9 @@
 
 #include <gio/gio.h>
 
-#include "shell/app.hpp"
 #include "shell/file_read.hpp"
+#include "shell/glib_ptr.hpp"
+#include "shell/result.hpp"
 
 namespace shell {
 
@@ -47,7 +48,7 @@ private:
     std::string folder_;
     UniqueFd lock_file_;
     std::string socket_path_;
-    std::unique_ptr<GSocketService, void (*)(gpointer)> service_{nullptr, g_object_unref};
+    GPtr<GSocketService> service_;
     std::shared_ptr<Receiver> receiver_;
 };
 

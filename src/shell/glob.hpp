@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 
 namespace shell {
 

@@ -1,6 +1,5 @@
 #include "shell/log.hpp"
 
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -8,6 +7,8 @@
 #include <glib/gstdio.h>
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+
+#include "shell/xdg.hpp"
 
 namespace shell::log {
 
@@ -28,14 +29,7 @@ constexpr const char* line_pattern = "[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v";
 
 }  // namespace
 
-std::string log_dir(std::string_view identifier) {
-    // g_get_user_data_dir caches; read the variables here so a test's fresh HOME takes effect.
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.local/share";
-    else base = g_get_user_data_dir();
-    return base + "/" + std::string(identifier) + "/logs";
-}
+std::string log_dir(std::string_view identifier) { return xdg::data_home() + "/" + std::string(identifier) + "/logs"; }
 
 void install_sinks(std::vector<spdlog::sink_ptr> list, spdlog::level::level_enum level) {
     auto& s = sinks();
@@ -73,6 +67,7 @@ std::shared_ptr<spdlog::logger> target(std::string_view name) {
 
 }  // namespace shell::log
 
+#include "context.hpp"
 #include "shell/services.hpp"
 
 namespace shell::services {

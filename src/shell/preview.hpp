@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
 #include "shell/preview_protocol.hpp"
+#include "shell/result.hpp"
 
 namespace shell::preview {
 

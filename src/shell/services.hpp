@@ -1,4 +1,4 @@
-// The platform services the application registers, each started by the shell when the application is built.
+// The platform services the shell's default builder registers, each started when the application is built.
 #pragma once
 
 #include "shell/builder.hpp"

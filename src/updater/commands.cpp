@@ -107,12 +107,4 @@ void cancel_update_install(shell::App& app) {
     if (Service* service = app.states().try_get<Service>()) service->cancel_install();
 }
 
-shell::Status register_service(shell::App& app, const nlohmann::ordered_json& updater_object,
-                               const util::SemVer& current_version) {
-    auto settings = read_service_settings(updater_object, current_version);
-    if (!settings) return std::unexpected(settings.error());
-    app.states().manage<Service>(std::move(*settings));
-    return {};
-}
-
 }  // namespace updater

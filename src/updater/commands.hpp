@@ -31,8 +31,4 @@ shell::Result<void> install_update(shell::App& app, std::optional<std::string> c
 // unless the system install has begun, which always runs to its end.
 void cancel_update_install(shell::App& app);
 
-// Registers the application-update service as application-wide state, from the configuration's updater object.
-shell::Status register_service(shell::App& app, const nlohmann::ordered_json& updater_object,
-                               const util::SemVer& current_version);
-
 }  // namespace updater

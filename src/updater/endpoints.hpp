@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "util/url.hpp"
 
 namespace updater {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 
 namespace updater {
 

@@ -11,17 +11,15 @@
 #include <memory>
 #include <utility>
 
+#include "shell/glib_ptr.hpp"
+
 namespace updater {
 namespace {
 
 constexpr const char* kStdinPath = "/proc/self/fd/0";
 
-template <class T>
-struct Unref {
-    void operator()(T* p) const { g_object_unref(p); }
-};
-template <class T>
-using GPtr = std::unique_ptr<T, Unref<T>>;
+using shell::GOwned;
+using shell::GPtr;
 
 std::string error_text(GError* error) {
     std::string text = error ? error->message : "unknown error";
@@ -30,12 +28,11 @@ std::string error_text(GError* error) {
 }
 
 std::string text_of(GBytes* bytes) {
+    GOwned<GBytes, g_bytes_unref> owned(bytes);
     if (!bytes) return {};
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string text(data ? data : "", size);
-    g_bytes_unref(bytes);
-    return text;
+    return std::string(data ? data : "", size);
 }
 
 std::string trimmed(std::string text) {

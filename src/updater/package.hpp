@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "util/semver.hpp"
 
 namespace updater {

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "shell/glib_ptr.hpp"
 #include "updater/addresses.hpp"
 #include "updater/http.hpp"
 #include "updater/minisign.hpp"
@@ -78,8 +79,8 @@ InstallForm detect_install_form() {
     bool answered = g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr,
                                  static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
                                  nullptr, &out, nullptr, &status, nullptr);
+    shell::GChars owned(out);
     std::string owners = out ? out : "";
-    g_free(out);
     // One line per owner: "package: path", or "package:arch: path" for a package of several architectures.
     if (answered && g_spawn_check_wait_status(status, nullptr))
         for (std::string_view line : std::views::split(owners, '\n') | std::views::transform([](auto r) {

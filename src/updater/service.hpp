@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/app.hpp"
+#include "shell/result.hpp"
 #include "updater/package.hpp"
 #include "util/rfc3339.hpp"
 #include "util/semver.hpp"

@@ -35,5 +35,5 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") test.automation = &test_program::webdriver_automation();
     hooks::install(&test);
-    lib::run();
+    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon()});
 }

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(Context, IdentityWindowAndPackage) {
-    auto ctx = config::build_context(shell::AssetTable{});
+    auto ctx = config::build_context(shell::AssetTable{}, shell::embedded_window_icon());
     EXPECT_EQ(ctx.config.product_name, "Tovrin Quillpane");
     EXPECT_EQ(ctx.config.version, "0.1.0-beta.6");
     EXPECT_EQ(ctx.config.identifier, "com.tovrin.quillpane");
@@ -39,7 +39,7 @@ TEST(Context, IdentityWindowAndPackage) {
 }
 
 TEST(Context, PackageVersionPrecedence) {
-    auto ctx = config::build_context(shell::AssetTable{});
+    auto ctx = config::build_context(shell::AssetTable{}, {});
     const auto& v = ctx.package.version;
     EXPECT_EQ(v.major, 0u);
     EXPECT_EQ(v.minor, 1u);
@@ -52,7 +52,7 @@ TEST(Context, PackageVersionPrecedence) {
 }
 
 TEST(Context, UpdaterIsTheOnlyServiceWithSettingsAndItsKeysKeepTheirOrder) {
-    auto ctx = config::build_context(shell::AssetTable{});
+    auto ctx = config::build_context(shell::AssetTable{}, {});
     ASSERT_EQ(ctx.config.plugins.size(), 1u);
     const auto& updater = ctx.config.plugins.at("updater");
     std::vector<std::string> keys;
@@ -91,9 +91,9 @@ TEST(Context, TheTestHookMakesTheBuildFail) {
     hooks::TestHooks failing;
     failing.before_context = [] { throw std::runtime_error("forced failure"); };
     hooks::install(&failing);
-    EXPECT_THROW(config::build_context(shell::AssetTable{}), std::runtime_error);
+    EXPECT_THROW(config::build_context(shell::AssetTable{}, {}), std::runtime_error);
     hooks::install(nullptr);
-    EXPECT_NO_THROW(config::build_context(shell::AssetTable{}));
+    EXPECT_NO_THROW(config::build_context(shell::AssetTable{}, {}));
 }
 
 }  // namespace

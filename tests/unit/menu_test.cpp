@@ -83,7 +83,7 @@ TEST(Menu, OwnIdsBroadcastTheirEventsWithNullPayload) {
     for (const auto& [id, event] : table) {
         FakeApp app;
         app.add_window("main");
-        lib::forward_menu_event(app, id);
+        menu::desktop::handle_menu_event(app, id);
         ASSERT_EQ(app.emitted.size(), 1u) << id;
         EXPECT_EQ(app.emitted[0].first, event);
         EXPECT_TRUE(app.emitted[0].second.is_null());
@@ -95,12 +95,13 @@ TEST(Menu, OtherIdsAndMissingMainSendNothing) {
     app.add_window("main");
     for (const char* id : {"File_Open", "FILE_SAVE", "file-save", "file_save ", "About", "quit", "edit", "", "cut",
                            "quillpane:file-open"})
-        lib::handle_menu_event(app, id);
+        menu::desktop::handle_menu_event(app, id);
     EXPECT_TRUE(app.emitted.empty());
 
     FakeApp without_main;
     without_main.add_window("other");
-    for (const char* id : {"file_open", "file_close", "about", "check_updates"}) lib::handle_menu_event(without_main, id);
+    for (const char* id : {"file_open", "file_close", "about", "check_updates"})
+        menu::desktop::handle_menu_event(without_main, id);
     EXPECT_TRUE(without_main.emitted.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "shell/gtk/menu_bar.hpp"
 
 #include "shell/accelerator.hpp"
+#include "shell/glib_ptr.hpp"
 
 namespace shell::gtk {
 
@@ -40,15 +41,16 @@ Status add_accelerator(GtkWidget* item, GtkAccelGroup* group, const std::string&
     return {};
 }
 
-Result<GtkWidget*> build_own(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
-    GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
-    g_object_ref_sink(widget);
-    if (auto added = add_accelerator(widget, group, item.accelerator); !added) {
-        g_object_unref(widget);
-        return fail(added.error());
-    }
-    gtk_widget_set_sensitive(widget, item.enabled);
-    g_signal_connect_data(widget, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+// A widget this code holds (its floating reference sunk) until a container takes it.
+using Widget = GPtr<GtkWidget>;
+
+Widget sunk(GtkWidget* widget) { return Widget(GTK_WIDGET(g_object_ref_sink(widget))); }
+
+Result<Widget> build_own(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
+    Widget widget = sunk(gtk_menu_item_new_with_label(item.label.c_str()));
+    if (auto added = add_accelerator(widget.get(), group, item.accelerator); !added) return fail(added.error());
+    gtk_widget_set_sensitive(widget.get(), item.enabled);
+    g_signal_connect_data(widget.get(), "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                               auto* a = static_cast<Activation*>(data);
                               if (a->callback) a->callback(a->id);
                           }),
@@ -57,50 +59,39 @@ Result<GtkWidget*> build_own(GtkAccelGroup* group, const MenuItem& item, const M
     return widget;
 }
 
-GtkWidget* build_editing(const EditingItem& e) {
-    GtkWidget* widget = gtk_menu_item_new_with_mnemonic(e.label);
-    g_object_ref_sink(widget);
-    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget)); GTK_IS_ACCEL_LABEL(label))
+Widget build_editing(const EditingItem& e) {
+    Widget widget = sunk(gtk_menu_item_new_with_mnemonic(e.label));
+    if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(widget.get())); GTK_IS_ACCEL_LABEL(label))
         gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), e.key, GDK_CONTROL_MASK);
     return widget;
 }
 
-// nullptr for a kind that is not drawn on Linux.
-Result<GtkWidget*> build_item(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate);
+// None for a kind that is not drawn on Linux.
+Result<Widget> build_item(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate);
 
-Result<GtkWidget*> build_submenu(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
-    GtkWidget* top = gtk_menu_item_new_with_label(item.label.c_str());
-    g_object_ref_sink(top);
+Result<Widget> build_submenu(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
+    Widget top = sunk(gtk_menu_item_new_with_label(item.label.c_str()));
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(menu), group);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top.get()), menu);
     for (const auto& child : item.children) {
         auto built = build_item(group, child, on_activate);
-        if (!built) {
-            g_object_unref(top);
-            return built;
-        }
-        if (*built) {
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu), *built);
-            g_object_unref(*built);
-        }
+        if (!built) return built;
+        if (*built) gtk_menu_shell_append(GTK_MENU_SHELL(menu), built->get());
     }
-    gtk_widget_set_sensitive(top, item.enabled);
+    gtk_widget_set_sensitive(top.get(), item.enabled);
     return top;
 }
 
-Result<GtkWidget*> build_item(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
+Result<Widget> build_item(GtkAccelGroup* group, const MenuItem& item, const MenuActivated& on_activate) {
     switch (item.kind) {
         case Kind::Own: return build_own(group, item, on_activate);
         case Kind::Submenu: return build_submenu(group, item, on_activate);
-        case Kind::Separator: {
-            GtkWidget* widget = gtk_separator_menu_item_new();
-            return g_object_ref_sink(widget), widget;
-        }
+        case Kind::Separator: return sunk(gtk_separator_menu_item_new());
         default:
             for (const auto& e : kEditingItems)
                 if (e.kind == item.kind) return build_editing(e);
-            return static_cast<GtkWidget*>(nullptr);
+            return Widget();
     }
 }
 
@@ -108,26 +99,17 @@ Result<GtkWidget*> build_item(GtkAccelGroup* group, const MenuItem& item, const 
 
 Result<GtkWidget*> install_menu_bar(GtkWindow*, GtkBox* container, GtkAccelGroup* accel_group, const Menu& menu,
                                     MenuActivated on_activate) {
-    GtkWidget* bar = gtk_menu_bar_new();
-    g_object_ref_sink(bar);
+    Widget bar = sunk(gtk_menu_bar_new());
     for (const auto& sub : menu.submenus) {
-        if (sub.kind != Kind::Submenu) {
-            g_object_unref(bar);
-            return fail("a menu bar entry must be a submenu: " + sub.label);
-        }
+        if (sub.kind != Kind::Submenu) return fail("a menu bar entry must be a submenu: " + sub.label);
         auto built = build_submenu(accel_group, sub, on_activate);
-        if (!built) {
-            g_object_unref(bar);
-            return built;
-        }
-        gtk_menu_shell_append(GTK_MENU_SHELL(bar), *built);
-        g_object_unref(*built);
+        if (!built) return fail(built.error());
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar.get()), built->get());
     }
-    gtk_box_pack_start(container, bar, FALSE, FALSE, 0);
-    gtk_box_reorder_child(container, bar, 0);
-    g_object_unref(bar);  // the box holds it now
-    gtk_widget_show_all(bar);
-    return bar;
+    gtk_box_pack_start(container, bar.get(), FALSE, FALSE, 0);
+    gtk_box_reorder_child(container, bar.get(), 0);
+    gtk_widget_show_all(bar.get());
+    return bar.get();  // the box holds it
 }
 
 }  // namespace shell::gtk

@@ -1,6 +1,7 @@
 #include "shell/gtk/preview_channel.hpp"
 
 #include "preview_page.hpp"
+#include "shell/gtk/scheme_response.hpp"
 #include "shell/preview.hpp"
 
 namespace shell::gtk {
@@ -17,66 +18,46 @@ constexpr const char* preview_policy =
     "connect-src 'self' https:; frame-src https: data: blob: quillpane-preview:; worker-src 'self' blob: data:;";
 
 void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    GPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
 }
 
 }  // namespace
 
 void respond_preview(WebKitURISchemeRequest* request, int status, std::string_view content_type, std::string body) {
-    auto* owned = new std::string(std::move(body));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    gint64 length = static_cast<gint64>(g_bytes_get_size(bytes));
-    g_bytes_unref(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-    g_object_unref(stream);
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), status == 200 ? "OK" : "Not Found");
-    std::string type(content_type);
-    webkit_uri_scheme_response_set_content_type(response, type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Security-Policy", preview_policy);
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
+    respond(request, status, content_type, std::move(body), {{"Content-Security-Policy", preview_policy}});
 }
 
-PreviewChannel::PreviewChannel(std::function<void(std::string_view)> receive) : receive_(std::move(receive)) {
-    content_ = webkit_user_content_manager_new();
+PreviewChannel::PreviewChannel(std::function<void(std::string_view)> receive)
+    : content_(webkit_user_content_manager_new()), receive_(std::move(receive)) {
     auto source = preview::bridge_script(preview_page::bridge_js);
-    WebKitUserScript* bridge = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
-                                                                nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, bridge);
-    webkit_user_script_unref(bridge);
+    GOwned<WebKitUserScript, webkit_user_script_unref> bridge(webkit_user_script_new_for_world(
+        source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
+        nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_.get(), bridge.get());
     std::string handler(preview::protocol::host_page::handler);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content_, handler.c_str(), bridge_world);
-    g_signal_connect(content_, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(&PreviewChannel::on_message),
-                     this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), handler.c_str(), bridge_world);
+    g_signal_connect(content_.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                     G_CALLBACK(&PreviewChannel::on_message), this);
 }
 
 PreviewChannel::~PreviewChannel() {
     reset();
-    g_signal_handlers_disconnect_by_data(content_, this);
-    g_object_unref(content_);
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
 }
 
 gboolean PreviewChannel::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* self = static_cast<PreviewChannel*>(data);
     if (!jsc_value_is_string(value)) return FALSE;
-    char* text = jsc_value_to_string(value);
-    std::string message(text);
-    g_free(text);
+    std::string message(GChars(jsc_value_to_string(value)).get());
     if (message == preview::protocol::host_page::inbox) {
         // One ask is open at a time; a newer one takes the older one's place.
         if (self->held_) {
-            reply_with(self->held_, self->held_context_, "[]");
+            reply_with(self->held_.get(), self->held_context_.get(), "[]");
             self->reset_held();
         }
-        self->held_ = webkit_script_message_reply_ref(reply);
-        self->held_context_ = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+        self->held_.reset(webkit_script_message_reply_ref(reply));
+        self->held_context_.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
         self->answer();
         return TRUE;
     }
@@ -97,15 +78,15 @@ void PreviewChannel::reset() {
 }
 
 void PreviewChannel::reset_held() {
-    if (held_) webkit_script_message_reply_unref(std::exchange(held_, nullptr));
-    if (held_context_) g_object_unref(std::exchange(held_context_, nullptr));
+    held_.reset();
+    held_context_.reset();
 }
 
 void PreviewChannel::answer() {
     if (!held_ || queue_.empty()) return;
     Json messages(std::move(queue_));
     queue_.clear();
-    reply_with(held_, held_context_, messages.dump(-1, ' ', false, Json::error_handler_t::replace));
+    reply_with(held_.get(), held_context_.get(), messages.dump(-1, ' ', false, Json::error_handler_t::replace));
     reset_held();
 }
 

@@ -12,7 +12,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "shell/app.hpp"
+#include "shell/glib_ptr.hpp"
+#include "shell/result.hpp"
 
 namespace shell::gtk {
 
@@ -25,7 +26,7 @@ public:
     PreviewChannel& operator=(const PreviewChannel&) = delete;
 
     // For the view: the bridge script and its handler.
-    WebKitUserContentManager* content() const { return content_; }
+    WebKitUserContentManager* content() const { return content_.get(); }
     // Hands a message to the bridge, in order with the others.
     void send(Json message);
     // A new host page: nothing queued or held is meant for it.
@@ -36,11 +37,11 @@ private:
     void answer();
     void reset_held();
 
-    WebKitUserContentManager* content_ = nullptr;
+    GPtr<WebKitUserContentManager> content_;
     std::function<void(std::string_view)> receive_;
     std::vector<Json> queue_;
-    WebKitScriptMessageReply* held_ = nullptr;  // the bridge's ask for its inbox
-    JSCContext* held_context_ = nullptr;        // ... and the context its answer is made in
+    GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> held_;  // the bridge's ask for its inbox
+    GPtr<JSCContext> held_context_;  // ... and the context its answer is made in
 };
 
 // Answers a request of the preview's scheme with a text and the preview's content-security policy.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "preview_page.hpp"
+#include "shell/gtk/external_links.hpp"
 #include "shell/preview_protocol.hpp"
 #include "shell/log.hpp"
 
@@ -19,6 +20,8 @@ namespace shell::gtk {
 namespace {
 
 constexpr const char* log_target = "app_lib::preview";
+// The object data that marks a preview's view.
+constexpr const char* preview_view_mark = "quillpane-preview";
 constexpr guint tick_ms = 500;
 // At most one console batch a frame reaches the app page.
 constexpr std::int64_t frame_ms = 16;
@@ -49,72 +52,72 @@ bool leaves_the_page(WebKitContextMenuAction action) {
 
 }  // namespace
 
+bool is_preview_view(GtkWidget* widget) { return g_object_get_data(G_OBJECT(widget), preview_view_mark) != nullptr; }
+
 gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
-    for (GList* l = items; l; l = l->next) {
+    GOwned<GList, g_list_free> items(g_list_copy(webkit_context_menu_get_items(menu)));
+    for (GList* l = items.get(); l; l = l->next) {
         auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
         if (leaves_the_page(webkit_context_menu_item_get_stock_action(item))) webkit_context_menu_remove(menu, item);
     }
-    g_list_free(items);
     return FALSE;
 }
 
-PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks)
+PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring wiring)
     : channel_([this](std::string_view message) { receive(message); }),
       beneath_(beneath),
-      hooks_(std::move(hooks)),
+      wiring_(std::move(wiring)),
       alive_(std::make_shared<PreviewView*>(this)) {
-    marker_queue_ = g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr);
+    marker_queue_.reset(g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr));
     // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
     // Never driven by automation either: a driver drops its whole session when a page it drives hangs or ends.
-    view_ = WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", channel_.content(), nullptr));
-    g_object_ref_sink(view_);
-    g_object_set_data(G_OBJECT(view_), "quillpane-preview", GINT_TO_POINTER(1));
-    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", channel_.content(), nullptr))));
+    g_object_set_data(G_OBJECT(view_.get()), preview_view_mark, GINT_TO_POINTER(1));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_.get());
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     // Clear until a document shows: the app page's own background lies beneath.
     const GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(view_, &clear);
+    webkit_web_view_set_background_color(view_.get(), &clear);
 
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&PreviewView::on_decide_policy), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&PreviewView::on_terminated), this);
-    g_signal_connect_after(view_, "draw", G_CALLBACK(&PreviewView::on_draw), this);
-    g_signal_connect(view_, "size-allocate", G_CALLBACK(&PreviewView::on_size_allocate), this);
-    g_signal_connect(view_, "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
-    g_signal_connect(view_, "button-press-event", G_CALLBACK(&PreviewView::on_press), this);
-    g_signal_connect(view_, "key-press-event", G_CALLBACK(&PreviewView::on_press), this);
+    g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&PreviewView::on_decide_policy), this);
+    g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&PreviewView::on_terminated), this);
+    g_signal_connect_after(view_.get(), "draw", G_CALLBACK(&PreviewView::on_draw), this);
+    g_signal_connect(view_.get(), "size-allocate", G_CALLBACK(&PreviewView::on_size_allocate), this);
+    g_signal_connect(view_.get(), "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
+    g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(&PreviewView::on_press), this);
+    g_signal_connect(view_.get(), "key-press-event", G_CALLBACK(&PreviewView::on_press), this);
     // Windows the page opens are never created; links out go to the system through the policy.
-    g_signal_connect(view_, "create",
+    g_signal_connect(view_.get(), "create",
                      G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
                      nullptr);
-    g_signal_connect(view_, "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    g_signal_connect(view_.get(), "permission-request", G_CALLBACK(+[](WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
                          webkit_permission_request_deny(request);
                          return TRUE;
                      }),
                      nullptr);
     // Nothing the page asks for becomes a window or dialog over the editor: script dialogs are answered here as
     // the document's capture script answers its own, and the rest is refused.
-    g_signal_connect(view_, "script-dialog", G_CALLBACK(&PreviewView::on_script_dialog), this);
-    g_signal_connect(view_, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }), nullptr);
-    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
+    g_signal_connect(view_.get(), "script-dialog", G_CALLBACK(&PreviewView::on_script_dialog), this);
+    g_signal_connect(view_.get(), "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }), nullptr);
+    g_signal_connect(view_.get(), "run-file-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request, gpointer) {
                          webkit_file_chooser_request_cancel(request);
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(view_, "run-color-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
+    g_signal_connect(view_.get(), "run-color-chooser", G_CALLBACK(+[](WebKitWebView*, WebKitColorChooserRequest* request, gpointer) {
                          webkit_color_chooser_request_cancel(request);
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(view_, "authenticate", G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
+    g_signal_connect(view_.get(), "authenticate", G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
                          webkit_authentication_request_cancel(request);
                          return TRUE;
                      }),
                      nullptr);
-    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) { return TRUE; }), nullptr);
-    gtk_widget_set_no_show_all(GTK_WIDGET(view_), TRUE);
+    g_signal_connect(view_.get(), "enter-fullscreen", G_CALLBACK(+[](WebKitWebView*, gpointer) { return TRUE; }), nullptr);
+    gtk_widget_set_no_show_all(GTK_WIDGET(view_.get()), TRUE);
     load_host_page();
 }
 
@@ -122,10 +125,7 @@ PreviewView::~PreviewView() {
     *alive_ = nullptr;
     if (tick_source_) g_source_remove(tick_source_);
     if (console_source_) g_source_remove(console_source_);
-    g_signal_handlers_disconnect_by_data(view_, this);
-    g_object_unref(view_);
-    // What is queued still reaches the disk before the program ends.
-    g_thread_pool_free(marker_queue_, FALSE, TRUE);
+    g_signal_handlers_disconnect_by_data(view_.get(), this);
 }
 
 void PreviewView::load_host_page() {
@@ -134,7 +134,7 @@ void PreviewView::load_host_page() {
     console_waiting_.reset();
     host_ready_ = false;
     host_loading_ = true;
-    webkit_web_view_load_uri(view_, std::string(preview::host_page_url).c_str());
+    webkit_web_view_load_uri(view_.get(), std::string(preview::host_page_url).c_str());
 }
 
 bool PreviewView::child_position(GdkRectangle& out) const {
@@ -144,7 +144,7 @@ bool PreviewView::child_position(GdkRectangle& out) const {
 }
 
 Json PreviewView::last_end() const {
-    std::ifstream in(hooks_.marker_path);
+    std::ifstream in(wiring_.marker_path);
     std::string name;
     if (in) std::getline(in, name);
     auto reason = preview::reason_from_name(name);
@@ -157,7 +157,7 @@ void PreviewView::layout(preview::Layout next) {
     bool moved = next.area != layout_.area;
     bool covers_changed = next.covers != layout_.covers;
     layout_ = std::move(next);
-    GtkWidget* widget = GTK_WIDGET(view_);
+    GtkWidget* widget = GTK_WIDGET(view_.get());
     gtk_widget_set_visible(widget, layout_.area.has_value());
     if (moved && layout_.area) gtk_widget_queue_resize(widget);
     if (moved || covers_changed) update_shape();
@@ -256,17 +256,16 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    static constexpr std::string_view external[] = {"mailto:", "tel:", "http://", "https://"};
-    bool outside = std::any_of(std::begin(external), std::end(external), [&](auto p) { return uri.starts_with(p); });
+    bool outside = is_external_link(uri);
     bool followed = webkit_navigation_action_is_user_gesture(action) &&
                     (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
     if (followed && outside) {
         // A link the user follows out of the page opens in the system's browser: one for each press the user
         // gave the preview, however many links the page follows in its handler.
-        if (self->press_spent_ != self->presses_ && self->hooks_.open_external) {
+        if (self->press_spent_ != self->presses_) {
             self->press_spent_ = self->presses_;
-            self->hooks_.open_external(uri);
+            open_external(uri);
         }
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -355,7 +354,7 @@ void PreviewView::deliver_console() {
     Json batch = std::move(*console_waiting_);
     console_waiting_.reset();
     // The bridge sends its next batch once the app page has taken this one.
-    hooks_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
+    wiring_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
         if (PreviewView* self = *alive) {
             self->delivering_ = false;
             if (self->host_page_loads_ == page) self->channel_.send({{"type", "taken"}});
@@ -382,7 +381,7 @@ gboolean PreviewView::on_tick(gpointer data) {
         case preview::Watchdog::Action::End:
             log::target(log_target)->warn("the preview stopped answering: ending its web process");
             self->ending_ = true;
-            webkit_web_view_terminate_web_process(self->view_);
+            webkit_web_view_terminate_web_process(self->view_.get());
             break;
         case preview::Watchdog::Action::None: break;
     }
@@ -409,7 +408,7 @@ void PreviewView::ended(preview::EndReason reason) {
     watchdog_.stop();
     std::uint64_t ended_generation = shown_generation_;
     auto tell = [&](std::uint64_t generation) {
-        hooks_.deliver(preview::protocol::event::ended,
+        wiring_.deliver(preview::protocol::event::ended,
                        {{"generation", generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
     };
     if (document_ && document_->html && document_->generation != ended_generation) {
@@ -423,7 +422,7 @@ void PreviewView::ended(preview::EndReason reason) {
     }
     // What the view shows now is a dead page: the app page says why in its place.
     layout_.area.reset();
-    gtk_widget_set_visible(GTK_WIDGET(view_), FALSE);
+    gtk_widget_set_visible(GTK_WIDGET(view_.get()), FALSE);
     write_marker(reason);
     std::uint64_t generation = document_ ? document_->generation : 0;
     // The document is gone with its process; the next one starts a new process with a fresh host page.
@@ -454,11 +453,11 @@ void PreviewView::on_marker_task(gpointer data, gpointer) {
 }
 
 void PreviewView::write_marker(preview::EndReason reason) const {
-    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
+    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
 }
 
 void PreviewView::remove_marker() const {
-    g_thread_pool_push(marker_queue_, new MarkerTask{hooks_.marker_path, std::nullopt}, nullptr);
+    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::nullopt}, nullptr);
 }
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -493,24 +492,23 @@ gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
 void PreviewView::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) { static_cast<PreviewView*>(data)->update_shape(); }
 
 void PreviewView::update_shape() {
-    GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view_));
+    GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view_.get()));
     if (!layout_.area || !overlay) return;
     // Input over a cover goes to the app view beneath: shape the view's window and the overlay's window around it.
-    cairo_region_t* input = nullptr;
+    GOwned<cairo_region_t, cairo_region_destroy> input;
     if (!layout_.covers.empty()) {
         cairo_rectangle_int_t whole{0, 0, layout_.area->width, layout_.area->height};
-        input = cairo_region_create_rectangle(&whole);
+        input.reset(cairo_region_create_rectangle(&whole));
         for (const auto& cover : layout_.covers) {
             cairo_rectangle_int_t r{cover.rect.x, cover.rect.y, cover.rect.width, cover.rect.height};
-            cairo_region_subtract_rectangle(input, &r);
+            cairo_region_subtract_rectangle(input.get(), &r);
         }
     }
-    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_))) {
-        gdk_window_input_shape_combine_region(window, input, 0, 0);
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()))) {
+        gdk_window_input_shape_combine_region(window, input.get(), 0, 0);
         if (GdkWindow* holder = gdk_window_get_parent(window); holder && holder != gtk_widget_get_window(overlay))
-            gdk_window_input_shape_combine_region(holder, input, 0, 0);
+            gdk_window_input_shape_combine_region(holder, input.get(), 0, 0);
     }
-    if (input) cairo_region_destroy(input);
     gtk_widget_queue_draw(overlay);
 }
 

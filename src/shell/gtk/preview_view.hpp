@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/glib_ptr.hpp"
 #include "shell/gtk/preview_channel.hpp"
 #include "shell/preview.hpp"
 
@@ -22,26 +23,28 @@ namespace shell::gtk {
 // Takes navigation, downloads and reloads out of a web view's context menu (a reload would lose the page).
 gboolean strip_page_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer);
 
+// Whether `widget` is a preview's view: what is dropped there is the user's page's, not the app's.
+bool is_preview_view(GtkWidget* widget);
+
 class PreviewView {
 public:
-    struct Hooks {
+    // How the view is wired into its window.
+    struct Wiring {
         // Hands an event to the app page's listeners; `delivered` runs once the page has taken it.
         std::function<void(std::string_view event, const Json& payload, std::function<void()> delivered)> deliver;
-        // Opens a followed link with the system's handler.
-        std::function<void(const std::string& uri)> open_external;
         // A file whose presence says that the last preview ended or hung (why, as its text).
         std::string marker_path;
     };
 
     // `beneath`: the app view under this one, which paints the page's own overlays over the preview.
-    PreviewView(WebKitWebContext* context, GtkWidget* beneath, Hooks hooks);
+    PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring wiring);
     ~PreviewView();
     PreviewView(const PreviewView&) = delete;
     PreviewView& operator=(const PreviewView&) = delete;
 
     // The view, to be placed as an overlay over the app view.
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
-    WebKitWebView* view() const { return view_; }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
+    WebKitWebView* view() const { return view_.get(); }
     // The overlay asks where the view goes; false while it has no area.
     bool child_position(GdkRectangle& out) const;
 
@@ -67,6 +70,7 @@ private:
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static gboolean on_tick(gpointer self);
     static void on_marker_task(gpointer task, gpointer);
+    static void drain_marker_queue(GThreadPool* queue) { g_thread_pool_free(queue, FALSE, TRUE); }
 
     void receive(std::string_view message);
     void load_host_page();
@@ -82,12 +86,12 @@ private:
     void remove_marker() const;
 
     PreviewChannel channel_;
-    WebKitWebView* view_ = nullptr;
+    GPtr<WebKitWebView> view_;
     GtkWidget* beneath_ = nullptr;
-    Hooks hooks_;
+    Wiring wiring_;
     // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
-    // up the window.
-    GThreadPool* marker_queue_ = nullptr;
+    // up the window. What is queued still reaches the disk before the view goes.
+    GOwned<GThreadPool, drain_marker_queue> marker_queue_;
     // Callbacks of the web view may outlive this object: they hold this token and check it first.
     std::shared_ptr<PreviewView*> alive_;
 

@@ -10,10 +10,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "context.hpp"
 #include "permissions.hpp"
 #include "shell/args.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/fs_service.hpp"
+#include "shell/glib_ptr.hpp"
+#include "shell/gtk/preview_view.hpp"
 #include "shell/opener_service.hpp"
 
 namespace shell::services {
@@ -59,19 +62,14 @@ struct DropWatch {
 gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 5 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     // A drop onto the preview hands the file to the user's page, not to the app's file access.
-    if (g_object_get_data(G_OBJECT(g_value_get_object(&params[0])), "quillpane-preview")) return TRUE;
+    if (gtk::is_preview_view(GTK_WIDGET(g_value_get_object(&params[0])))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
     if (!context || !data) return TRUE;
     std::vector<std::string> paths;
-    if (gchar** uris = gtk_selection_data_get_uris(data)) {
-        for (gchar** u = uris; *u; ++u)
-            if (gchar* path = g_filename_from_uri(*u, nullptr, nullptr)) {
-                paths.emplace_back(path);
-                g_free(path);
-            }
-        g_strfreev(uris);
-    }
+    if (GStrv uris{gtk_selection_data_get_uris(data)})
+        for (gchar** u = uris.get(); *u; ++u)
+            if (GChars path{g_filename_from_uri(*u, nullptr, nullptr)}) paths.emplace_back(path.get());
     auto& watch = *static_cast<DropWatch*>(self);
     watch.track(context);
     if (watch.dropped.contains(context))
@@ -97,7 +95,8 @@ void watch_drops(App& app, FsScope& scope) {
     app.states().manage<DropWatch>();
     DropWatch& watch = app.state<DropWatch>();
     watch.scope = &scope;
-    g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+    // The widget class's signals exist once the class does.
+    GOwned<void, g_type_class_unref> widget_class(g_type_class_ref(GTK_TYPE_WIDGET));
     g_signal_add_emission_hook(g_signal_lookup("drag-data-received", GTK_TYPE_WIDGET), 0, on_drag_data_received,
                                &watch, nullptr);
     g_signal_add_emission_hook(g_signal_lookup("drag-drop", GTK_TYPE_WIDGET), 0, on_drag_drop, &watch, nullptr);
@@ -142,18 +141,17 @@ struct PendingDialog {
     bool save;
 };
 
+void free_names(GSList* names) { g_slist_free_full(names, g_free); }
+
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+    GPtr<GtkNativeDialog> owned(dialog);  // made for this answer
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     Json result = nullptr;
     if (response == GTK_RESPONSE_ACCEPT) {
-        GSList* names = gtk_file_chooser_get_filenames(chooser);
+        GOwned<GSList, free_names> names(gtk_file_chooser_get_filenames(chooser));
         std::vector<std::string> paths;
-        for (GSList* l = names; l; l = l->next) {
-            paths.emplace_back(static_cast<char*>(l->data));
-            g_free(l->data);
-        }
-        g_slist_free(names);
+        for (GSList* l = names.get(); l; l = l->next) paths.emplace_back(static_cast<char*>(l->data));
         for (const auto& p : paths) pending->scope->allow_file(p);
         if (pending->multiple)
             result = paths;
@@ -162,7 +160,6 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     }
     pending->reply->resolve(result);
     gtk_native_dialog_destroy(dialog);
-    g_object_unref(dialog);
 }
 
 class DialogService final : public Plugin {

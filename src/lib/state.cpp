@@ -1,2 +1,0 @@
-// Placeholder so the core library has a translation unit before the modules land.
-#include "lib/state.hpp"
