@@ -139,15 +139,18 @@ void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, Pe
             window->show_message(text, detail);
         }
     if (kept.empty()) return;
-    if (launch == Launch::First || app.webview_count() == 0) {
+    // A page that has not subscribed yet (a window still starting, a page loaded again) takes the queue once
+    // it has: an event sent before would reach nobody, and the files would be lost.
+    const char* event = kept.size() == 1 ? "quillpane:open-file" : "quillpane:pending-files";
+    if (launch == Launch::First || !app.listened(event)) {
         append_pending(pending, kept);
         return;
     }
     if (kept.size() == 1) {
-        (void)app.emit("quillpane:open-file", kept.front());
+        (void)app.emit(event, kept.front());
         focus_main_window(app);
     } else {
-        (void)app.emit("quillpane:pending-files", kept);
+        (void)app.emit(event, kept);
     }
 }
 

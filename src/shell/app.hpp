@@ -111,7 +111,8 @@ public:
     virtual ~App() = default;
     // nullptr when no web-view window has that label.
     virtual Window* get_window(std::string_view label) = 0;
-    virtual std::size_t webview_count() const = 0;
+    // Whether a page listens to the event: until it does, what is sent with it reaches nobody.
+    virtual bool listened(std::string_view event) const = 0;
     // Broadcast to every listener in every web view; failures are the sender's to ignore.
     virtual Status emit(std::string_view event, const Json& payload) = 0;
     // Ask the application to exit; raises a run event that handlers may hold back.

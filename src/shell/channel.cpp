@@ -36,6 +36,12 @@ std::vector<std::uint64_t> ListenerTable::ids(std::uint64_t webview, std::string
     return {ev->second.begin(), ev->second.end()};
 }
 
+bool ListenerTable::any(std::string_view event) const {
+    for (const auto& [view, events] : table_)
+        if (events.contains(event)) return true;
+    return false;
+}
+
 namespace {
 
 std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }

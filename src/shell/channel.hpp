@@ -28,6 +28,8 @@ public:
     void forget(std::uint64_t webview);
     // Listener ids of one view for one event, oldest first.
     std::vector<std::uint64_t> ids(std::uint64_t webview, std::string_view event) const;
+    // Whether a page of any view listens to the event.
+    bool any(std::string_view event) const;
 
 private:
     std::uint64_t next_ = 1;

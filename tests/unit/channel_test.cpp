@@ -101,9 +101,16 @@ TEST_F(RouterFixture, ListenRepliesFreshIdsAndUnlistenRemovesOnlyThatListener) {
     EXPECT_EQ(router.listeners.ids(1, "quillpane:file-open"), std::vector<std::uint64_t>{id_b});
     EXPECT_TRUE(router.listeners.ids(1, "quillpane:file-save").empty());
 
+    EXPECT_TRUE(router.listeners.any("quillpane:file-open"));
+    EXPECT_FALSE(router.listeners.any("quillpane:file-save"));
+
     router.listeners.forget(1);
     EXPECT_TRUE(router.listeners.ids(1, "quillpane:file-open").empty());
     EXPECT_EQ(router.listeners.ids(2, "quillpane:file-open").size(), 1u);
+    // Another view's listener still counts; with it gone, nobody listens.
+    EXPECT_TRUE(router.listeners.any("quillpane:file-open"));
+    router.listeners.forget(2);
+    EXPECT_FALSE(router.listeners.any("quillpane:file-open"));
 }
 
 TEST_F(RouterFixture, ListenRefusesBadEventNames) {

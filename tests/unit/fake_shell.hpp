@@ -57,7 +57,9 @@ struct FakeApp : shell::App {
         auto it = windows.find(label);
         return it == windows.end() ? nullptr : it->second.get();
     }
-    std::size_t webview_count() const override { return windows.size(); }
+    // A page listens to every event once a window is up, unless a test says it has not subscribed yet.
+    bool page_listens = true;
+    bool listened(std::string_view) const override { return !windows.empty() && page_listens; }
     shell::Status emit(std::string_view event, const shell::Json& payload) override {
         emitted.emplace_back(std::string(event), payload);
         return {};

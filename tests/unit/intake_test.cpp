@@ -128,6 +128,7 @@ struct HandOverCase {
     std::vector<std::pair<std::string, shell::Json>> emitted;
     Paths queued;
     int focused;
+    bool page_listens = true;
 };
 
 TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
@@ -152,12 +153,17 @@ TEST(IntakeHandOver, BroadcastsOrQueuesBySourceAndWindow) {
          {}, {"file:///s/%C3(.md", "/s/ok.md"}, 0},
         {"duplicates are handed over twice", L::Second, true, {"/a.js", "/a.js"},
          {{"quillpane:pending-files", shell::Json::array({"/a.js", "/a.js"})}}, {}, 0},
+        // The window is up but its page has not subscribed yet: it takes the queue once it has.
+        {"a page not listening yet: one file queues", L::Second, true, {"/s/a.html"}, {}, {"/s/a.html"}, 0, false},
+        {"a page not listening yet: two files queue", L::Second, true, {"/s/b.css", "/s/a.html"}, {},
+         {"/s/b.css", "/s/a.html"}, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeApp app;
         lib::PendingFiles pending;
         testing_shell::FakeWindow* window = c.window ? &app.add_window("main") : nullptr;
+        app.page_listens = c.page_listens;
         lib::queue_or_emit_files(app, c.paths, pending, c.launch);
         EXPECT_EQ(app.emitted, c.emitted);
         EXPECT_EQ(pending.paths, c.queued);

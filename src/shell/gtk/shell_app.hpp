@@ -70,7 +70,7 @@ public:
         auto it = windows_.find(label);
         return it == windows_.end() ? nullptr : it->second.get();
     }
-    std::size_t webview_count() const override { return windows_.size(); }
+    bool listened(std::string_view event) const override { return router.listeners.any(event); }
     Status emit(std::string_view event, const Json& payload) override;
     void exit(int code) override {
         post([this, code] { request_exit(code, false); });
