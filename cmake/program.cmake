@@ -104,6 +104,12 @@ add_library(quillpane_test_main OBJECT tests/program/main.cpp tests/program/auto
 target_link_libraries(quillpane_test_main PRIVATE quillpane_core PkgConfig::WEBKIT)
 add_executable(quillpane-test $<TARGET_OBJECTS:quillpane_test_main>)
 target_link_libraries(quillpane-test PRIVATE ${QP_PROGRAM_LIBRARIES} quillpane_version PkgConfig::WEBKIT)
+# Its web processes load this from the folder beside the program (tests/program/automation.cpp).
+pkg_check_modules(WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(quillpane-test-web-process MODULE tests/program/web_process_extension.cpp)
+target_link_libraries(quillpane-test-web-process PRIVATE PkgConfig::WEB_EXTENSION)
+set_target_properties(quillpane-test-web-process PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-web-extension)
+add_dependencies(quillpane-test quillpane-test-web-process)
 
 # The update test's later release (tools/e2e-update.sh): the test program at another version. Only the
 # version object, the front end and its asset table are its own; every other object is this build's.

@@ -51,35 +51,53 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
   }
 })
 
-test('a switch after an opened file makes the project the document: titled, stored, and never saved over the file', async () => {
-  const t = await desktop()
-  try {
-    const { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>')
-    await typeHtml(t, s, win, 'file edit')
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { what: 'the unsaved mark' })
+// Each way from an opened file to a project: the menu marks "My Project" as open while the editors hold the file,
+// so its row loads the project; "+ New Project" makes one. (A share link is read only from the page's address at
+// start, which the desktop program never sets: its links open the browser edition.)
+const projectChoices = [
+  {
+    name: 'a switch',
+    choose: (s) => s.execute('[...document.querySelectorAll("[role=menu] button")].find((b) => b.textContent === "My Project").click()'),
+    storedAs: async () => 'default',
+  },
+  {
+    name: '"+ New Project"',
+    choose: (s) => clickButtonLabelled(s, '+ New Project'),
+    storedAs: (s) => s.execute('return JSON.parse(localStorage.getItem("quorvell_projects_index")).at(-1).id'),
+  },
+]
 
-    // The menu marks "My Project" as open, but the editors hold the file: its row loads the project.
-    await openProjectMenu(s)
-    await s.execute('[...document.querySelectorAll("[role=menu] button")].find((b) => b.textContent === "My Project").click()')
-    await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt for the file\u2019s edits' })
-    assert.match(await prompt(s), /one\.html has unsaved changes\. Save before switching projects\?/)
-    await clickButtonLabelled(s, "Don't Save")
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { what: 'the project\u2019s title' })
+for (const choice of projectChoices) {
+  test(`${choice.name} after an opened file makes the project the document: titled, stored, and never saved over the file`, async () => {
+    const t = await desktop()
+    try {
+      const { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>')
+      await typeHtml(t, s, win, 'file edit')
+      await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { what: 'the unsaved mark' })
 
-    // The project may hold no text at all (the file came before its first store); its pane is filled at any rate.
-    await replacePane(s, 'html', 'project work')
-    await paneShows(s, 'html', 'project work')
-    await waitFor(async () => (await storedHtml(s)) === 'project work', { what: 'autosave of the project' })
-    assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled *')
-    // Save asks where to write the project; dismissed, nothing is written.
-    await press(t, win, 'ctrl+s')
-    const dialog = await t.findWindow('^Save File$', 60000)
-    await waitFor(async () => {
-      await press(t, dialog, 'Escape')
-      return windowGone(t, 'Save File', 5000).then(() => true, () => false)
-    }, { what: 'the dismissed save dialog' })
-    assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
-  } finally {
-    await t.close()
-  }
-})
+      await openProjectMenu(s)
+      await choice.choose(s)
+      await waitFor(async () => (await prompt(s)) !== null, { what: 'the prompt for the file\u2019s edits' })
+      assert.match(await prompt(s), /one\.html has unsaved changes\. Save before switching projects\?/)
+      await clickButtonLabelled(s, "Don't Save")
+      await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { what: 'the project\u2019s title' })
+
+      // The project may hold no text at all (the file came before its first store); its pane is filled at any rate.
+      await replacePane(s, 'html', 'project work')
+      await paneShows(s, 'html', 'project work')
+      const id = await choice.storedAs(s)
+      await waitFor(async () => (await storedHtml(s, id)) === 'project work', { what: `autosave of the project ${id}` })
+      assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled *')
+      // Save asks where to write the project; dismissed, nothing is written.
+      await press(t, win, 'ctrl+s')
+      const dialog = await t.findWindow('^Save File$', 60000)
+      await waitFor(async () => {
+        await press(t, dialog, 'Escape')
+        return windowGone(t, 'Save File', 5000).then(() => true, () => false)
+      }, { what: 'the dismissed save dialog' })
+      assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
+    } finally {
+      await t.close()
+    }
+  })
+}

@@ -402,50 +402,49 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   }
 
   // A new WebDriver session on a program that runs already, through the inspector server its driver gave it: a
-  // session ends when the page it drives crashes, the program goes on.
+  // session ends when the page it drives crashes, the program goes on. A session asked for while the program has
+  // not yet seen the page's process end may never be answered: callers wait for that first. One that gets no
+  // answer within `timeoutMs` is asked for once more, from a new driver.
   let attached
-  t.webdriverAttach = async (pid) => {
-    await attached?.stop('SIGKILL')
+  t.webdriverAttach = async (pid, { timeoutMs = 60000 } = {}) => {
     const environ = await readFile(`/proc/${pid}/environ`, 'utf8')
     const target = environ.split('\0').find((v) => v.startsWith('WEBKIT_INSPECTOR_SERVER='))?.slice('WEBKIT_INSPECTOR_SERVER='.length)
     if (!target) throw new Error(`program ${pid} was started by no driver`)
-    const port = await serverPort()
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', `--target=${target}`], {
-      env: t.env,
-      stdio: ['ignore', 'pipe', 'pipe'],
-    })
-    const dp = new Program(driver)
-    programs.push(dp)
-    attached = dp
-    const base = `http://127.0.0.1:${port}`
-    await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
-    const res = await fetch(`${base}/session`, {
-      method: 'POST',
-      headers: { 'content-type': 'application/json' },
-      body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
-      signal: AbortSignal.timeout(90000),
-    })
-    const json = await res.json()
-    if (!json.value?.sessionId) throw new Error(`no WebDriver session on program ${pid}: ${JSON.stringify(json)}\n${dp.stderr}`)
-    return new WebDriverSession(base, json.value.sessionId, dp)
+    const what = `a new WebDriver session on program ${pid} through its inspector server ${target}`
+    for (let attempt = 1; ; attempt++) {
+      await attached?.stop('SIGKILL')
+      const port = await serverPort()
+      const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', `--target=${target}`], {
+        env: t.env,
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+      const dp = new Program(driver)
+      programs.push(dp)
+      attached = dp
+      const base = `http://127.0.0.1:${port}`
+      await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: `WebKitWebDriver for ${what}` })
+      const json = await fetch(`${base}/session`, {
+        method: 'POST',
+        headers: { 'content-type': 'application/json' },
+        body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
+        signal: AbortSignal.timeout(timeoutMs),
+      }).then((res) => res.json(), (e) => ({ unanswered: `${e.message}` }))
+      if (json.value?.sessionId) return new WebDriverSession(base, json.value.sessionId, dp)
+      if (!json.unanswered) throw new Error(`no ${what}: ${JSON.stringify(json)}\n${dp.stderr}`)
+      if (attempt > 1) throw new Error(`no answer to ${what} within ${timeoutMs} ms, asked twice (${json.unanswered})\n${dp.stderr}`)
+      process.stderr.write(`no answer to ${what} within ${timeoutMs} ms; asking again\n`)
+    }
   }
 
-  // The web process that runs the page a session drives, among the program's: the one that spends the CPU time
-  // of a loop the page runs.
+  // The web process that runs the page a session drives, among the program's: the test program's web extension
+  // tells each page the id of its own process (tests/program/web_process_extension.cpp).
   t.pageProcess = async (s, pid) => {
-    const cpu = async (child) => {
-      const stat = await readFile(`/proc/${child}/stat`, 'utf8').catch(() => '')
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
-      return Number(fields[11]) + Number(fields[12])
-    }
-    const processes = []
-    for (const child of await descendants(pid)) {
-      const exe = (await readFile(`/proc/${child}/cmdline`, 'utf8').catch(() => '')).split('\0')[0]
-      if (exe.endsWith('/WebKitWebProcess')) processes.push({ pid: child, before: await cpu(child) })
-    }
-    await s.execute('for (const end = Date.now() + 1500; Date.now() < end;);')
-    for (const p of processes) p.spent = (await cpu(p.pid)) - p.before
-    return processes.sort((a, b) => b.spent - a.spent)[0]?.pid
+    const page = await s.execute('return window.__quillpaneTestWebProcess ?? null')
+    if (!page) throw new Error('the page does not know its web process: the test program loaded no web extension')
+    const exe = (await readFile(`/proc/${page}/cmdline`, 'utf8').catch(() => '')).split('\0')[0]
+    if (!(await descendants(pid)).includes(page) || !exe.endsWith('/WebKitWebProcess'))
+      throw new Error(`the page says its web process is ${page}, which is no web process of program ${pid}`)
+    return page
   }
 
   t.logFile = () => join(t.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'logs', 'Tovrin Quillpane.log')

@@ -1,7 +1,9 @@
 // Helpers of the file-intake desktop tests: files to hand over, second launches, broadcasts seen by the page,
-// and the X input focus that raising the window moves (Xvfb runs no window manager).
+// the X input focus that raising the window moves (Xvfb runs no window manager), and the program's dialogs as
+// assistive technology reads them.
 import { mkdir, writeFile } from 'node:fs/promises'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
+import { fileURLToPath } from 'node:url'
 import { run, waitFor } from './harness.mjs'
 
 // Writes small files into a folder of the test's home and returns their absolute paths.
@@ -54,4 +56,12 @@ export async function decoy(t) {
     },
     close: () => p.stop(),
   }
+}
+
+// The dialogs the program shows, each as { name, role, labels, buttons }, through AT-SPI on the test's session
+// bus. The program must be started with its accessibility bridge on (env NO_AT_BRIDGE: '0').
+export async function programDialogs(t) {
+  const script = join(dirname(fileURLToPath(import.meta.url)), 'atspi_dialogs.py')
+  const { stdout } = await run('/usr/bin/python3', [script, 'com.tovrin.quillpane'], { env: t.env, timeout: 60000 })
+  return stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line))
 }

@@ -4,8 +4,9 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath } from './harness.mjs'
-import { decoy, focusedWindow, handOver, recordBroadcasts, workFolder } from './intake-support.mjs'
+import { desktop, programPath, waitFor } from './harness.mjs'
+import { decoy, focusedWindow, handOver, programDialogs, recordBroadcasts, workFolder } from './intake-support.mjs'
+import { press, windowGone } from './ui-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
@@ -62,6 +63,37 @@ test('second launches: one file is broadcast and raises the window, two go toget
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
   } finally {
     await other?.close()
+    await t.close()
+  }
+})
+
+// A file of a type the program does not open is named in a message over the window, whether it comes with the
+// first launch or a later one; the supported files that come with it open all the same. The message's texts are
+// read as assistive technology reads them.
+test('files of types it does not open are named in a "Cannot Open" message, at the first launch and later; the others open', async () => {
+  const t = await desktop({ dbus: true })
+  try {
+    const [log, page, conf, trace, style] = await workFolder(t, 'work', ['server.log', 'page.html', 'app.conf', 'trace.log', 'style.css'])
+    const launches = [
+      { files: [log, page], says: 'Tovrin Quillpane cannot open \u201cserver.log\u201d.', opens: 'page.html' },
+      { files: [conf, style, trace], says: 'Tovrin Quillpane cannot open these files: \u201capp.conf\u201d, \u201ctrace.log\u201d.', opens: 'style.css' },
+    ]
+    let s
+    for (const [i, launch] of launches.entries()) {
+      if (i === 0) ({ s } = await t.startWithEditors({ args: launch.files, env: { NO_AT_BRIDGE: '0' } }))
+      else assert.equal(await handOver(t, launch.files, t.home), 0)
+      const message = await t.findWindow('^Cannot Open$', 120000)
+      const shown = await waitFor(async () => (await programDialogs(t)).find((d) => d.labels.includes(launch.says)), { what: `the message "${launch.says}"` })
+      assert.deepEqual({ role: shown.role, labels: shown.labels, buttons: shown.buttons }, {
+        role: 'alert',
+        labels: [launch.says, 'It opens HTML, CSS, JavaScript, Markdown and text files (.html, .htm, .css, .js, .md and .txt).'],
+        buttons: ['OK'],
+      })
+      await waitUntil(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${launch.opens}`, `the page to open ${launch.opens}`)
+      await press(t, message, 'Return')
+      await windowGone(t, 'Cannot Open')
+    }
+  } finally {
     await t.close()
   }
 })

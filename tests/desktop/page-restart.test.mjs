@@ -21,14 +21,21 @@ const RESTARTED = 'The page stopped unexpectedly and was restarted.'
 const COPY = 'quillpane_unsaved_file'
 const projectButton = 'button[title^="Open a saved workspace"]'
 
+// How often the program has logged that its app page's process ended (and loaded the page again).
+const pageEnds = async (t) => (await t.readLog()).split("the app page's web process ended").length - 1
+
 // Ends the web process of the page `s` drives, as a crash would, and drives the page the shell loads again.
+// The new session is asked for once the program has seen the end: asked for earlier, WebKit may never answer it.
 async function crashAppPage(t, s, win) {
   const pid = await t.windowPid(win)
   const appPage = await t.pageProcess(s, pid)
+  const ends = await pageEnds(t)
   process.kill(appPage, 'SIGKILL')
   await processEnded(appPage)
+  await waitFor(async () => (await pageEnds(t)) > ends, { ...WAIT, what: `the program to see its page's process ${appPage} end` })
   const restarted = await t.webdriverAttach(pid)
-  await waitFor(async () => (await pageText(restarted).catch(() => '')).includes(RESTARTED), { ...WAIT, what: 'the restarted page' })
+  // A failure names what the new session last said (a page still loading answers with an error).
+  await waitFor(async () => (await pageText(restarted)).includes(RESTARTED), { ...WAIT, what: 'the restarted page' })
   return restarted
 }
 

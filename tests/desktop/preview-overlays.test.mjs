@@ -1,43 +1,93 @@
-// The page's own overlays over the desktop preview, on the real screen: a rounded menu shows the preview at its
-// corners, and a dialog dims the live page behind it instead of hiding it.
+// The page's own overlays over the desktop preview, on the real screen: a rounded menu, button or tooltip shows
+// the preview at its corners, and a dialog dims the live page behind it instead of hiding it.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { clickButtonStartingWith, pageText } from './ui-support.mjs'
+import { clickButtonLabelled, clickButtonStartingWith, pageText, press } from './ui-support.mjs'
 import { openProgram, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 // Red seen through a dark, see-through backdrop.
 const isDimmedRed = ([r, g, b]) => r > 40 && r < 200 && g < 40 && b < 40
 
+// A red page in the preview; the point near the area's bottom-left corner shows it.
 async function redPage(d, s, win) {
   await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
   await replacePane(s, 'js', '')
+  return redArea(d, s, win)
+}
+async function redArea(d, s, win) {
   const area = await slotRect(s)
   const inside = await screenPoint(d, s, win, area.x + 5, area.y + area.height - 5)
   await waitFor(async () => isRed(await pixelAt(d, inside)), { what: 'the red page' })
   return { area, inside }
 }
 
-const box = (s, css) =>
-  waitFor(() => s.execute(`const e = [...document.querySelectorAll(arguments[0])].find((m) => m.getBoundingClientRect().height > 60);
-    if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height, radius: parseFloat(getComputedStyle(e).borderTopLeftRadius) }`, [css]),
-  { what: css })
+// The box and corner radius of the first shown element that matches `css` and whose text starts with `text`
+// (a menu by its header, not a tooltip shown at the same time).
+const box = (s, css, text = '', minHeight = 60) =>
+  waitFor(() => s.execute(`const e = [...document.querySelectorAll(arguments[0])].find((m) => m.textContent.startsWith(arguments[1])
+      && m.getBoundingClientRect().height > arguments[2]);
+    if (!e) return null; const r = e.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height, radius: parseFloat(getComputedStyle(e).borderTopLeftRadius) }`, [css, text, minHeight]),
+  { what: `${css} "${text}"` })
 
-test('a rounded menu over the preview shows the page at its corners', async (t) => {
+// The pixel that holds a box's bottom-right corner: outside its rounded shape for any radius of 4 px or more.
+const bottomRight = (b) => ({ x: Math.ceil(b.x + b.width) - 1, y: Math.ceil(b.y + b.height) - 1 })
+
+// The real pointer of the page (WebDriver's) over the middle of the button labelled `label`.
+async function hover(s, label) {
+  const at = await s.execute(`const r = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).getBoundingClientRect()
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) }`, [label])
+  await s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y }] }] })
+}
+
+const closeMenu = (s) => s.execute("document.querySelector('[data-preview-cover=input]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))")
+const fullscreen = async (s) => s.click(await s.find('nav button[title^="Expand the preview"]'))
+const exitFullscreen = (s) => clickButtonLabelled(s, 'Exit Fullscreen')
+
+test('rounded overlays over the preview show the page at their corners', async (t) => {
   const { d, s, win } = await openProgram(t)
-  const { area } = await redPage(d, s, win)
-  await clickButtonStartingWith(s, 'Libs')
-  const menu = await box(s, '[data-preview-cover="visual"]')
-  assert.ok(menu.radius >= 4, `the menu's corners are round (${menu.radius} px)`)
-  assert.ok(menu.x + menu.width <= area.x + area.width && menu.y + menu.height > area.y, 'the menu lies over the preview')
-  // The menu's bottom-right corner lies over the preview: inside its box, outside its rounded shape.
-  const corner = await screenPoint(d, s, win, menu.x + menu.width - 1, menu.y + menu.height - 1)
-  const middle = await screenPoint(d, s, win, menu.x + menu.width / 2, menu.y + menu.height - 10)
-  await waitFor(async () => !isRed(await pixelAt(d, middle)), { what: 'the menu drawn over the preview' })
-  await screenshot(d, 'preview-menu-corner.png')
-  assert.ok(isRed(await pixelAt(d, corner)), `the menu's corner shows ${await pixelAt(d, corner)}, not the page`)
+  await redPage(d, s, win)
+  const overlays = [
+    { name: 'the Libs menu', open: () => clickButtonStartingWith(s, 'Libs'), cover: ['[data-preview-cover="visual"]', 'CDN Libraries'], close: () => closeMenu(s) },
+    { name: 'the Templates menu', open: () => clickButtonStartingWith(s, 'Templates'), cover: ['[data-preview-cover="visual"]', 'Starter Templates'], close: () => closeMenu(s) },
+    { name: '"Exit Fullscreen"', open: () => fullscreen(s), cover: ['button', 'Exit Fullscreen', 10], close: () => exitFullscreen(s) },
+    {
+      name: 'the tooltip of "Exit Fullscreen"',
+      open: async () => {
+        await fullscreen(s)
+        await waitFor(() => s.execute("return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Exit Fullscreen')"), { what: 'Exit Fullscreen' })
+        await hover(s, 'Exit Fullscreen')
+      },
+      cover: ['[role=tooltip]', 'Exit fullscreen preview', 10],
+      close: () => exitFullscreen(s),
+    },
+  ]
+  for (const overlay of overlays) {
+    await overlay.open()
+    const shape = await box(s, ...overlay.cover)
+    const { area } = await redArea(d, s, win)
+    assert.ok(shape.radius >= 4, `the corners of ${overlay.name} are round (${shape.radius} px)`)
+    assert.ok(shape.x + shape.width <= area.x + area.width && shape.y + shape.height > area.y, `${overlay.name} lies over the preview`)
+    // Its bottom-right corner lies over the preview: inside its box, outside its rounded shape.
+    const c = bottomRight(shape)
+    const corner = await screenPoint(d, s, win, c.x, c.y)
+    const middle = await screenPoint(d, s, win, shape.x + shape.width / 2, shape.y + shape.height - Math.min(10, shape.height / 2))
+    await waitFor(async () => !isRed(await pixelAt(d, middle)), { what: `${overlay.name} drawn over the preview` })
+    await screenshot(d, `preview-corner-${overlay.name.replace(/\W+/g, '-').replace(/^-|-$/g, '').toLowerCase()}.png`)
+    assert.ok(isRed(await pixelAt(d, corner)), `the corner of ${overlay.name} shows ${await pixelAt(d, corner)}, not the page`)
+    await overlay.close()
+    await waitFor(async () => isRed(await pixelAt(d, middle)) || (await slotRect(s)).width !== area.width, { what: `${overlay.name} to go` })
+  }
 })
+
+// F10 opens the menu bar on File, Left wraps round to Help, Down highlights its first item.
+async function menuKeys(d, win, ...keys) {
+  for (const key of keys) {
+    await press(d, win, key)
+    await new Promise((ok) => setTimeout(ok, 300))
+  }
+}
 
 test('a dialog over the preview dims the live page behind it', async (t) => {
   const { d, s, win } = await openProgram(t)
@@ -46,10 +96,11 @@ test('a dialog over the preview dims the live page behind it', async (t) => {
   const dialogs = [
     { name: 'Keyboard Shortcuts', open: () => clickButtonStartingWith(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
     { name: 'Save changes?', open: () => d.requestClose(win), close: () => s.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()") },
+    { name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") },
   ]
   for (const dialog of dialogs) {
     await dialog.open()
-    await waitFor(async () => (await pageText(s)).includes(dialog.name), { what: `the ${dialog.name} dialog` })
+    await waitFor(async () => (await pageText(s)).includes(dialog.shows ?? dialog.name), { what: `the ${dialog.name} dialog` })
     const panel = await box(s, '[role=dialog]')
     const corners = [[1, 1], [panel.width - 1, 1], [1, panel.height - 1], [panel.width - 1, panel.height - 1]].map(([x, y]) => ({ x: panel.x + x, y: panel.y + y }))
     const onPreview = corners.find(over)

@@ -6,7 +6,7 @@ import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { mkdir } from 'node:fs/promises'
 import { desktop, run, waitFor } from './harness.mjs'
-import { clickButtonStartingWith } from './ui-support.mjs'
+import { clickButtonStartingWith, paneText } from './ui-support.mjs'
 
 const CONTROL = '\uE009'
 // Bounds only: a machine under load can take minutes to start the web views and the editors.
@@ -87,14 +87,25 @@ export function waitForSelection(s, pane, { orEmpty = false } = {}) {
   [pane, orEmpty]), { what: `the ${pane} pane selected` })
 }
 
-// Replaces a pane's whole text, as a paste over a selection would.
+// Replaces a pane's whole text, as a paste over a selection would. A pane's editor that was just created (a new
+// project, a file) shows its lines a moment before it takes insertions, and drops one sent meanwhile: until the
+// pane shows the change, the whole replacement is made again, which one already made leaves as it is. Formatting
+// the pane does after an insertion changes only white space.
 export async function replacePane(s, pane, text) {
-  await clickEditor(s, pane)
-  await pressWithControl(s, 'a')
-  // The keys reach the page by another way than scripts do, and on a busy machine the insertion could come
-  // first: it waits until the pane shows the selection (or holds nothing to select).
-  await waitForSelection(s, pane, { orEmpty: true })
-  await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
+  const flat = (t) => t.replace(/\s+/g, '')
+  await waitFor(async () => {
+    await clickEditor(s, pane)
+    await pressWithControl(s, 'a')
+    // The keys reach the page by another way than scripts do, and on a busy machine the insertion could come
+    // first: it waits until the pane shows the selection (or holds nothing to select).
+    await waitForSelection(s, pane, { orEmpty: true })
+    const before = await paneText(s, pane)
+    await s.execute("window.dispatchEvent(new CustomEvent('quorvell-insert', { detail: { pane: arguments[0], text: arguments[1] } }))", [pane, text])
+    return waitFor(async () => {
+      const now = await paneText(s, pane)
+      return now !== before || flat(now) === flat(text)
+    }, { timeoutMs: 5000 }).then(() => true, () => false)
+  }, { ...LONG, what: `the ${pane} pane to take the text` })
 }
 
 

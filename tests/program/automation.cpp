@@ -1,6 +1,9 @@
 // WebDriver automation for the test program (Debian's WebKitWebDriver): the web context allows automation,
-// a session gets the application's name and version, and its browsing context is the main view.
+// a session gets the application's name and version, and its browsing context is the main view. Its web
+// processes load the test program's web extension, which tells each page the id of the process that runs it.
 #include "automation.hpp"
+
+#include <filesystem>
 
 #include "shell/gtk/automation.hpp"
 
@@ -13,6 +16,10 @@ public:
         app_ = &app;
         main_view_ = std::move(main_view);
         webkit_web_context_set_automation_allowed(context, TRUE);
+        std::error_code error;
+        auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            webkit_web_context_set_web_extensions_directory(context, (program.parent_path() / "test-web-extension").c_str());
         g_signal_connect(context, "automation-started", G_CALLBACK(&WebDriverAutomation::on_started), this);
     }
 
