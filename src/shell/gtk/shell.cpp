@@ -64,6 +64,19 @@ struct GFree {
 };
 using GString_ = std::unique_ptr<char, GFree>;
 
+// Runs `launch`, which starts the app page's web process, with the engine options that process gets: it runs
+// JavaScriptCore without its top tier, whose compilations of the front end's largest scripts at start cost the
+// page some 30-40 MiB at its peak and gain it nothing the next tier does not. The process inherits the
+// environment at its launch; the preview's, launched after, keeps the engine's defaults for the user's pages.
+// A value the user set stays.
+template <class Launch>
+void launch_app_process(Launch launch) {
+    constexpr const char* top_tier = "JSC_useFTLJIT";
+    bool set = !g_getenv(top_tier) && g_setenv(top_tier, "false", FALSE);
+    launch();
+    if (set) g_unsetenv(top_tier);
+}
+
 // The page world's global. invoke() hands the call to the isolated bridge through a DOM event and waits for
 // the bridge's answering event; the page sets __deliver to receive broadcasts. Both events carry the call's id,
 // a line break and the JSON text that the host takes or gave: the bridge passes that text on as it is, so a
@@ -571,7 +584,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     // The app page's web process is started first: the preview's, started next, runs nothing until the app
     // page hands it a document, so it must not hold back the app page's launch.
     std::string url = std::string(config::app_origin) + "/" + wc.url;
-    webkit_web_view_load_uri(w.view, url.c_str());
+    launch_app_process([&] { webkit_web_view_load_uri(w.view, url.c_str()); });
     w.preview = create_preview(w);
     gtk_overlay_add_overlay(GTK_OVERLAY(w.overlay), w.preview->widget());
     g_signal_connect(w.overlay, "get-child-position",
@@ -589,7 +602,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                          if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
                          log::target(log_target)->warn("the app page's web process ended ({}); loading it again",
                                                        static_cast<int>(reason));
-                         webkit_web_view_reload(view);
+                         launch_app_process([view] { webkit_web_view_reload(view); });
                      }),
                      nullptr);
     if (automated)  // a WebDriver session that ends closes its browsing context
