@@ -199,7 +199,7 @@ int main(int argc, char** argv) try {
             table << "};\n";
         }
     }
-    table << "    return t;\n}\n\n";
+    table << "    t.file_data = {qp_asset_blob, " << blob.size() << "};\n    return t;\n}\n\n";
     auto icon = window_icon(icons);
     table << "std::span<const std::uint8_t> embedded_window_icon() { return {qp_asset_blob + " << blob.size() << ", "
           << icon.size() << "}; }\n\n}  // namespace shell\n";

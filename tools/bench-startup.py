@@ -26,6 +26,7 @@ ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
 MINIBROWSER = os.environ.get("QP_MINIBROWSER", "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser")
 CHROMIUM = os.environ.get("QP_CHROMIUM", "/usr/bin/chromium")
 WIDTH, HEIGHT = 1920, 1080
+WINDOW = (1400, 900)  # the program's window: the others are brought to its size
 BUTTON = (0x63, 0x66, 0xF1)  # the welcome page's button
 TIMEOUT_S = 90
 
@@ -49,8 +50,47 @@ class Screen:
         self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                      ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         self.x.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                      ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                      ctypes.POINTER(ctypes.c_uint)]
+        self.x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(Screen.Attributes)]
+        self.x.XResizeWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_uint, ctypes.c_uint]
+        self.x.XFree.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
         self.display = self.x.XOpenDisplay(display.encode())
         self.root = self.x.XDefaultRootWindow(self.display)
+
+    class Attributes(ctypes.Structure):
+        _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                    ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                    ("root", ctypes.c_ulong), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                    ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+                    ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+                    ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                    ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                    ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                    ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+    def size_windows(self, width, height):
+        """Brings every shown top-level window to the given size (there is no window manager to ask)."""
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.display, self.root, ctypes.byref(root), ctypes.byref(parent),
+                                 ctypes.byref(children), ctypes.byref(count)):
+            return
+        resized = False
+        for i in range(count.value):
+            a = Screen.Attributes()
+            if not self.x.XGetWindowAttributes(self.display, children[i], ctypes.byref(a)):
+                continue
+            if a.map_state == 2 and not a.override_redirect and (a.width, a.height) != (width, height) \
+                    and a.width >= 200:  # shown, and not a tooltip or a GTK helper window
+                self.x.XResizeWindow(self.display, children[i], width, height)
+                resized = True
+        if children:
+            self.x.XFree(children)
+        if resized:
+            self.x.XFlush(self.display)
 
     def grab(self, step=4):
         """Every step-th pixel of every step-th row, as (r, g, b) tuples by row."""
@@ -121,7 +161,7 @@ def pss_kib(pids):
     return out
 
 
-def run_once(screen, command, env):
+def run_once(screen, command, env, size=None):
     start = time.monotonic()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                             start_new_session=True)
@@ -130,6 +170,8 @@ def run_once(screen, command, env):
     deadline = start + TIMEOUT_S
     settle = None
     while time.monotonic() < deadline:
+        if size:
+            screen.size_windows(*size)
         rows = screen.grab()
         now = time.monotonic() - start
         if paint is None and first_paint(rows):
@@ -181,25 +223,26 @@ def main():
     url = f"http://127.0.0.1:{server.server_address[1]}/"
     try:
         screen = Screen(display)
-        contenders = [("quillpane", [os.path.join(BUILD, "quillpane")])]
+        # Each window the program's size, so that all paint the same area.
+        contenders = [("quillpane", [os.path.join(BUILD, "quillpane")], None)]
         if os.access(MINIBROWSER, os.X_OK):
-            contenders.append(("MiniBrowser", [MINIBROWSER, url]))
+            contenders.append(("MiniBrowser", [MINIBROWSER, url], WINDOW))  # it has no switch for its size
         if os.access(CHROMIUM, os.X_OK):
             contenders.append(("Chromium", [CHROMIUM, "--no-sandbox", "--disable-gpu", "--no-first-run",
                                             "--disable-background-networking", "--disable-component-update",
                                             "--disable-sync", "--disable-features=Translate", "--no-default-browser-check",
-                                            f"--window-size={WIDTH},{HEIGHT}", "--window-position=0,0",
-                                            "--user-data-dir=PROFILE", "--app=" + url]))
-        results = {name: [] for name, _ in contenders}
+                                            f"--window-size={WINDOW[0]},{WINDOW[1]}", "--window-position=0,0",
+                                            "--user-data-dir=PROFILE", "--app=" + url], None))
+        results = {name: [] for name, _, _ in contenders}
         for round_ in range(ROUNDS):
-            for name, command in contenders:
+            for name, command, size in contenders:
                 home = tempfile.mkdtemp(dir=work)
                 command = [c.replace("PROFILE", os.path.join(home, "profile")) for c in command]
                 env = {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": display, "LANG": "C.UTF-8",
                        "XDG_DATA_HOME": f"{home}/.local/share", "XDG_CACHE_HOME": f"{home}/.cache",
                        "XDG_CONFIG_HOME": f"{home}/.config", "XDG_RUNTIME_DIR": home, "NO_AT_BRIDGE": "1",
                        "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
-                results[name].append(run_once(screen, command, env))
+                results[name].append(run_once(screen, command, env, size))
         load = os.getloadavg()
         print(f"start-up, {ROUNDS} interleaved rounds (load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}, "
               f"{os.cpu_count()} CPUs)")

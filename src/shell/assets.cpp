@@ -1,6 +1,7 @@
 #include "shell/assets.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -126,6 +127,19 @@ std::optional<MappedBytes> brotli_decompress_mapped(std::span<const std::uint8_t
     MappedBytes out;
     if (!decode(compressed, out)) return std::nullopt;
     return out;
+}
+
+void release_file_pages(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> file_data) {
+    if (bytes.empty() || file_data.empty()) return;
+    auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    auto address = [](const std::uint8_t* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    // Whole pages only within the file's data; a page an entry shares with its neighbour may go too, since
+    // whoever reads it next faults it in again unchanged.
+    std::uintptr_t low = (address(file_data.data()) + page - 1) / page * page;
+    std::uintptr_t high = address(file_data.data() + file_data.size()) / page * page;
+    std::uintptr_t from = std::max(low, address(bytes.data()) / page * page);
+    std::uintptr_t to = std::min(high, (address(bytes.data() + bytes.size()) + page - 1) / page * page);
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::string_view content_type_for(std::string_view key) {

@@ -23,6 +23,8 @@ struct AssetTable {
     std::vector<std::string> global_script_hashes;
     // Key of an HTML page -> hashes of its inline scripts.
     std::map<std::string, std::vector<std::string>, std::less<>> page_script_hashes;
+    // The read-only data of the program's file that the entries view, when they are views of it.
+    std::span<const std::uint8_t> file_data;
 
     // Exact, case-sensitive lookup.
     std::optional<std::span<const std::uint8_t>> find(std::string_view key) const;
@@ -59,6 +61,11 @@ private:
 
 // The same decoding, into a mapping of its own: for bodies that are large and short-lived.
 std::optional<MappedBytes> brotli_decompress_mapped(std::span<const std::uint8_t> compressed);
+
+// Gives back the pages of `bytes` that lie within `file_data`, read-only data mapped from the program's file: the
+// system's file cache keeps them, and a later read faults them in again. Once an entry is decoded its compressed
+// bytes need not stay resident in the program. Nothing outside `file_data` is touched.
+void release_file_pages(std::span<const std::uint8_t> bytes, std::span<const std::uint8_t> file_data);
 
 // The table the build generated from the front end's output.
 AssetTable embedded_assets();

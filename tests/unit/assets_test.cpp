@@ -2,9 +2,14 @@
 // and nonces the asset server sends with a page.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -165,6 +170,53 @@ TEST(AssetTable, TheMappedDecoderReadsWhatTheStringDecoderReads) {
             EXPECT_TRUE(mapped->view() == *c.plain) << c.name;
         }
     }
+}
+
+// Resident KiB of the mapping that starts at `start`, from the process's own smaps.
+long resident_kib(const void* start) {
+    std::ifstream smaps("/proc/self/smaps");
+    std::ostringstream wanted;
+    wanted << std::hex << reinterpret_cast<std::uintptr_t>(start) << "-";
+    bool in = false;
+    for (std::string line; std::getline(smaps, line);) {
+        if (line.find('-') != std::string::npos && line.find(':') > line.find(' ')) in = line.starts_with(wanted.str());
+        else if (in && line.starts_with("Rss:")) return std::stol(line.substr(4));
+    }
+    return -1;
+}
+
+TEST(AssetTable, FilePagesGoFromMemoryWithTheirBytesKeptAndNothingElseIsTouched) {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), pages = 16;
+    std::string pattern;
+    for (std::size_t i = 0; i < pages * page; ++i) pattern += static_cast<char>('a' + i * 31 % 26);
+    auto path = fs::temp_directory_path() / ("qp-release-" + std::to_string(getpid()));
+    std::ofstream(path, std::ios::binary) << pattern;
+    int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto* file = static_cast<std::uint8_t*>(mmap(nullptr, pattern.size(), PROT_READ, MAP_PRIVATE, fd, 0));
+    close(fd);
+    fs::remove(path);
+    ASSERT_NE(file, MAP_FAILED);
+    // Anonymous pages beside it: released, they would read as zeros.
+    auto* anon = static_cast<std::uint8_t*>(mmap(nullptr, pattern.size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(anon, MAP_FAILED);
+    std::memcpy(anon, pattern.data(), pattern.size());
+    auto same = [&](const std::uint8_t* p) { return std::string_view(reinterpret_cast<const char*>(p), pattern.size()) == pattern; };
+    std::span<const std::uint8_t> data(file + 10, pattern.size() - 20);  // the table's data, not page-aligned
+
+    ASSERT_TRUE(same(file));
+    EXPECT_EQ(resident_kib(file), static_cast<long>(pattern.size() / 1024));
+    shell::release_file_pages({file + 3 * page + 100, 5 * page}, data);  // an entry across six pages
+    EXPECT_EQ(resident_kib(file), static_cast<long>((pages - 6) * page / 1024));
+    shell::release_file_pages({file, pattern.size()}, data);  // all but the pages the data only partly covers
+    EXPECT_EQ(resident_kib(file), static_cast<long>(2 * page / 1024));
+    EXPECT_TRUE(same(file));
+
+    shell::release_file_pages({anon, pattern.size()}, data);  // outside the table's data
+    shell::release_file_pages({anon, pattern.size()}, {});    // a table without file data
+    EXPECT_TRUE(same(anon));
+    munmap(file, pattern.size());
+    munmap(anon, pattern.size());
 }
 
 TEST(AssetTable, PageHashesComeBeforeTheGlobalOnes) {

@@ -48,7 +48,7 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     // job holds copies and a view of the static asset data only, nothing that goes away with the app.
     struct Job {
         std::string key;
-        std::span<const std::uint8_t> compressed;
+        std::span<const std::uint8_t> compressed, file_data;
         std::optional<std::pair<std::string, std::vector<std::string>>> page;  // stored policy, script hashes
         int status = 404;
         std::string type = "text/plain", page_body;
@@ -58,6 +58,7 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     auto* job = new Job;
     job->key = key;
     job->compressed = *compressed;
+    job->file_data = app->context_.assets.file_data;
     if (content_type_for(key) == "text/html")
         job->page.emplace(app->context_.config.security.csp, app->context_.assets.script_hashes_for(key));
     GPtr<GTask> task(g_task_new(request, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
@@ -82,6 +83,7 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
             job->page_body = std::move(page.body);
             job->policy = std::move(page.policy);
         }
+        release_file_pages(job->compressed, job->file_data);
         g_task_return_boolean(task, TRUE);
     });
 }

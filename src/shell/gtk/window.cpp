@@ -15,6 +15,24 @@
 
 namespace shell::gtk {
 
+namespace {
+
+// Runs `launch`, which starts the app page's web process, with the engine options that process gets: it runs
+// JavaScriptCore without its top tier, whose compilations of the front end's largest scripts at start cost the
+// page some 30-40 MiB at its peak and gain it nothing the next tier does not. The process inherits the
+// environment at its launch; the preview's, launched after, keeps the engine's defaults for the user's pages.
+// A value the user set stays. (The environment is changed only around the launch, on the loop's thread; the
+// removal shifts the list in place, so a reader elsewhere never meets a list that was freed.)
+template <class Launch>
+void launch_app_process(Launch launch) {
+    constexpr const char* top_tier = "JSC_useFTLJIT";
+    bool set = !g_getenv(top_tier) && g_setenv(top_tier, "false", FALSE);
+    launch();
+    if (set) g_unsetenv(top_tier);
+}
+
+}  // namespace
+
 ShellWindow::~ShellWindow() {
     // The view may outlive its window a little; its page then reaches no window.
     if (content) g_signal_handlers_disconnect_by_data(content.get(), this);
@@ -157,7 +175,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
     // The app page's web process is started first: the preview's, started next, runs nothing until the app
     // page hands it a document, so it must not hold back the app page's launch.
     std::string url = std::string(config::app_origin) + "/" + wc.url;
-    webkit_web_view_load_uri(w.view, url.c_str());
+    launch_app_process([&] { webkit_web_view_load_uri(w.view, url.c_str()); });
     w.preview = create_preview(w);
     windows_by_view_[w.view] = &w;
     windows_by_view_[w.preview->view()] = &w;
@@ -177,7 +195,7 @@ ShellWindow& ShellApp::create_window(const config::WindowConfig& wc) {
                          if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
                          log::target(log_target)->warn("the app page's web process ended ({}); loading it again",
                                                        static_cast<int>(reason));
-                         webkit_web_view_reload(view);
+                         launch_app_process([view] { webkit_web_view_reload(view); });
                      }),
                      nullptr);
     if (automated)  // a WebDriver session that ends closes its browsing context
