@@ -80,10 +80,11 @@ const loadsShown = () =>
 const clearConsole = () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear')?.click()
 
 async function programSide(name, { program, relaxed = false } = {}) {
-  const { replacePane, openConsole, clickButton } = await import('../tests/desktop/preview-support.mjs')
+  const { replacePane, openConsole } = await import('../tests/desktop/preview-support.mjs')
+  const { clickButtonStartingWith } = await import('../tests/desktop/ui-support.mjs')
   const p = await openProgram({ program })
   const { s, call } = p
-  if (relaxed) await clickButton(s, 'Sandbox')
+  if (relaxed) await clickButtonStartingWith(s, 'Sandbox')
   await openConsole(s)
   await s.execute(INSTRUMENT)
   let keys = null
