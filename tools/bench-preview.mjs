@@ -84,9 +84,15 @@ async function programSide(name, { program, relaxed = false } = {}) {
   const { clickButtonStartingWith } = await import('../tests/desktop/ui-support.mjs')
   const p = await openProgram({ program })
   const { s, call } = p
-  if (relaxed) await clickButtonStartingWith(s, 'Sandbox')
-  await openConsole(s)
-  await s.execute(INSTRUMENT)
+  // A contender that cannot be set up is left out, and its program must not keep the run from ending.
+  try {
+    if (relaxed) await clickButtonStartingWith(s, 'Sandbox')
+    await openConsole(s)
+    await s.execute(INSTRUMENT)
+  } catch (e) {
+    await p.close().catch(() => {})
+    throw e
+  }
   let keys = null
   return {
     name,
