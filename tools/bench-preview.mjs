@@ -80,12 +80,19 @@ const loadsShown = () =>
 const clearConsole = () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear')?.click()
 
 async function programSide(name, { program, relaxed = false } = {}) {
-  const { replacePane, openConsole, clickButton } = await import('../tests/desktop/preview-support.mjs')
+  const { replacePane, openConsole } = await import('../tests/desktop/preview-support.mjs')
+  const { clickButtonStartingWith } = await import('../tests/desktop/ui-support.mjs')
   const p = await openProgram({ program })
   const { s, call } = p
-  if (relaxed) await clickButton(s, 'Sandbox')
-  await openConsole(s)
-  await s.execute(INSTRUMENT)
+  // A contender that cannot be set up is left out, and its program must not keep the run from ending.
+  try {
+    if (relaxed) await clickButtonStartingWith(s, 'Sandbox')
+    await openConsole(s)
+    await s.execute(INSTRUMENT)
+  } catch (e) {
+    await p.close().catch(() => {})
+    throw e
+  }
   let keys = null
   return {
     name,
