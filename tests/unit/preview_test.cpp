@@ -210,6 +210,11 @@ TEST(PreviewBridgeScript, CallsTheBridgeWithWhatItSpeaks) {
     EXPECT_EQ(spoken["inbox"], "inbox");
     EXPECT_EQ(spoken["handler"], "quillpanePreview");
     EXPECT_EQ(spoken["consoleType"], "quorvell-console");
+    // Each message of the host page's channel by its name.
+    EXPECT_EQ(spoken["toPage"], (Json{{"show", "show"}, {"prepare", "prepare"}, {"style", "style"}, {"dialog", "dialog"},
+                                      {"taken", "taken"}, {"ping", "ping"}}));
+    EXPECT_EQ(spoken["fromPage"], (Json{{"ready", "ready"}, {"shown", "shown"}, {"pong", "pong"}, {"resend", "resend"},
+                                        {"console", "console"}}));
     EXPECT_EQ(spoken["limits"], (Json{{"entries", 200}, {"entryChars", 8192}, {"batchChars", 65536}}));
 }
 

@@ -5,6 +5,9 @@
 (function (protocol) {
   if (window.top !== window || location.href !== protocol.hostPage) return;
   var limits = protocol.limits;
+  // The messages by name: what the host puts in the inbox, and what this page posts it.
+  var toPage = protocol.toPage;
+  var fromPage = protocol.fromPage;
   var FLUSH_MS = 30;
   var handler = window.webkit.messageHandlers[protocol.handler];
   var frame = null;
@@ -97,7 +100,7 @@
     timer = 0;
     if (inFlight || (!pending.length && !dropped)) return;
     trim();
-    post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+    post({ type: fromPage.console, generation: generation, entries: pending, dropped: dropped });
     inFlight = true;
     lastPost = performance.now();
     pending = [];
@@ -222,7 +225,7 @@
     pendingChars = 0;
     dropped = 0;
     generation = nextGeneration;
-    post({ type: 'shown', generation: nextGeneration });
+    post({ type: fromPage.shown, generation: nextGeneration });
     if (frame) retiring.push(frame);
     frame = null;
     shown = null;
@@ -232,7 +235,7 @@
       return showFrame(true);
     }
     var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
-    if (source.ahead && !usable) return post({ type: 'resend' });
+    if (source.ahead && !usable) return post({ type: fromPage.resend });
     var entry = usable ? spare : loader(sandbox);
     if (spare && spare !== entry) spare.frame.remove();
     spare = null;
@@ -257,14 +260,14 @@
   }
 
   function handle(m) {
-    if (m.type === 'show') show(m.generation, m.sandbox, m.source);
-    else if (m.type === 'prepare') prepare(m.sandbox, m.text);
-    else if (m.type === 'style') style(m.background, m.viewport);
-    else if (m.type === 'dialog' && m.generation === generation) add(bounded('log', m.args, m.at), m.at);
-    else if (m.type === 'taken') {
+    if (m.type === toPage.show) show(m.generation, m.sandbox, m.source);
+    else if (m.type === toPage.prepare) prepare(m.sandbox, m.text);
+    else if (m.type === toPage.style) style(m.background, m.viewport);
+    else if (m.type === toPage.dialog && m.generation === generation) add(bounded('log', m.args, m.at), m.at);
+    else if (m.type === toPage.taken) {
       inFlight = false;
       schedule();
-    } else if (m.type === 'ping') post({ type: 'pong', serial: m.serial });
+    } else if (m.type === toPage.ping) post({ type: fromPage.pong, serial: m.serial });
   }
   // What the host has to say, as soon as it says it: one ask is always open.
   function receive() {
@@ -283,7 +286,7 @@
 
   function start() {
     receive();
-    post({ type: 'ready' });
+    post({ type: fromPage.ready });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
