@@ -184,7 +184,8 @@ std::size_t utf16_length(std::string_view text) {
 namespace {
 
 // A console batch as the bridge sends it, within the limits it keeps; re-written with the fields the app page
-// reads and nothing else.
+// reads and nothing else. The bridge bounds the lines: the limits are checked here again only because the
+// preview's web process, where the user's page runs, cannot be trusted, and a batch past them is refused whole.
 std::optional<Json> console_batch(const Json& json) {
     namespace limit = protocol::limit;
     if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;

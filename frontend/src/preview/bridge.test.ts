@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import * as consoleBounds from './consoleBounds'
 import { CONSOLE_MESSAGE_TYPE, consoleLimits, hostPage } from './protocol'
 
 const source = readFileSync(resolve(process.cwd(), '../src/shell/gtk/preview/bridge.js'), 'utf8')
@@ -38,7 +39,8 @@ function startBridge() {
     consoleType: CONSOLE_MESSAGE_TYPE,
     limits: consoleLimits,
   }
-  new Function(`${source}(${JSON.stringify(protocol)});`)()
+  // With the console's bounds in scope, as the build assembles it.
+  new Function('consoleBounds', `${source}(${JSON.stringify(protocol)});`)(consoleBounds)
   const say = async (...messages: unknown[]) => {
     const reply = answer
     answer = null
