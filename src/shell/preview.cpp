@@ -222,8 +222,10 @@ std::optional<std::uint64_t> unsigned_field(const Json& json, const char* key) {
 }  // namespace
 
 std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
-    // Well past the largest batch the bridge sends, even with every character escaped.
-    if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries) return std::nullopt;
+    // Well past the largest batch the bridge sends, even with every character escaped. Only a batch can be that
+    // long: it is refused unread, and answered as a malformed one is, so that the bridge's next batch still comes.
+    if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries)
+        return HostPageMessage{.type = HostPageMessage::Type::Console};
     auto json = util::parse_json(text);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
     namespace from_page = protocol::host_page::from_page;
