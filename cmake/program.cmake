@@ -79,10 +79,26 @@ function(qp_embedded_text header namespace)
     VERBATIM)
 endfunction()
 
-# The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in.
+# The classic script `output`, made of the function expression `script` and the front end's ES modules that it
+# uses, each named after its file (see cmake/script-with-modules.cmake).
+function(qp_script_with_modules output script)
+  list(JOIN ARGN "|" modules)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${output} -DSCRIPT=${script} -DMODULES=${modules}
+      -P ${CMAKE_SOURCE_DIR}/cmake/script-with-modules.cmake
+    DEPENDS ${script} ${ARGN} ${CMAKE_SOURCE_DIR}/cmake/script-with-modules.cmake
+    COMMENT "Assembling ${output}"
+    VERBATIM)
+endfunction()
+
+# The GTK 3 / WebKitGTK 4.1 shell, with the preview's host page and bridge script compiled in. The bridge bounds
+# the console with the front end's own code, which the browser edition runs where its lines enter.
 set(QP_PREVIEW_PAGE ${CMAKE_SOURCE_DIR}/src/shell/gtk/preview)
+qp_script_with_modules(${QP_GENERATED}/preview-bridge.js ${QP_PREVIEW_PAGE}/bridge.js
+  ${QP_FRONTEND}/src/preview/consoleBounds.js)
 qp_embedded_text(${QP_GENERATED}/preview_page.hpp shell::gtk::preview_page
-  host_html ${QP_PREVIEW_PAGE}/host.html bridge_js ${QP_PREVIEW_PAGE}/bridge.js)
+  host_html ${QP_PREVIEW_PAGE}/host.html bridge_js ${QP_GENERATED}/preview-bridge.js)
 # ... and the app page's two command-channel scripts.
 set(QP_CHANNEL_SCRIPTS ${CMAKE_SOURCE_DIR}/src/shell/gtk/channel)
 qp_embedded_text(${QP_GENERATED}/channel_scripts.hpp shell::gtk::channel_scripts

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <set>
 
 #include "util/json.hpp"
@@ -183,7 +184,8 @@ std::size_t utf16_length(std::string_view text) {
 namespace {
 
 // A console batch as the bridge sends it, within the limits it keeps; re-written with the fields the app page
-// reads and nothing else.
+// reads and nothing else. The bridge bounds the lines: the limits are checked here again only because the
+// preview's web process, where the user's page runs, cannot be trusted, and a batch past them is refused whole.
 std::optional<Json> console_batch(const Json& json) {
     namespace limit = protocol::limit;
     if (!json.contains("generation") || !json["generation"].is_number_unsigned()) return std::nullopt;
@@ -220,25 +222,29 @@ std::optional<std::uint64_t> unsigned_field(const Json& json, const char* key) {
 }  // namespace
 
 std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
-    // Well past the largest batch the bridge sends, even with every character escaped.
-    if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries) return std::nullopt;
+    // Well past the largest batch the bridge sends, even with every character escaped. Only a batch can be that
+    // long: it is refused unread, and answered as a malformed one is, so that the bridge's next batch still comes.
+    if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries)
+        return HostPageMessage{.type = HostPageMessage::Type::Console};
     auto json = util::parse_json(text);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
+    namespace from_page = protocol::host_page::from_page;
     HostPageMessage message;
     const auto& type = json["type"].get_ref<const std::string&>();
-    if (type == "ready") return message;
-    if (type == "resend") {
+    if (type == from_page::ready) return message;
+    if (type == from_page::resend) {
         message.type = HostPageMessage::Type::Resend;
         return message;
     }
-    if (type == "shown" || type == "pong") {
-        auto number = unsigned_field(json, type == "shown" ? "generation" : "serial");
+    if (type == from_page::shown || type == from_page::pong) {
+        bool shown = type == from_page::shown;
+        auto number = unsigned_field(json, shown ? "generation" : "serial");
         if (!number) return std::nullopt;
-        message.type = type == "shown" ? HostPageMessage::Type::Shown : HostPageMessage::Type::Pong;
-        (type == "shown" ? message.generation : message.serial) = *number;
+        message.type = shown ? HostPageMessage::Type::Shown : HostPageMessage::Type::Pong;
+        (shown ? message.generation : message.serial) = *number;
         return message;
     }
-    if (type != "console") return std::nullopt;
+    if (type != from_page::console) return std::nullopt;
     message.type = HostPageMessage::Type::Console;
     if (auto batch = console_batch(json)) {
         message.generation = (*batch)["generation"].get<std::uint64_t>();
@@ -249,10 +255,21 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
 
 std::string bridge_script(std::string_view source) {
     namespace limit = protocol::limit;
+    namespace host_page = protocol::host_page;
+    // Each message by its name, as the bridge looks them up.
+    auto names = [](std::initializer_list<std::string_view> list) {
+        Json object = Json::object();
+        for (auto name : list) object[std::string(name)] = name;
+        return object;
+    };
+    namespace to = host_page::to_page;
+    namespace from = host_page::from_page;
     Json spoken = {
         {"hostPage", host_page_url},
-        {"handler", protocol::host_page::handler},
-        {"inbox", protocol::host_page::inbox},
+        {"handler", host_page::handler},
+        {"inbox", host_page::inbox},
+        {"toPage", names({to::show, to::prepare, to::style, to::dialog, to::taken, to::ping})},
+        {"fromPage", names({from::ready, from::shown, from::pong, from::resend, from::console})},
         {"consoleType", protocol::console_message_type},
         {"limits", {{"entries", limit::entries}, {"entryChars", limit::entry_chars}, {"batchChars", limit::batch_chars}}},
     };

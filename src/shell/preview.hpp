@@ -77,7 +77,8 @@ std::optional<std::uint64_t> generation_of(std::string_view url);
 // A message of the preview's host page, as JSON text (preview_protocol.hpp): ready, shown {generation},
 // pong {serial}, resend, or console {generation, entries, dropped}. Anything else is refused. A console batch
 // whose entries are not a method and a list of strings each, or that is past the console's limits, comes
-// without its batch (null): nothing of it is shown, but the bridge still waits to hear that it was taken.
+// without its batch (null), and so does a text longer than any batch: nothing of it is shown, but the bridge
+// still waits to hear that it was taken.
 struct HostPageMessage {
     enum class Type { Ready, Shown, Pong, Resend, Console };
     Type type = Type::Ready;

@@ -12,13 +12,10 @@
 //   console   {generation, entries: [{method, args, timestamp}], dropped}
 //   ended     {generation, reason}
 //
-// Host -> host page: the page's inbox, the reply to the bridge's one open ask for it, which the bridge makes again
+// Host <-> host page: the messages of namespace host_page below, objects whose "type" is the name. The host
+// speaks through the page's inbox, the reply to the bridge's one open ask for it, which the bridge makes again
 // as soon as it has an answer, so that nothing the host hands over runs with an activation the user gave the app
-// (a script the host evaluated would carry one into everything it starts). Each answer is a list of messages:
-//   show {generation, sandbox, source: {text} | {ahead: true} | {url} | null}, prepare {sandbox, text},
-//   style {background, viewport}, dialog {generation, at, args}, taken {}, ping {serial}
-// Host page -> host, through its message handler: ready {}, shown {generation}, pong {serial},
-//   resend {} (it lacks the text sent ahead), console {generation, entries, dropped}
+// (a script the host evaluated would carry one into everything it starts). Each answer is a list of messages.
 //
 // The document sent ahead, in order:
 //   1. The app page publishes new code and sends its document with prepare while the 500 ms run.
@@ -65,10 +62,31 @@ inline constexpr std::size_t batch_chars = 65536;
 // The message the capture script posts for each console call.
 inline constexpr std::string_view console_message_type = "quorvell-console";
 
+// The channel to the preview's own host page, whose bridge the host hands these names (bridge_script).
 namespace host_page {
 inline constexpr std::string_view handler = "quillpanePreview";
 // What the bridge posts to ask for its inbox; the reply is the inbox's messages, as a JSON list.
 inline constexpr std::string_view inbox = "inbox";
+
+// Host -> host page, in its inbox.
+namespace to_page {
+// {generation, sandbox, source: {text} | {ahead: true} | {url} | null}
+inline constexpr std::string_view show = "show";
+inline constexpr std::string_view prepare = "prepare";  // {sandbox, text}: the opaque document sent ahead
+inline constexpr std::string_view style = "style";      // {background, viewport}
+inline constexpr std::string_view dialog = "dialog";    // {generation, at, args}: the line of a script dialog answered
+inline constexpr std::string_view taken = "taken";      // {}: the last console batch is taken, the next may come
+inline constexpr std::string_view ping = "ping";        // {serial}
+}  // namespace to_page
+
+// Host page -> host, through its message handler.
+namespace from_page {
+inline constexpr std::string_view ready = "ready";      // {}
+inline constexpr std::string_view shown = "shown";      // {generation}: it took that document
+inline constexpr std::string_view pong = "pong";        // {serial}
+inline constexpr std::string_view resend = "resend";    // {}: it lacks the text sent ahead
+inline constexpr std::string_view console = "console";  // {generation, entries: [{method, args, timestamp}], dropped}
+}  // namespace from_page
 }  // namespace host_page
 
 }  // namespace shell::preview::protocol

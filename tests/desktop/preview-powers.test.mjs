@@ -21,34 +21,46 @@ async function programWindows(d, win) {
   return out.trim().split('\n').filter(Boolean).length
 }
 
-test('relaxed: print requests and script dialogs in frames of the page open no window; the editor takes keys and the close', async (t) => {
-  const { d, s, win } = await openProgram(t)
-  const windows = await programWindows(d, win)
-  await clickButtonStartingWith(s, 'Sandbox')
-  await openConsole(s)
-  await replacePane(s, 'js', [
-    "console.log('before');",
-    "const f = document.createElement('iframe'); document.body.appendChild(f);",
-    "console.log('prompt gave ' + f.contentWindow.prompt('qp-question', 'qp-default'));",
-    "console.log('confirm gave ' + f.contentWindow.confirm('qp-sure'));",
-    "f.contentWindow.alert('qp-alert');",
-    "console.log('after');",
-    'setInterval(function () { window.print(); f.contentWindow.print(); }, 200);',
-  ].join('\n'))
-  await rowMatching(s, /^after$/, 'the line after the dialogs')
-  const rows = await consoleRows(s)
-  const from = rows.indexOf('before')
-  assert.deepEqual(rows.slice(from, from + 7),
-    ['before', '[Prompt] qp-question', 'prompt gave null', '[Confirm] qp-sure', 'confirm gave false', '[Alert] qp-alert', 'after'])
-  await sleep(1500)
-  assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
+// Where the sandbox lets the page reach a fresh frame (relaxed), the frame's dialogs are the engine's own, past
+// the capture script, and the host answers them as the capture script would; a strict document cannot reach
+// one, and its own dialogs are the capture script's.
+const DIALOG_LINES = ['[Prompt] qp-question', 'prompt gave null', '[Confirm] qp-sure', 'confirm gave false', '[Alert] qp-alert', 'after']
+const DIALOG_MODES = [
+  ['relaxed', ['before', 'dialogs of the frame', ...DIALOG_LINES]],
+  ['strict', ['before', 'dialogs of the document', ...DIALOG_LINES]],
+]
 
-  await typeInto(d, s, win, 'css', '/* keys */')
-  await waitFor(async () => (await paneText(s, 'css')).includes('/* keys */'), { ...LONG, what: 'real keys in the editor' })
-  await d.requestClose(win)
-  await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the close prompt' })
-  assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
-})
+for (const [mode, lines] of DIALOG_MODES) {
+  test(`${mode}: print requests and script dialogs, in the page or a frame of it, open no window; the editor takes keys and the close`, async (t) => {
+    const { d, s, win } = await openProgram(t)
+    const windows = await programWindows(d, win)
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
+    await openConsole(s)
+    await replacePane(s, 'js', [
+      "console.log('before');",
+      "const f = document.createElement('iframe'); document.body.appendChild(f);",
+      "let w = window; try { f.contentWindow.document; w = f.contentWindow; } catch (e) {}",
+      "console.log(w === window ? 'dialogs of the document' : 'dialogs of the frame');",
+      "console.log('prompt gave ' + w.prompt('qp-question', 'qp-default'));",
+      "console.log('confirm gave ' + w.confirm('qp-sure'));",
+      "w.alert('qp-alert');",
+      "console.log('after');",
+      'setInterval(function () { window.print(); w.print(); }, 200);',
+    ].join('\n'))
+    await rowMatching(s, /^after$/, 'the line after the dialogs')
+    const rows = await consoleRows(s)
+    const from = rows.indexOf('before')
+    assert.deepEqual(rows.slice(from, from + lines.length), lines)
+    await sleep(1500)
+    assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
+
+    await typeInto(d, s, win, 'css', '/* keys */')
+    await waitFor(async () => (await paneText(s, 'css')).includes('/* keys */'), { ...LONG, what: 'real keys in the editor' })
+    await d.requestClose(win)
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the close prompt' })
+    assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
+  })
+}
 
 test('console text of any size: the app page keeps answering and the panel holds shortened lines', async (t) => {
   const { s } = await openProgram(t)
@@ -98,27 +110,62 @@ async function buttonPage(d, s, win, script) {
   return screenPoint(d, s, win, area.x + area.width / 2, area.y + area.height / 2)
 }
 
-test('strict: a document never writes the clipboard with the user\'s activation of the app; a click in the preview may', async (t) => {
-  const { d, s, win } = await openProgram(t)
-  const button = await buttonPage(d, s, win, [
-    "document.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', window.qpText); e.preventDefault(); });",
-    "function write(text) { window.qpText = text; const done = document.execCommand('copy'); navigator.clipboard.writeText(text).then(() => console.log('wrote ' + text), () => console.log('refused ' + text + ' ' + done)); }",
-    "write('qp-at-start');",
-    "document.getElementById('button').addEventListener('click', () => write('qp-clicked'));",
-  ])
-  await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the first run')
-  await clear(s)
-  // One real key in the CSS pane runs the document again.
-  await typeInto(d, s, win, 'css', ' ')
-  await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the run after a key')
-  await sleep(500)
-  assert.doesNotMatch(await selections(d), /qp-at-start/)
-  assert.ok((await consoleRows(s)).some((row) => row.startsWith('refused qp-at-start')))
+for (const mode of ['strict', 'relaxed']) {
+  test(`${mode}: a document never writes the clipboard with the user's activation of the app; a click in the preview may`, async (t) => {
+    const { d, s, win } = await openProgram(t)
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
+    const button = await buttonPage(d, s, win, [
+      "document.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', window.qpText); e.preventDefault(); });",
+      "function write(text) { window.qpText = text; const done = document.execCommand('copy'); navigator.clipboard.writeText(text).then(() => console.log('wrote ' + text), () => console.log('refused ' + text + ' ' + done)); }",
+      "write('qp-at-start');",
+      "document.getElementById('button').addEventListener('click', () => write('qp-clicked'));",
+    ])
+    await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the first run')
+    await clear(s)
+    // One real key in the CSS pane runs the document again.
+    await typeInto(d, s, win, 'css', ' ')
+    await rowMatching(s, /^(wrote|refused) qp-at-start/, 'the run after a key')
+    await sleep(500)
+    assert.doesNotMatch(await selections(d), /qp-at-start/)
+    assert.ok((await consoleRows(s)).some((row) => row.startsWith('refused qp-at-start')))
 
-  await clickScreen(d, button)
-  await rowMatching(s, /^wrote qp-clicked$/, 'the write within a click in the preview')
-  assert.match(await selections(d), /qp-clicked/)
-})
+    await clickScreen(d, button)
+    await rowMatching(s, /^wrote qp-clicked$/, 'the write within a click in the preview')
+    assert.match(await selections(d), /qp-clicked/)
+  })
+}
+
+// What the engine would answer with a window of its own, asked for as the document starts and within a click in
+// the preview: each is refused, and the program's window stays as it is.
+const WINDOW_REQUESTS = [
+  ['a file chooser', "const input = document.createElement('input'); input.type = 'file'; document.body.appendChild(input); input.click();"],
+  ['a colour chooser', "const input = document.createElement('input'); input.type = 'color'; document.body.appendChild(input); input.click();"],
+  ['full screen', "document.documentElement.requestFullscreen().catch(() => {});"],
+]
+
+for (const mode of ['strict', 'relaxed']) {
+  test(`${mode}: file and colour choosers and full screen, asked for with a click in the preview or without, open no window`, async (t) => {
+    const { d, s, win } = await openProgram(t)
+    const windows = await programWindows(d, win)
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
+    const box = await d.windowInfo(win)
+    for (const [what, request] of WINDOW_REQUESTS) {
+      await openConsole(s)
+      await clear(s)
+      const button = await buttonPage(d, s, win, [
+        `function request() { ${request} }`,
+        "request(); console.log('asked at start');",
+        "document.getElementById('button').addEventListener('click', () => { request(); console.log('asked in a click'); });",
+      ])
+      await rowMatching(s, /^asked at start$/, `${what} at start`)
+      await clickScreen(d, button)
+      await rowMatching(s, /^asked in a click$/, `${what} in a click`)
+      await sleep(1500)
+      assert.equal(await programWindows(d, win), windows, `${what} opened a window over the editor`)
+      assert.deepEqual(await d.windowInfo(win), box, `${what} changed the program's window`)
+    }
+  })
+}
 
 test('one click in the preview opens at most one address outside the program', async (t) => {
   const { d, s, win } = await (async () => {

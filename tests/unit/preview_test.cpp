@@ -195,6 +195,18 @@ TEST(PreviewHostPageMessage, RefusesABatchPastTheConsolesLimits) {
         EXPECT_EQ(!parse_host_page_message(batch_of(c.entries, c.arg))->batch.is_null(), c.taken) << c.entries << " of " << c.arg.size();
 }
 
+TEST(PreviewHostPageMessage, AnswersATextLongerThanAnyBatchAsARefusedBatch) {
+    // The bridge waits for its batch to be taken: one refused unread is answered too.
+    const std::string huge(1 << 20, 'x');
+    const Json batch = {{"type", "console"}, {"generation", 1}, {"entries", {{{"method", "log"}, {"args", {huge}}}}}};
+    for (const auto& text : {batch.dump(), huge}) {
+        auto message = parse_host_page_message(text);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->type, HostPageMessage::Type::Console);
+        EXPECT_TRUE(message->batch.is_null());
+    }
+}
+
 TEST(PreviewUtf16Length, CountsCodeUnits) {
     const std::pair<std::string, std::size_t> cases[] = {
         {"", 0}, {"abc", 3}, {"\xC3\xA9", 1}, {"\xE2\x80\xA6", 1}, {"\xF0\x9D\x84\x9E", 2}, {"a\xF0\x9F\x98\x80" "b", 4},
@@ -210,6 +222,11 @@ TEST(PreviewBridgeScript, CallsTheBridgeWithWhatItSpeaks) {
     EXPECT_EQ(spoken["inbox"], "inbox");
     EXPECT_EQ(spoken["handler"], "quillpanePreview");
     EXPECT_EQ(spoken["consoleType"], "quorvell-console");
+    // Each message of the host page's channel by its name.
+    EXPECT_EQ(spoken["toPage"], (Json{{"show", "show"}, {"prepare", "prepare"}, {"style", "style"}, {"dialog", "dialog"},
+                                      {"taken", "taken"}, {"ping", "ping"}}));
+    EXPECT_EQ(spoken["fromPage"], (Json{{"ready", "ready"}, {"shown", "shown"}, {"pong", "pong"}, {"resend", "resend"},
+                                        {"console", "console"}}));
     EXPECT_EQ(spoken["limits"], (Json{{"entries", 200}, {"entryChars", 8192}, {"batchChars", 65536}}));
 }
 

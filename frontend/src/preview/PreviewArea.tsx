@@ -1,5 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react'
-import type { PreviewBackground } from '../store'
+import { useAppStore, type PreviewBackground } from '../store'
+import { storeConsoleBatch, takeConsoleEntries } from './consoleIntake'
 import { previewBackgrounds } from './constants'
 import type { PreviewTarget } from './previewTarget'
 
@@ -17,7 +18,7 @@ interface PreviewAreaProps {
 }
 
 // The preview area: the element where the preview's documents run, in the browser edition's frame or under
-// the desktop host's own view.
+// the desktop host's own view. Their console lines go to the console intake, an ended preview to the store.
 export function PreviewArea({ target, documentText, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
   const area = useRef<HTMLDivElement>(null)
   const attached = useRef(false)
@@ -27,11 +28,16 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
 
   useLayoutEffect(() => {
     let live = true
-    const detach = target.attach(area.current!, latest.current.style, () => {
-      if (!live) return
-      attached.current = true
-      const { documentText: text, sandbox: tokens, identity: id } = latest.current
-      target.show(text, tokens, id)
+    const detach = target.attach(area.current!, latest.current.style, {
+      ready: () => {
+        if (!live) return
+        attached.current = true
+        const { documentText: text, sandbox: tokens, identity: id } = latest.current
+        target.show(text, tokens, id)
+      },
+      consoleLines: takeConsoleEntries,
+      consoleBatch: storeConsoleBatch,
+      ended: (reason) => useAppStore.getState().setPreviewHalt({ reason, atStart: false }),
     })
     return () => {
       live = false

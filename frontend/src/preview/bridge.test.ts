@@ -4,7 +4,8 @@
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { consoleLimits } from './protocol'
+import * as consoleBounds from './consoleBounds'
+import { CONSOLE_MESSAGE_TYPE, consoleLimits, hostPage } from './protocol'
 
 const source = readFileSync(resolve(process.cwd(), '../src/shell/gtk/preview/bridge.js'), 'utf8')
 
@@ -21,21 +22,25 @@ function startBridge() {
   let answer: ((text: string) => void) | null = null
   const handler = {
     postMessage(text: string) {
-      if (text === 'inbox') return new Promise<string>((ok) => (answer = ok))
+      if (text === hostPage.inbox) return new Promise<string>((ok) => (answer = ok))
       posts.push(JSON.parse(text))
       return Promise.resolve('null')
     },
   }
-  ;(window as unknown as { webkit: unknown }).webkit = { messageHandlers: { quillpanePreview: handler } }
+  ;(window as unknown as { webkit: unknown }).webkit = { messageHandlers: { [hostPage.handler]: handler } }
   document.body.innerHTML = '<div id="area"><div id="box"></div></div>'
+  // As the host hands it over (bridge_script).
   const protocol = {
     hostPage: location.href,
-    handler: 'quillpanePreview',
-    inbox: 'inbox',
-    consoleType: 'quorvell-console',
+    handler: hostPage.handler,
+    inbox: hostPage.inbox,
+    toPage: hostPage.toPage,
+    fromPage: hostPage.fromPage,
+    consoleType: CONSOLE_MESSAGE_TYPE,
     limits: consoleLimits,
   }
-  new Function(`${source}(${JSON.stringify(protocol)});`)()
+  // With the console's bounds in scope, as the build assembles it.
+  new Function('consoleBounds', `${source}(${JSON.stringify(protocol)});`)(consoleBounds)
   const say = async (...messages: unknown[]) => {
     const reply = answer
     answer = null

@@ -1,6 +1,5 @@
-import { takeConsoleEntries } from './consoleIntake'
 import { asConsoleMessage } from './consoleMessage'
-import type { PreviewStyle, PreviewTarget } from './previewTarget'
+import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarget'
 
 // The browser edition's preview: a sandboxed srcdoc frame inside the page, a frame of its own per document, so
 // that the lines a replaced document still had queued come from a window that is no longer shown and are
@@ -15,13 +14,14 @@ let box: HTMLDivElement | null = null
 let card: HTMLDivElement | null = null
 let frame: HTMLIFrameElement | null = null
 let shown: { text: string | null; identity: string } | null = null
+let reports: PreviewReports | null = null
 
 function onMessage(event: MessageEvent) {
   // Only the frame shown now may report; not the page, other frames or a replaced frame.
   const frameWindow = frame?.contentWindow
   if (!frameWindow || event.source !== frameWindow) return
   const message = asConsoleMessage(event.data)
-  if (message) takeConsoleEntries([message])
+  if (message) reports?.consoleLines([message])
 }
 
 function style(next: PreviewStyle) {
@@ -33,19 +33,21 @@ function style(next: PreviewStyle) {
 
 export const framePreview: PreviewTarget = {
   takesAhead: false,
-  attach(element, initial, ready) {
+  attach(element, initial, attachedReports) {
     box = element.ownerDocument.createElement('div')
     card = element.ownerDocument.createElement('div')
     box.appendChild(card)
     element.replaceChildren(box)
     style(initial)
+    reports = attachedReports
     window.addEventListener('message', onMessage)
-    ready()
+    attachedReports.ready()
     return () => {
       window.removeEventListener('message', onMessage)
       element.replaceChildren()
       box = card = frame = null
       shown = null
+      reports = null
     }
   },
   show(text, sandbox, identity) {

@@ -1,8 +1,7 @@
 import { invoke, shellGlobal } from '../host/core'
 import { listen } from '../host/event'
 import { useAppStore } from '../store'
-import { storeConsoleBatch } from './consoleIntake'
-import type { PreviewStyle, PreviewTarget } from './previewTarget'
+import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarget'
 import {
   previewCommands, previewEvents, type ConsoleBatch, type LastEnd, type LoadArgs, type PreviewEnded, type PreviewLayout, type PreviewRect,
 } from './protocol'
@@ -22,6 +21,9 @@ const SETTLE_FRAMES = 10
 
 let generation = 0
 const starts = new WeakMap<object, Promise<void>>()
+// Those of the last area attached: a preview that ends after its area went (its document, none, is still the
+// current one) says so all the same.
+let reports: PreviewReports | null = null
 
 // Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
 // which case this start holds the preview paused before any of the stored page runs.
@@ -34,10 +36,10 @@ export function startNativePreview(): Promise<void> {
     // All in one round trip: no document goes out before every answer is in, so their order does not matter.
     const [, , { held }] = await Promise.all([
       listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
-        if (payload.generation === generation) storeConsoleBatch(payload.entries, payload.dropped)
+        if (payload.generation === generation) reports?.consoleBatch(payload.entries, payload.dropped)
       }),
       listen<PreviewEnded>(previewEvents.ended, ({ payload }) => {
-        if (payload.generation === generation) useAppStore.getState().setPreviewHalt({ reason: payload.reason, atStart: false })
+        if (payload.generation === generation) reports?.ended(payload.reason)
       }),
       invoke<LastEnd>(previewCommands.lastEnd),
     ])
@@ -190,15 +192,16 @@ let attached: { style: PreviewStyle; tracking: ReturnType<typeof track> | null }
 
 export const nativePreview: PreviewTarget = {
   takesAhead: true,
-  attach(area, style, ready) {
+  attach(area, style, attachedReports) {
     const current = { style, tracking: null as ReturnType<typeof track> | null }
     attached = current
+    reports = attachedReports
     let live = true
     // The first document goes as soon as the host has answered: at start the editors' creation holds the
     // page's thread for a long while, and the preview's own process runs the document meanwhile. A held start
     // has paused the preview by then: this area is on its way out and shows nothing.
     const go = () => {
-      if (live && !useAppStore.getState().previewPaused) ready()
+      if (live && !useAppStore.getState().previewPaused) attachedReports.ready()
     }
     startNativePreview().then(go, go)
     current.tracking = track(area, () => current.style)

@@ -2,11 +2,12 @@ import { isDesktopShell } from '../files/desktop'
 import type { PreviewBackground } from '../store'
 import { framePreview } from './framePreview'
 import { nativePreview } from './nativePreview'
+import type { ConsoleLine, PreviewEndReason } from './protocol'
 
 // Where the preview's documents run: the browser edition's sandboxed frame inside the page, or, in the desktop
 // program, the host's own web view laid over the preview area (a web process of its own). PreviewArea drives
-// one of them, picked once. Each hands the console lines of the document shown now to the console intake, and
-// the desktop's host says through it when it had to end a preview.
+// one of them, picked once, and takes what it reports: the console lines of the document shown now, and, from
+// the desktop's host, that it had to end a preview.
 export interface PreviewStyle {
   background: PreviewBackground
   // The backdrop class of the background, for what the area shows around or under the page.
@@ -15,12 +16,25 @@ export interface PreviewStyle {
   viewport: number | null
 }
 
+// What a preview tells the page. Only lines and ends of the document shown now are reported.
+export interface PreviewReports {
+  // Documents may be shown.
+  ready(): void
+  // Console lines as the page wrote them (the browser edition's frame): they are bounded where they come in.
+  consoleLines(lines: readonly ConsoleLine[]): void
+  // A batch of console lines bounded where they entered (the desktop's host page), and how many older lines of
+  // the same document it left out.
+  consoleBatch(lines: readonly ConsoleLine[], dropped: number): void
+  // The host ended the preview: it stopped answering, crashed or ran out of memory.
+  ended(reason: PreviewEndReason): void
+}
+
 export interface PreviewTarget {
   // Whether it takes the document that is due next while its delay runs (prepare).
   readonly takesAhead: boolean
-  // Starts in `area`, the element that stands for the preview; `ready` runs once documents may be shown.
-  // Returns the end: the page in it stops and nothing is shown.
-  attach(area: HTMLElement, style: PreviewStyle, ready: () => void): () => void
+  // Starts in `area`, the element that stands for the preview, reporting to `reports`. Returns the end: the page
+  // in it stops and nothing is shown.
+  attach(area: HTMLElement, style: PreviewStyle, reports: PreviewReports): () => void
   // The document that runs now, or none. The same document and identity again only take the sandbox tokens,
   // which apply from its next load, as a frame's attribute does; a new identity runs the document afresh.
   show(documentText: string | null, sandbox: string, identity: string): void

@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs'
 import { resolve } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import { CONSOLE_MESSAGE_TYPE, consoleLimits, previewCommands, previewErrors, previewEvents } from './protocol'
+import { CONSOLE_MESSAGE_TYPE, consoleLimits, hostPage, previewCommands, previewErrors, previewEvents } from './protocol'
 
 const mirror = readFileSync(resolve(process.cwd(), '../src/shell/preview_protocol.hpp'), 'utf8')
 const snake = (name: string) => name.replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`)
@@ -14,12 +14,15 @@ function mirrored(space: string, name: string): string | undefined {
 }
 
 describe('the preview protocol on the host', () => {
-  it('has every command, event, error and limit of the page with the same value', () => {
+  it('has every command, event, error, limit and host page message of the page with the same value', () => {
     const plugin = /inline constexpr std::string_view plugin = "([^"]+)";/.exec(mirror)?.[1]
     for (const [name, full] of Object.entries(previewCommands)) expect(`plugin:${plugin}|${mirrored('command', snake(name))}`).toBe(full)
     for (const [name, value] of Object.entries(previewEvents)) expect(mirrored('event', snake(name))).toBe(value)
     for (const [name, value] of Object.entries(previewErrors)) expect(mirrored('error', snake(name))).toBe(value)
     for (const [name, value] of Object.entries(consoleLimits)) expect(Number(mirrored('limit', snake(name)))).toBe(value)
     expect(/console_message_type = "([^"]+)"/.exec(mirror)?.[1]).toBe(CONSOLE_MESSAGE_TYPE)
+    expect([mirrored('host_page', 'handler'), mirrored('host_page', 'inbox')]).toEqual([hostPage.handler, hostPage.inbox])
+    for (const [name, value] of Object.entries(hostPage.toPage)) expect(mirrored('to_page', name)).toBe(value)
+    for (const [name, value] of Object.entries(hostPage.fromPage)) expect(mirrored('from_page', name)).toBe(value)
   })
 })

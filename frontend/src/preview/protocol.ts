@@ -1,8 +1,9 @@
 import type { PreviewBackground, PreviewHalt } from '../store/types'
 
 // The preview's protocol as the app page speaks it: the desktop host's commands and events with their
-// payloads, the console message of the capture script, and the console's limits. The host mirrors this table
-// once (src/shell/preview_protocol.hpp); the browser edition uses the message and the limits only.
+// payloads, the console message of the capture script, and the console's limits; and the names of the channel
+// between the host and the preview's own host page. The host mirrors this table once
+// (src/shell/preview_protocol.hpp); the browser edition uses the message and the limits only.
 
 export const previewCommands = {
   // How the last run's preview ended, when it ended badly: a start then holds the preview paused.
@@ -31,6 +32,19 @@ export const consoleLimits = {
 } as const
 
 export const CONSOLE_MESSAGE_TYPE = 'quorvell-console'
+
+// The desktop host and the preview's own host page speak these, the app page never: the host hands them to the
+// host page's bridge (src/shell/gtk/preview/bridge.js). Each message is an object whose `type` is its name; the
+// payloads are written beside the host's mirror.
+export const hostPage = {
+  // The bridge's message handler, and what the bridge posts to ask for its inbox.
+  handler: 'quillpanePreview',
+  inbox: 'inbox',
+  // Host -> host page, in its inbox.
+  toPage: { show: 'show', prepare: 'prepare', style: 'style', dialog: 'dialog', taken: 'taken', ping: 'ping' },
+  // Host page -> host.
+  fromPage: { ready: 'ready', shown: 'shown', pong: 'pong', resend: 'resend', console: 'console' },
+} as const
 
 export type PreviewEndReason = PreviewHalt['reason']
 

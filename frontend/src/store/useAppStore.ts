@@ -122,7 +122,8 @@ export const useAppStore = create<AppState>()((set, get) => ({
     set((s) => {
       if (batch.length === 0 && skipped === 0) return {}
       const now = Date.now()
-      // Only the newest entries can be kept; ids still count every line, as if each had been added alone.
+      // The console keeps its newest entries, whoever added them; ids still count every line, as if each had
+      // been added alone.
       const kept = batch.slice(-consoleLimits.entries)
       const first = s.consoleIdCounter + skipped + (batch.length - kept.length) + 1
       const added = kept.map((entry, i) => ({ id: first + i, method: entry.method, args: entry.args, timestamp: now }))

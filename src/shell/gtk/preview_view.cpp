@@ -19,6 +19,8 @@ namespace shell::gtk {
 
 namespace {
 
+namespace to_page = preview::protocol::host_page::to_page;
+
 constexpr const char* log_target = "app_lib::preview";
 // The object data that marks a preview's view.
 constexpr const char* preview_view_mark = "quillpane-preview";
@@ -168,7 +170,7 @@ void PreviewView::prepare(preview::Load next) {
     ahead_ = std::move(next);
     // A document of its own origin is served when it runs; one with an opaque origin waits in the host page.
     if (host_ready_ && !ahead_->same_origin())
-        channel_.send({{"type", "prepare"}, {"sandbox", ahead_->sandbox}, {"text", *ahead_->html}});
+        channel_.send({{"type", to_page::prepare}, {"sandbox", ahead_->sandbox}, {"text", *ahead_->html}});
 }
 
 bool PreviewView::load(preview::Load next) {
@@ -211,12 +213,15 @@ void PreviewView::send_document(bool named) {
         else
             source = {{"text", *document_->html}};
     }
-    channel_.send({{"type", "show"}, {"generation", document_->generation}, {"sandbox", document_->sandbox}, {"source", source}});
+    channel_.send({{"type", to_page::show},
+                   {"generation", document_->generation},
+                   {"sandbox", document_->sandbox},
+                   {"source", source}});
 }
 
 void PreviewView::send_style() {
     if (!host_ready_) return;
-    channel_.send({{"type", "style"},
+    channel_.send({{"type", to_page::style},
                    {"background", layout_.background},
                    {"viewport", layout_.viewport ? Json(*layout_.viewport) : Json(nullptr)}});
 }
@@ -302,7 +307,7 @@ gboolean PreviewView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
     // The line stands among the page's own by its time: the lines of the page's from before the call carry
     // times up to now, and the answer waits long enough that every line after it carries a later millisecond.
     const char* message = webkit_script_dialog_get_message(dialog);
-    self->channel_.send({{"type", "dialog"},
+    self->channel_.send({{"type", to_page::dialog},
                          {"generation", self->document_->generation},
                          {"at", static_cast<double>(g_get_real_time()) / 1000.0},
                          {"args", {label, message ? message : ""}}});
@@ -326,7 +331,7 @@ void PreviewView::receive(std::string_view text) {
             return;
         case Type::Resend: return send_document(false);
         case Type::Console:
-            if (message->batch.is_null()) return channel_.send({{"type", "taken"}});
+            if (message->batch.is_null()) return channel_.send({{"type", to_page::taken}});
             return relay_console(std::move(message->batch));
     }
 }
@@ -357,7 +362,7 @@ void PreviewView::deliver_console() {
     wiring_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
         if (PreviewView* self = *alive) {
             self->delivering_ = false;
-            if (self->host_page_loads_ == page) self->channel_.send({{"type", "taken"}});
+            if (self->host_page_loads_ == page) self->channel_.send({{"type", to_page::taken}});
             self->deliver_console();
         }
     });
@@ -372,7 +377,7 @@ gboolean PreviewView::on_tick(gpointer data) {
     }
     switch (self->watchdog_.tick(g_get_monotonic_time() / 1000)) {
         case preview::Watchdog::Action::Ping:
-            self->channel_.send({{"type", "ping"}, {"serial", ++self->ping_serial_}});
+            self->channel_.send({{"type", to_page::ping}, {"serial", ++self->ping_serial_}});
             break;
         case preview::Watchdog::Action::Suspect:
             log::target(log_target)->warn("the preview has not answered for {} ms", preview::Watchdog::suspect_after_ms);

@@ -5,6 +5,9 @@
 (function (protocol) {
   if (window.top !== window || location.href !== protocol.hostPage) return;
   var limits = protocol.limits;
+  // The messages by name: what the host puts in the inbox, and what this page posts it.
+  var toPage = protocol.toPage;
+  var fromPage = protocol.fromPage;
   var FLUSH_MS = 30;
   var handler = window.webkit.messageHandlers[protocol.handler];
   var frame = null;
@@ -15,62 +18,19 @@
   }
 
   // The console. Here the frame's lines first enter what the host takes: each is bounded (a long string is
-  // shortened with a visible mark), and only the newest that one batch may carry wait. One batch is on its way at
-  // a time, at most one per FLUSH_MS; the first line after a quiet spell goes at once.
-  var pending = [];
-  var pendingChars = 0;
-  var dropped = 0;
+  // shortened with a visible mark), and only the newest that one batch may carry wait; the bounds are the front
+  // end's (consoleBounds, which the build puts in scope). One batch is on its way at a time, at most one per
+  // FLUSH_MS; the first line after a quiet spell goes at once.
+  var queue = { entries: [], chars: 0, dropped: 0 };
   var timer = 0;
   var lastPost = -Infinity;
   var inFlight = false;
   var heldUntil = 0;
 
-  // Room an entry keeps for the mark of the strings it drops, which also fits the mark of a shortened one.
-  var MARK_ROOM = 40;
-  function shortened(text, room) {
-    if (text.length <= room) return text;
-    var mark = function (rest) { return '… [' + rest + ' more characters]'; };
-    var keep = Math.max(0, room - mark(text.length).length);
-    return text.slice(0, keep) + mark(text.length - keep);
-  }
-  function bounded(method, args, timestamp) {
-    method = shortened(method, 64);
-    var room = limits.entryChars - method.length - MARK_ROOM;
-    var kept = [];
-    for (var i = 0; i < args.length; i++) {
-      var text = args[i];
-      if (text.length + 1 > room) {
-        if (room - 1 < MARK_ROOM) {
-          var rest = args.length - i;
-          kept.push('… [' + rest + ' more argument' + (rest === 1 ? '' : 's') + ']');
-          break;
-        }
-        text = shortened(text, room - 1);
-      }
-      kept.push(text);
-      room -= text.length + 1;
-    }
-    return { method: method, args: kept, timestamp: timestamp };
-  }
-  function charsOf(entry) {
-    var chars = entry.method.length;
-    for (var i = 0; i < entry.args.length; i++) chars += entry.args[i].length + 1;
-    return chars;
-  }
-  function trim() {
-    var oldest = 0;
-    while (pending.length - oldest > limits.entries || (pendingChars > limits.batchChars && pending.length - oldest > 1)) {
-      pendingChars -= charsOf(pending[oldest]);
-      oldest++;
-    }
-    if (oldest) {
-      dropped += oldest;
-      pending = pending.slice(oldest);
-    }
-  }
   // A line of a dialog the host answered stands where its time puts it: the frame's lines from before it may
   // still be on their way here, and it waits a little for them.
   function add(entry, dialogAt) {
+    var pending = queue.entries;
     var at = pending.length;
     var time = typeof entry.timestamp === 'number' ? entry.timestamp : Infinity;
     if (dialogAt === undefined) {
@@ -81,13 +41,13 @@
       heldUntil = performance.now() + FLUSH_MS;
     }
     pending.splice(at, 0, entry);
-    pendingChars += charsOf(entry);
+    queue.chars += consoleBounds.entryChars(entry);
     // Kept small during a flood, without trimming at every line.
-    if (pending.length > 2 * limits.entries || pendingChars > 2 * limits.batchChars) trim();
+    if (pending.length > 2 * limits.entries || queue.chars > 2 * limits.batchChars) consoleBounds.keepNewest(queue, limits);
     schedule();
   }
   function schedule() {
-    if (timer || inFlight || (!pending.length && !dropped)) return;
+    if (timer || inFlight || (!queue.entries.length && !queue.dropped)) return;
     var now = performance.now();
     var wait = Math.max(Math.min(FLUSH_MS, lastPost + FLUSH_MS - now), heldUntil - now);
     if (wait <= 0) flush();
@@ -95,14 +55,12 @@
   }
   function flush() {
     timer = 0;
-    if (inFlight || (!pending.length && !dropped)) return;
-    trim();
-    post({ type: 'console', generation: generation, entries: pending, dropped: dropped });
+    if (inFlight || (!queue.entries.length && !queue.dropped)) return;
+    consoleBounds.keepNewest(queue, limits);
+    post({ type: fromPage.console, generation: generation, entries: queue.entries, dropped: queue.dropped });
     inFlight = true;
     lastPost = performance.now();
-    pending = [];
-    pendingChars = 0;
-    dropped = 0;
+    queue = { entries: [], chars: 0, dropped: 0 };
   }
   function isStrings(list) {
     if (!Array.isArray(list)) return false;
@@ -116,7 +74,7 @@
     var d = e.data;
     if (!d || typeof d !== 'object' || d.type !== protocol.consoleType) return;
     if (typeof d.method !== 'string' || !isStrings(d.args)) return;
-    add(bounded(d.method, d.args, typeof d.timestamp === 'number' ? d.timestamp : null));
+    add(consoleBounds.boundedEntry({ method: d.method, args: d.args, timestamp: typeof d.timestamp === 'number' ? d.timestamp : null }, limits));
   });
 
   // A document with an opaque origin runs in a frame of its own that starts as a small loader page. The loader
@@ -218,11 +176,9 @@
   function show(nextGeneration, sandbox, source) {
     clearTimeout(timer);
     timer = 0;
-    pending = [];
-    pendingChars = 0;
-    dropped = 0;
+    queue = { entries: [], chars: 0, dropped: 0 };
     generation = nextGeneration;
-    post({ type: 'shown', generation: nextGeneration });
+    post({ type: fromPage.shown, generation: nextGeneration });
     if (frame) retiring.push(frame);
     frame = null;
     shown = null;
@@ -232,7 +188,7 @@
       return showFrame(true);
     }
     var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
-    if (source.ahead && !usable) return post({ type: 'resend' });
+    if (source.ahead && !usable) return post({ type: fromPage.resend });
     var entry = usable ? spare : loader(sandbox);
     if (spare && spare !== entry) spare.frame.remove();
     spare = null;
@@ -257,14 +213,15 @@
   }
 
   function handle(m) {
-    if (m.type === 'show') show(m.generation, m.sandbox, m.source);
-    else if (m.type === 'prepare') prepare(m.sandbox, m.text);
-    else if (m.type === 'style') style(m.background, m.viewport);
-    else if (m.type === 'dialog' && m.generation === generation) add(bounded('log', m.args, m.at), m.at);
-    else if (m.type === 'taken') {
+    if (m.type === toPage.show) show(m.generation, m.sandbox, m.source);
+    else if (m.type === toPage.prepare) prepare(m.sandbox, m.text);
+    else if (m.type === toPage.style) style(m.background, m.viewport);
+    else if (m.type === toPage.dialog && m.generation === generation)
+      add(consoleBounds.boundedEntry({ method: 'log', args: m.args, timestamp: m.at }, limits), m.at);
+    else if (m.type === toPage.taken) {
       inFlight = false;
       schedule();
-    } else if (m.type === 'ping') post({ type: 'pong', serial: m.serial });
+    } else if (m.type === toPage.ping) post({ type: fromPage.pong, serial: m.serial });
   }
   // What the host has to say, as soon as it says it: one ask is always open.
   function receive() {
@@ -283,7 +240,7 @@
 
   function start() {
     receive();
-    post({ type: 'ready' });
+    post({ type: fromPage.ready });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
   else start();
