@@ -227,7 +227,7 @@ function report(lines, results) {
       continue
     }
     const total = median(rs.map(keyToLoad))
-    console.log(`  ${name.padEnd(11)} key to load ${ms(total)} (${ms(total - DESIGNED_DELAY_MS)} beyond the designed ${DESIGNED_DELAY_MS}); ${own}`)
+    console.log(`  ${name.padEnd(11)} key to load ${ms(total)} (${ms(total === null ? null : total - DESIGNED_DELAY_MS)} beyond the designed ${DESIGNED_DELAY_MS}); ${own}`)
     console.log(
       `  ${''.padEnd(11)} key to hand-over ${part(rs, (r) => r.handed - r.key)}, hand-over to first script ${part(rs, (r) => r.start - r.handed)}` +
         (rs.some((r) => r.sent) ? `; X key sent to keydown ${part(rs, (r) => r.key - r.sent)}` : ''),

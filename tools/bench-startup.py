@@ -91,6 +91,7 @@ class Screen:
             self.x.XFree(children)
         if resized:
             self.x.XFlush(self.display)
+        return resized
 
     def grab(self, step=4):
         """Every step-th pixel of every step-th row, as (r, g, b) tuples by row."""
@@ -170,8 +171,9 @@ def run_once(screen, command, env, size=None):
     deadline = start + TIMEOUT_S
     settle = None
     while time.monotonic() < deadline:
-        if size:
-            screen.size_windows(*size)
+        # Once is enough: the window keeps the size it is given.
+        if size and screen.size_windows(*size):
+            size = None
         rows = screen.grab()
         now = time.monotonic() - start
         if paint is None and first_paint(rows):

@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include <memory>
-
 #include "shell/assets.hpp"
 #include "shell/glib_ptr.hpp"
 
@@ -88,7 +86,7 @@ ServedPage serve_html(std::string html, std::string_view stored_policy, const st
 namespace shell::csp {
 
 std::string sha256_source(std::string_view bytes) {
-    std::unique_ptr<GChecksum, decltype(&g_checksum_free)> sum(g_checksum_new(G_CHECKSUM_SHA256), &g_checksum_free);
+    GOwned<GChecksum, g_checksum_free> sum(g_checksum_new(G_CHECKSUM_SHA256));
     g_checksum_update(sum.get(), reinterpret_cast<const guchar*>(bytes.data()), static_cast<gssize>(bytes.size()));
     guint8 digest[32];
     gsize length = sizeof digest;
