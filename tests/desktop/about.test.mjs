@@ -3,17 +3,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:net'
 import { desktop, run, waitFor } from './harness.mjs'
+import { menuKeys } from './ui-support.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
-
-// Real key presses on the focused window: F10 opens the menu bar on File, Left wraps round to Help with no
-// item highlighted, and then Down highlights its first item, Up (wrapping) its last.
-async function keys(t, win, ...sequence) {
-  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-  for (const key of sequence) {
-    await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
-    await new Promise((ok) => setTimeout(ok, 300))
-  }
-}
 
 const dialogText = (s) => s.execute(`const d = document.querySelector('[role=dialog]')
   return d && { title: d.querySelector('h2')?.textContent, text: d.textContent,
@@ -29,7 +20,7 @@ test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes 
   try {
     const { s, win } = await t.startWithEditors()
     assert.equal(await dialogText(s), null)
-    await keys(t, win, 'F10', 'Left', 'Down', 'Return')
+    await menuKeys(t, win, 'F10', 'Left', 'Down', 'Return')
     const shown = await waitFor(() => dialogText(s), { what: 'the About dialog' })
     assert.equal(shown.title, 'Tovrin Quillpane')
     assert.ok(shown.text.includes('0.1.0-beta.6 · Beta'), shown.text)
@@ -40,10 +31,10 @@ test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes 
     // The menu hands the keyboard back to the web view a moment after it closes: wait until a Shift reaches it.
     await s.execute('window.__keys = []; window.addEventListener("keydown", (e) => window.__keys.push(e.key), true)')
     await waitFor(async () => {
-      await keys(t, win, 'Shift_L')
+      await menuKeys(t, win, 'Shift_L')
       return s.execute('return window.__keys.includes("Shift")')
     }, { what: 'keys to reach the page' })
-    await keys(t, win, 'Escape')
+    await menuKeys(t, win, 'Escape')
     await waitFor(async () => (await dialogText(s)) === null, {
       what: 'the About dialog to close',
     }).catch(async (e) => {
@@ -66,7 +57,7 @@ test('Help › Check for Updates… checks at once; a host failure shows the fix
   })
   try {
     const { s, win } = await t.startWithEditors()
-    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     const opened = await waitFor(() => dialogText(s), { what: 'the About dialog' })
     assert.equal(opened.status, 'Checking for updates…')
     assert.deepEqual(await dialogButtons(s), [['Please wait…', true], ['Close', false]])
@@ -103,7 +94,7 @@ test('closing the About dialog ends the update check it started', async () => {
   const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
   try {
     const { s, win } = await t.startWithEditors()
-    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Checking for updates…', 'the check')
     await waitFor(async () => (await feed.requests()).includes(feedPaths.releases), { what: 'the release-feed request' })
     assert.equal(await clickDialogButton(s, 'Close'), true)
@@ -125,7 +116,7 @@ test('Stop Download ends an install that waits on the network; one this copy can
   const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
   try {
     const { s, win } = await t.startWithEditors()
-    await keys(t, win, 'F10', 'Left', 'Up', 'Return')
+    await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Update available: v0.2.0', 'the update offer')
 
     // The install's own check now waits on the pages manifest.

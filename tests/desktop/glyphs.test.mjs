@@ -10,8 +10,9 @@ import assert from 'node:assert/strict'
 import { access, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { desktop, run, waitFor } from './harness.mjs'
+import { desktop, waitFor } from './harness.mjs'
 import { windowShot } from './screen.mjs'
+import { menuKeys } from './ui-support.mjs'
 
 const outDir = new URL('../../test-output/', import.meta.url).pathname
 const assets = new URL('../../frontend/src/assets/', import.meta.url).pathname
@@ -151,11 +152,7 @@ for (const [name, folders] of FONT_SETS) {
       await assertDrawn(t, app, win, ['nav button[data-glyph="pause"]', 'button[data-glyph="background"]'], `window-glyph-toolbar-${slug}.png`)
 
       // Help › About Tovrin Quillpane, as a user opens it: F10, round to Help, its first item.
-      await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-      for (const key of ['F10', 'Left', 'Down', 'Return']) {
-        await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
-        await new Promise((ok) => setTimeout(ok, 300))
-      }
+      await menuKeys(t, win, 'F10', 'Left', 'Down', 'Return')
       await waitFor(() => app.execute("return !!document.querySelector('[role=dialog] [aria-label=llama]')"), {
         what: 'the About dialog',
       })

@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { clickButtonLabelled, clickButtonStartingWith, pageText, press } from './ui-support.mjs'
+import { clickButtonLabelled, clickButtonStartingWith, menuKeys, pageText } from './ui-support.mjs'
 import { openProgram, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
@@ -81,13 +81,6 @@ test('rounded overlays over the preview show the page at their corners', async (
   }
 })
 
-// F10 opens the menu bar on File, Left wraps round to Help, Down highlights its first item.
-async function menuKeys(d, win, ...keys) {
-  for (const key of keys) {
-    await press(d, win, key)
-    await new Promise((ok) => setTimeout(ok, 300))
-  }
-}
 
 test('a dialog over the preview dims the live page behind it', async (t) => {
   const { d, s, win } = await openProgram(t)

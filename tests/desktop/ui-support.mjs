@@ -7,6 +7,14 @@ export async function press(t, win, keys) {
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await run('xdotool', ['key', '--clearmodifiers', keys], { env: t.env })
 }
+// Real key presses one after another, each given time to take effect: F10 opens the menu bar on File, Left
+// wraps round to Help with no item highlighted, and then Down highlights its first item, Up (wrapping) its last.
+export async function menuKeys(t, win, ...keys) {
+  for (const key of keys) {
+    await press(t, win, key)
+    await new Promise((ok) => setTimeout(ok, 300))
+  }
+}
 export async function type(t, win, text) {
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await run('xdotool', ['type', text], { env: t.env })

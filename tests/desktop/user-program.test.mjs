@@ -4,7 +4,8 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createServer } from 'node:net'
-import { desktop, programPath, run, userProgramPath, waitFor } from './harness.mjs'
+import { desktop, programPath, userProgramPath, waitFor } from './harness.mjs'
+import { menuKeys } from './ui-support.mjs'
 
 // A loopback server that records who connects and what a proxy client asks for, and answers nothing useful.
 async function recorder() {
@@ -24,11 +25,7 @@ async function recorder() {
 // takes the menu's event only once it has loaded).
 async function checkForUpdatesUntil(t, win, reached) {
   await waitFor(async () => {
-    await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
-    for (const key of ['Escape', 'F10', 'Left', 'Up', 'Return']) {
-      await run('xdotool', ['key', '--clearmodifiers', key], { env: t.env })
-      await new Promise((ok) => setTimeout(ok, 300))
-    }
+    await menuKeys(t, win, 'Escape', 'F10', 'Left', 'Up', 'Return')
     return waitFor(reached, { timeoutMs: 4000, what: 'a request' }).catch(() => false)
   }, { timeoutMs: 60000, intervalMs: 0, what: 'the update check to reach the network' })
 }
