@@ -89,8 +89,8 @@ export function waitForSelection(s, pane, { orEmpty = false } = {}) {
 
 // Replaces a pane's whole text, as a paste over a selection would. A pane's editor that was just created (a new
 // project, a file) shows its lines a moment before it takes insertions, and drops one sent meanwhile: until the
-// pane shows the change, the whole replacement is made again, which one already made leaves as it is. Formatting
-// the pane does after an insertion changes only white space.
+// pane shows the change, the whole replacement is made again, which one already made leaves as it is. What the
+// pane shows is its drawn lines (wrapped, and only those in view): any change of them shows it took the insertion.
 export async function replacePane(s, pane, text) {
   const flat = (t) => t.replace(/\s+/g, '')
   await waitFor(async () => {
