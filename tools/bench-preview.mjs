@@ -3,7 +3,7 @@
 // event, with HTML panes of 2,000, 20,000 and 50,000 lines. Contenders, round by round in turn (A B C ...): the
 // desktop program (its test build) in strict and in relaxed mode, Chromium on the browser edition, and the same
 // engine on its own: MiniBrowser of the same WebKitGTK build loading the very document the program ran, from a
-// loopback server, as a page.
+// loopback server, as a page, and framed in one piece as a strict preview is.
 //
 // A real key press (through the X server for the program, Chromium's input pipeline for the browser) types an
 // "x" at the end of the HTML pane. The app page notes the wall-clock time of the keydown; the preview document
@@ -132,16 +132,45 @@ async function browserSide() {
 }
 
 // The same engine on its own: MiniBrowser, driven over WebDriver in a display of its own, loading the document
-// the program ran from a loopback server; each round is a new load of it.
-async function engineSide(documentText) {
+// the program ran from a loopback server; each round is a new load of it. As a page, the document reaches the
+// engine's parser in the pieces the connection brings. `onePiece` gives the engine the document the way a strict
+// preview must: a page frames a sandboxed loader, hidden until its document has loaded, which is handed the text
+// and makes it its document through a javascript: address, so the parser takes it in one piece. No code of the
+// program's runs there, so the program's strict figure beside this one is what the program adds to the engine.
+// The document's console lines come as the preview's console messages.
+const ONE_PIECE_PAGE = `<!DOCTYPE html><html><head><style>html, body { margin: 0; height: 100%; }
+  iframe { position: absolute; inset: 0; width: 100%; height: 100%; border: 0; }</style></head><body><script>
+  const loader = 'data:text/html,' + encodeURIComponent('<script>addEventListener("message", function (e) { var d = e.data;' +
+    ' if (typeof d.text === "string") window.qpText = d.text; if (d.run === true) location.replace("javascript:qpText") });' +
+    ' addEventListener("load", function () { parent.postMessage("qp-loader", "*") })<\\/script>');
+  const frame = document.createElement('iframe');
+  frame.setAttribute('sandbox', 'allow-scripts');
+  frame.style.visibility = 'hidden';
+  let loads = 0;
+  frame.addEventListener('load', () => { if (++loads === 2) frame.style.visibility = ''; });
+  frame.src = loader;
+  addEventListener('message', async (e) => {
+    if (e.source !== frame.contentWindow) return;
+    if (e.data === 'qp-loader') {
+      frame.contentWindow.postMessage({ text: await (await fetch('page.html', { cache: 'no-store' })).text() }, '*');
+      setTimeout(() => frame.contentWindow.postMessage({ run: true }, '*'), 300);
+    } else if (e.data && e.data.type === 'quorvell-console' && String(e.data.args).startsWith('qp-bench-loaded')) {
+      window.qpBenchLoaded = String(e.data.args);
+    }
+  });
+  document.body.appendChild(frame);
+<\/script></body></html>`
+
+async function engineSide(documentText, { onePiece = false } = {}) {
   if (!existsSync(MINIBROWSER)) throw new Error(`no ${MINIBROWSER}`)
   const { desktop } = await import('../tests/desktop/harness.mjs')
   let served = ''
   const server = createServer((req, res) => {
-    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' }).end(served)
+    const page = onePiece && !req.url.startsWith('/page.html') ? ONE_PIECE_PAGE : served
+    res.writeHead(200, { 'content-type': 'text/html; charset=utf-8', 'cache-control': 'no-store' }).end(page)
   })
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok))
-  const base = `http://127.0.0.1:${server.address().port}/page.html`
+  const base = `http://127.0.0.1:${server.address().port}/${onePiece ? 'frame.html' : 'page.html'}`
   const d = await desktop({ whiteRoot: true })
   const close = async () => {
     await d.close()
@@ -155,7 +184,7 @@ async function engineSide(documentText) {
       return timesOf(await until(() => s.execute('return window.qpBenchLoaded || null'), 'MiniBrowser to load the page', 120000))
     }
     return {
-      name: 'MiniBrowser',
+      name: onePiece ? 'one piece' : 'MiniBrowser',
       async setUp() {
         served = await documentText()
         if (!served) throw new Error('no document from the program')
@@ -178,8 +207,10 @@ const opened = await Promise.all([
   attempt('Chromium', browserSide),
 ])
 const strict = opened[0]
-const engine = strict && (await attempt('MiniBrowser', () => engineSide(() => strict.html())))
-const sides = [...opened, engine].filter(Boolean)
+const engines = strict
+  ? [await attempt('MiniBrowser', () => engineSide(() => strict.html())), await attempt('one piece', () => engineSide(() => strict.html(), { onePiece: true }))]
+  : []
+const sides = [...opened, ...engines].filter(Boolean)
 
 const pairedMedian = (a, b, f) => median(a.map((r, i) => b[i] && f(b[i]) > 0 ? f(r) / f(b[i]) : null))
 const startToLoad = (r) => r.load - r.start
@@ -223,7 +254,7 @@ function report(lines, results) {
     if (!rs.length) continue
     const own = `first script to load ${part(rs, startToLoad)}, load to first frame ${part(rs, (r) => r.painted - r.load)}`
     if (rs[0].key === undefined) {
-      console.log(`  ${name.padEnd(11)} (the page alone) ${own}`)
+      console.log(`  ${name.padEnd(11)} (${name === 'one piece' ? 'MiniBrowser, the page framed in one piece' : 'the page alone'}) ${own}`)
       continue
     }
     const total = median(rs.map(keyToLoad))
@@ -234,6 +265,7 @@ function report(lines, results) {
     )
   }
   const own = results.MiniBrowser ?? []
+  const onePiece = results['one piece'] ?? []
   for (const name of ['program', 'relaxed', 'baseline']) {
     const rs = results[name] ?? []
     if (!rs.length) continue
@@ -242,6 +274,8 @@ function report(lines, results) {
       figures.push(`first script to load / MiniBrowser's ${pairedMedian(rs, own, startToLoad)?.toFixed(2) ?? 'n/a'}`)
       figures.push(`to first frame ${pairedMedian(rs, own, startToFrame)?.toFixed(2) ?? 'n/a'}`)
     }
+    // A strict document reaches the parser in one piece, as the engine's own one-piece load does.
+    if (onePiece.length && name !== 'relaxed') figures.push(`first script to load / one piece's ${pairedMedian(rs, onePiece, startToLoad)?.toFixed(2) ?? 'n/a'}`)
     if (results.Chromium?.length) figures.push(`key to load / Chromium's ${pairedMedian(rs, results.Chromium, keyToLoad)?.toFixed(2) ?? 'n/a'}`)
     if (name === 'baseline') figures.push(`key to load / program's ${ratio(median(rs.map(keyToLoad)), median((results.program ?? []).map(keyToLoad)))}`)
     if (figures.length) console.log(`  ${name.padEnd(11)} by round: ${figures.join(', ')}`)
