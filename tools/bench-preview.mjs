@@ -153,6 +153,7 @@ const ONE_PIECE_PAGE = `<!DOCTYPE html><html><head><style>html, body { margin: 0
     if (e.source !== frame.contentWindow) return;
     if (e.data === 'qp-loader') {
       frame.contentWindow.postMessage({ text: await (await fetch('page.html', { cache: 'no-store' })).text() }, '*');
+      // Run a while after, as a strict document sent ahead of its delay is: its hand-over is not what counts.
       setTimeout(() => frame.contentWindow.postMessage({ run: true }, '*'), 300);
     } else if (e.data && e.data.type === 'quorvell-console' && String(e.data.args).startsWith('qp-bench-loaded')) {
       window.qpBenchLoaded = String(e.data.args);
