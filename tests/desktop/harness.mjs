@@ -8,7 +8,7 @@
 //   await s.execute('return document.title')       // or t.start(args) for the program alone
 //   await t.close()
 import { spawn, execFile } from 'node:child_process'
-import { mkdtemp, readFile, rm, mkdir, writeFile } from 'node:fs/promises'
+import { mkdtemp, readFile, readdir, readlink, rm, mkdir, writeFile } from 'node:fs/promises'
 import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -109,8 +109,8 @@ function listenable(port) {
 }
 
 // A free port below the system's ephemeral range, for a server that a child binds later. The kernel hands out
-// ephemeral ports meanwhile (WebKitWebDriver picks the program's inspector port that way, every connection
-// takes one), so a port from that range could be taken by another test's driver before ours binds it.
+// ephemeral ports meanwhile (every connection takes one), so a port from that range could be taken before the
+// child binds it; one from below can still be drawn by another test at once, which listensOn tells.
 async function serverPort() {
   const range = await readFile('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').catch(() => '32768')
   const below = Math.max(Number(range.trim().split(/\s+/)[0]) || 32768, 12000)
@@ -119,6 +119,22 @@ async function serverPort() {
     if (port) return port
     if (tries > 60) throw new Error('no free loopback port')
   }
+}
+
+// Whether one of `pids` holds the socket that listens on loopback TCP `port`. A child told a port to listen on
+// may fail to get it and go on without (the program's inspector does), while another process holds it.
+async function listensOn(pids, port) {
+  const table = await readFile('/proc/net/tcp', 'utf8').catch(() => '')
+  const local = `0100007F:${port.toString(16).toUpperCase().padStart(4, '0')}`
+  const row = table.split('\n').map((line) => line.trim().split(/\s+/)).find((f) => f[1] === local && f[3] === '0A')
+  if (!row) return false
+  const socket = `socket:[${row[9]}]`
+  for (const pid of pids) {
+    for (const fd of await readdir(`/proc/${pid}/fd`).catch(() => [])) {
+      if ((await readlink(`/proc/${pid}/fd/${fd}`).catch(() => '')) === socket) return true
+    }
+  }
+  return false
 }
 
 // Reads one line a child prints on stdout (for -displayfd / --print-address).
@@ -296,7 +312,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     return p
   }
 
-  // Starts WebKitWebDriver, which starts the program with --automation and drives its main view.
+  // Starts the program with --automation and WebKitWebDriver on its inspector, and drives its main view.
   // Now and then the driver never answers a new session's first commands although the program is up and has
   // drawn its page: such a start is written down (test-output/stalls) and tried once more. A program that has
   // drawn nothing fails the test at once.
@@ -326,39 +342,84 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     return { s, win }
   }
 
-  async function launchDriver({ args = [], env = {}, program = programPath() }) {
-    const port = await serverPort()
-    const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
-      env: { ...t.env, ...env },
-      stdio: ['ignore', 'pipe', 'pipe'],
-    })
-    const dp = new Program(driver)
-    programs.push(dp)
-    const base = `http://127.0.0.1:${port}`
-    let session
-    // Below the driver are the program it started and the program's web processes: end them even when the
-    // session cannot be deleted, and before a start again (a program left on the bus would take the next start's files).
-    const end = async (orderly = true) => {
-      const pids = await descendants(driver.pid)
-      if (orderly) await session?.delete()
-      for (const pid of pids) {
-        try {
-          process.kill(pid, 'SIGKILL')
-        } catch {
-          // already gone
-        }
-        await processEnded(pid).catch(() => undefined)
+  // A program that runs and holds its inspector port, given it by this harness. A driver that starts the program
+  // itself hands it a port it took from the kernel and let go, then connects to whatever listens there: two tests'
+  // drivers that drew one port would both drive one program, and neither would know.
+  // `inspectorPort`: the port to try first.
+  async function startInspected(args, env, program, inspectorPort) {
+    for (let attempt = 1; ; attempt++) {
+      const inspector = attempt === 1 && inspectorPort ? inspectorPort : await serverPort()
+      const p = t.start(['--automation', ...args], { env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` }, program })
+      const state = await waitFor(async () => {
+        if (p.child.exitCode !== null || p.child.signalCode !== null) return 'ended'
+        if (p.stderr.includes('Failed to start remote inspector server')) return 'taken'
+        return (await listensOn([p.child.pid, ...(await descendants(p.child.pid))], inspector)) && 'held'
+      }, { timeoutMs: 90000, what: `the program to listen for its driver on port ${inspector}` })
+      if (state === 'held') return { p, inspector }
+      if (state === 'ended') throw new Error(`the program ended before a driver could drive it (${JSON.stringify(await p.exited)}): ${p.stderr}`)
+      await endTree(p.child.pid)
+      if (attempt >= 5) throw new Error(`no inspector port the program could listen on, tried ${attempt}: ${p.stderr}`)
+    }
+  }
+
+  // WebKitWebDriver for the program's inspector at `target`, once it is seen to hold its own port.
+  async function startDriver(target) {
+    for (let attempt = 1; ; attempt++) {
+      const port = await serverPort()
+      const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', `--target=${target}`], {
+        env: t.env,
+        stdio: ['ignore', 'pipe', 'pipe'],
+      })
+      const dp = new Program(driver)
+      programs.push(dp)
+      const state = await waitFor(async () => {
+        if (driver.exitCode !== null || driver.signalCode !== null) return 'ended'
+        return (await listensOn([driver.pid], port)) && 'held'
+      }, { what: `WebKitWebDriver to listen on port ${port}` })
+      if (state === 'held') return { dp, base: `http://127.0.0.1:${port}` }
+      await dp.stop('SIGKILL')
+      if (attempt >= 5) throw new Error(`WebKitWebDriver found no port to listen on, tried ${attempt}: ${dp.stderr}`)
+    }
+  }
+
+  // Ends these processes at once.
+  async function kill(pids) {
+    for (const pid of pids) {
+      try {
+        process.kill(pid, 'SIGKILL')
+      } catch {
+        // already gone
       }
+      await processEnded(pid).catch(() => undefined)
+    }
+  }
+  const endTree = async (pid) => kill([pid, ...(await descendants(pid))])
+
+  async function launchDriver({ args = [], env = {}, program = programPath(), inspectorPort }) {
+    const { p, inspector } = await startInspected(args, env, program, inspectorPort)
+    let started
+    try {
+      started = await startDriver(`127.0.0.1:${inspector}`)
+    } catch (e) {
+      await endTree(p.child.pid)
+      throw e
+    }
+    const { dp, base } = started
+    let session
+    // The program, its web processes and whatever the driver started: ended even when the session cannot be
+    // deleted, and before a start again (a program left on the bus would take the next start's files).
+    const pids = async () => [p.child.pid, ...(await descendants(p.child.pid)), ...(await descendants(dp.child.pid))]
+    const end = async (orderly = true) => {
+      const all = await pids()
+      if (orderly) await session?.delete()
+      await kill(all)
     }
     cleanups.push(() => end())
     const ready = async () => {
-      await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: 'WebKitWebDriver' })
       const res = await fetch(`${base}/session`, {
         method: 'POST',
         headers: { 'content-type': 'application/json' },
-        body: JSON.stringify({
-          capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation', ...args] } } },
-        }),
+        body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
         signal: AbortSignal.timeout(90000),
       }).catch((e) => {
         throw new Error(`no answer to the new session: ${e.message}`)
@@ -371,7 +432,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
         throw new Error(`no answer to the session's first command: ${e.message}`)
       })
     }
-    return { driver: dp, ready: () => ready(), get session() { return session }, end }
+    return { driver: dp, pids, ready: () => ready(), get session() { return session }, end }
   }
 
   // Whether the program's window shows more than a plain fill: the page has been drawn.
@@ -388,7 +449,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const file = join(dir, `stall-${Date.now()}-${process.pid}.txt`)
     const seen = []
     let text = `\nWebKitWebDriver output:\n${launch.driver.stdout}\n${launch.driver.stderr}\n`
-    for (const pid of await descendants(launch.driver.child.pid)) {
+    for (const pid of await launch.pids()) {
       const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replaceAll('\0', ' ')
       const stacks = await run('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt 30'], { timeout: 120000, maxBuffer: 1 << 26 })
         .then((r) => r.stdout, (e) => `no stacks: ${e.message}`)
@@ -413,16 +474,8 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const what = `a new WebDriver session on program ${pid} through its inspector server ${target}`
     for (let attempt = 1; ; attempt++) {
       await attached?.stop('SIGKILL')
-      const port = await serverPort()
-      const driver = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1', `--target=${target}`], {
-        env: t.env,
-        stdio: ['ignore', 'pipe', 'pipe'],
-      })
-      const dp = new Program(driver)
-      programs.push(dp)
+      const { dp, base } = await startDriver(target)
       attached = dp
-      const base = `http://127.0.0.1:${port}`
-      await waitFor(() => fetch(`${base}/status`).then((r) => r.ok), { what: `WebKitWebDriver for ${what}` })
       const json = await fetch(`${base}/session`, {
         method: 'POST',
         headers: { 'content-type': 'application/json' },

@@ -56,7 +56,11 @@ test('without a session bus a second launch on the same data folder hands its fi
     await writeFile(file, '<p>one</p>')
     const second = t.start([file])
     assert.deepEqual(await second.waitExit(60000), { code: 0, signal: null })
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the handed-over file' })
+    let title
+    await waitFor(async () => (title = await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the handed-over file' })
+      .catch(async (e) => {
+        throw new Error(`${e.message}; the title stayed ${JSON.stringify(title)}; the log:\n${await t.readLog()}`)
+      })
     assert.equal(second.stdout.includes(LONE), false)
 
     // A first copy that cannot answer: the launch says so and does not start.

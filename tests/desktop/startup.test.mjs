@@ -2,7 +2,7 @@
 // its storage across runs, and who may use the command channel.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { copyFile, mkdtemp, mkdir, rm } from 'node:fs/promises'
+import { copyFile, mkdtemp, mkdir, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { desktop, processEnded, programPath, waitFor } from './harness.mjs'
@@ -112,6 +112,28 @@ test('local storage written by the page survives an orderly quit and a new start
     assert.equal(await second.execute(`return localStorage.getItem('qp-desktop-test')`), stamp)
   } finally {
     await t.close()
+  }
+})
+
+// Two tests' programs at once: one told to listen for its driver where the other's already does must be driven
+// itself, never through the other's port.
+test('a session drives the program started for it, even where another program holds the port it was to listen on', async () => {
+  const a = await desktop()
+  const b = await desktop()
+  try {
+    const { s: first, win: firstWin } = await a.startWithEditors()
+    const firstPid = await a.windowPid(firstWin)
+    const environ = await readFile(`/proc/${firstPid}/environ`, 'utf8')
+    const held = Number(environ.match(/WEBKIT_INSPECTOR_SERVER=127\.0\.0\.1:(\d+)/)[1])
+    const second = await b.webdriver({ inspectorPort: held })
+    const pid = await b.windowPid(await b.findWindow('Tovrin Quillpane.*'))
+    assert.notEqual(pid, firstPid)
+    // Each page is one of its own program's web processes.
+    await b.pageProcess(second, pid)
+    await a.pageProcess(first, firstPid)
+  } finally {
+    await b.close()
+    await a.close()
   }
 })
 
