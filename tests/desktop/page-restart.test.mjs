@@ -105,8 +105,45 @@ test('a start after the program was killed with unsaved file changes offers them
     assert.equal(await recorder.code(), '0')
     await s.delete()
     ;({ s } = await t.startWithEditors({ program: recorder.program }))
+    let title
+    await waitFor(async () => (title = await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
+      .catch(async (e) => {
+        const copy = await s.execute('return localStorage.getItem(arguments[0])', [COPY]).catch((e) => e.message)
+        throw new Error(`${e.message}; the title stayed ${JSON.stringify(title)}, the unsaved copy: ${copy}`)
+      })
+    assert.doesNotMatch(await pageText(s), /were recovered/)
+  } finally {
+    await t.close()
+  }
+})
+
+// A busy machine can be slow to close the window after Don't Save: an autosave that falls due meanwhile must not
+// keep the changes given up for the next start.
+test('Don\u2019t Save while the window is slow to close: the next start offers nothing', async () => {
+  const t = await desktop()
+  try {
+    const recorder = await exitCodeRecorder(t)
+    let { s, win } = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
+    await typeHtml(t, s, win, 'unsaved edit')
+    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+    // One key more: its autosave falls due a second later, after the prompt is answered.
+    await t.key(win, 'End')
+    await t.x('xdotool', ['type', '--window', win, 'z'])
+    await t.requestClose(win)
+    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    // The page clicks once this call is back and the program is stopped: it closes the window only seconds later.
+    const program = await t.windowPid(win)
+    await s.execute(`setTimeout(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === "Don't Save").click(), 200)`)
+    process.kill(program, 'SIGSTOP')
+    await new Promise((ok) => setTimeout(ok, 3000))
+    process.kill(program, 'SIGCONT')
+    assert.equal(await recorder.code(), '0')
+    await s.delete()
+
+    ;({ s } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
     assert.doesNotMatch(await pageText(s), /were recovered/)
+    assert.equal(await s.execute('return localStorage.getItem(arguments[0])', [COPY]), null)
   } finally {
     await t.close()
   }

@@ -1,8 +1,7 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
-import { dropUnsavedCopy } from '../files/unsavedCopy'
-import { closingLosesWork } from '../projects/session'
+import { closingLosesWork, giveUpUnsavedChanges, keepUnsavedChangesAgain } from '../projects/session'
 import { useAppStore } from '../store'
 
 // Lets the host close the window; until then it holds every close back.
@@ -49,9 +48,9 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
     closePending.current = false
     setSaveDialogOpen(false)
     // The changes are given up: no later start offers them again.
-    dropUnsavedCopy()
-    // A failed finish leaves the window open and the flow idle; the next close request starts again.
-    await finish.current().catch(() => undefined)
+    giveUpUnsavedChanges()
+    // A failed finish leaves the window open, with its changes, and the flow idle; the next close request starts again.
+    await finish.current().catch(keepUnsavedChangesAgain)
   }, [])
 
   const saveAndClose = useCallback(async () => {

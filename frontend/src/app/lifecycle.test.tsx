@@ -508,6 +508,34 @@ describe('a restarted page, and a start after unsaved file changes', () => {
     expect(localStorage.getItem(copyKey)).toBeNull()
   })
 
+  it('Don\u2019t Save gives the copy up for good: an autosave due while the window closes does not write it back', async () => {
+    installFakeShell()
+    localStorage.setItem(copyKey, JSON.stringify({ path: '/home/u/f.html', htmlCode: 'unsaved', cssCode: '', jsCode: '' }))
+    const page = await loadPage()
+    page.mount()
+    const { useCloseFlow } = await import('./closeFlow')
+    let refuse!: (reason: unknown) => void
+    const closing = new Promise<void>((_, reject) => (refuse = reject))
+    const flow = renderHook(() => useCloseFlow(async () => true, () => closing))
+    await act(() => flow.result.current.startCloseFlow())
+    expect(flow.result.current.saveDialogOpen).toBe(true)
+    let discarding!: Promise<void>
+    act(() => {
+      discarding = flow.result.current.discardAndClose()
+    })
+    // The host takes its time to close the window; the start's autosave comes due meanwhile.
+    act(() => vi.advanceTimersByTime(5000))
+    expect(localStorage.getItem(copyKey)).toBeNull()
+    // A window the host did not close keeps the changes again, from the next write on.
+    await act(async () => {
+      refuse(new Error('not closed'))
+      await discarding
+    })
+    act(() => page.useAppStore.getState().setCode('html', 'typed after'))
+    act(() => vi.advanceTimersByTime(1000))
+    expect(stored(copyKey)).toMatchObject({ path: '/home/u/f.html', htmlCode: 'typed after' })
+  })
+
   it('stores the copy when the program quits before autosave', async () => {
     installFakeShell()
     const page = await loadPage()

@@ -131,9 +131,23 @@ export function storeOpenProjectIfChanged(state: AppState, record?: ProjectRecor
   storeOpenProject(state, record)
 }
 
+// Set from Don't Save until the window is gone: a write due meanwhile must not keep the changes again.
+let changesGivenUp = false
+
+// The user gave the document's unsaved changes up as the window closes: no later start offers them.
+export function giveUpUnsavedChanges(): void {
+  changesGivenUp = true
+  dropUnsavedCopy()
+}
+
+// The window stayed after all: its changes are kept again from the next write on.
+export function keepUnsavedChangesAgain(): void {
+  changesGivenUp = false
+}
+
 // While a file with unsaved changes is the document, its text is kept in its unsaved copy.
 function keepUnsavedCopy(state: AppState): void {
-  if (!state.isDirty || !state.currentFilePath) return
+  if (changesGivenUp || !state.isDirty || !state.currentFilePath) return
   storeUnsavedCopy({ path: state.currentFilePath, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode })
 }
 
