@@ -39,6 +39,31 @@ async function crashAppPage(t, s, win) {
   return restarted
 }
 
+// Waits until the page has kept `text` in the open file's unsaved copy.
+const copyHolds = (s, text) =>
+  waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes(arguments[1])', [COPY, text]), { what: 'the unsaved copy' })
+
+// The program, through `recorder`, with one.html open and changed, once the page has kept the change.
+async function startWithUnsavedEdit(t, recorder) {
+  const opened = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
+  await typeHtml(t, opened.s, opened.win, 'unsaved edit')
+  await copyHolds(opened.s, 'unsaved edit')
+  return opened
+}
+
+// A new start shows no file and offers no changes; says what it showed instead.
+async function startsWithNoFile(t, recorder) {
+  const { s } = await t.startWithEditors({ program: recorder.program })
+  let title
+  await waitFor(async () => (title = await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
+    .catch(async (e) => {
+      const copy = await s.execute('return localStorage.getItem(arguments[0])', [COPY]).catch((e) => e.message)
+      throw new Error(`${e.message}; the title stayed ${JSON.stringify(title)}, the unsaved copy: ${copy}`)
+    })
+  assert.doesNotMatch(await pageText(s), /were recovered/)
+  return s
+}
+
 test('after the app page\u2019s process ends, the page shows the project or the file with its unsaved text it had', async () => {
   const t = await desktop()
   try {
@@ -66,7 +91,7 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     await choosePath(t, 'Open File', file, 'ctrl+l')
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { ...WAIT, what: 'the opened file' })
     await typeHtml(t, s, win, 'unsaved edit')
-    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+    await copyHolds(s, 'unsaved edit')
 
     s = await crashAppPage(t, s, win)
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { ...WAIT, what: 'the file and its mark' })
@@ -86,9 +111,7 @@ test('a start after the program was killed with unsaved file changes offers them
   const t = await desktop()
   try {
     const recorder = await exitCodeRecorder(t)
-    let { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
-    await typeHtml(t, s, win, 'unsaved edit')
-    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+    let { s, win, file } = await startWithUnsavedEdit(t, recorder)
     process.kill(await t.windowPid(win), 'SIGKILL')
     await recorder.code()
     await s.delete()
@@ -104,14 +127,7 @@ test('a start after the program was killed with unsaved file changes offers them
     await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     await s.delete()
-    ;({ s } = await t.startWithEditors({ program: recorder.program }))
-    let title
-    await waitFor(async () => (title = await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
-      .catch(async (e) => {
-        const copy = await s.execute('return localStorage.getItem(arguments[0])', [COPY]).catch((e) => e.message)
-        throw new Error(`${e.message}; the title stayed ${JSON.stringify(title)}, the unsaved copy: ${copy}`)
-      })
-    assert.doesNotMatch(await pageText(s), /were recovered/)
+    await startsWithNoFile(t, recorder)
   } finally {
     await t.close()
   }
@@ -123,9 +139,7 @@ test('Don\u2019t Save while the window is slow to close: the next start offers n
   const t = await desktop()
   try {
     const recorder = await exitCodeRecorder(t)
-    let { s, win } = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
-    await typeHtml(t, s, win, 'unsaved edit')
-    await waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes("unsaved edit")', [COPY]), { what: 'the unsaved copy' })
+    let { s, win } = await startWithUnsavedEdit(t, recorder)
     // One key more: its autosave falls due a second later, after the prompt is answered.
     await t.key(win, 'End')
     await t.x('xdotool', ['type', '--window', win, 'z'])
@@ -140,9 +154,7 @@ test('Don\u2019t Save while the window is slow to close: the next start offers n
     assert.equal(await recorder.code(), '0')
     await s.delete()
 
-    ;({ s } = await t.startWithEditors({ program: recorder.program }))
-    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
-    assert.doesNotMatch(await pageText(s), /were recovered/)
+    s = await startsWithNoFile(t, recorder)
     assert.equal(await s.execute('return localStorage.getItem(arguments[0])', [COPY]), null)
   } finally {
     await t.close()
