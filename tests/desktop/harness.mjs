@@ -415,24 +415,28 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       await kill(all)
     }
     cleanups.push(() => end())
+    // A program that ends before its session is up fails the start at once, saying how it ended.
+    const ended = p.exited.then((how) => {
+      throw new Error(`the program ended (${JSON.stringify(how)}) before its session was up; its output:\n${p.stdout.slice(-2000)}${p.stderr.slice(-4000)}`)
+    })
     const ready = async () => {
-      const res = await fetch(`${base}/session`, {
+      const res = await Promise.race([ended, fetch(`${base}/session`, {
         method: 'POST',
         headers: { 'content-type': 'application/json' },
         body: JSON.stringify({ capabilities: { alwaysMatch: {} } }),
         signal: AbortSignal.timeout(90000),
       }).catch((e) => {
         throw new Error(`no answer to the new session: ${e.message}`)
-      })
+      })])
       const json = await res.json()
       if (!json.value?.sessionId) throw new Error(`no WebDriver session: ${JSON.stringify(json)}\n${dp.stderr}`)
       session = new WebDriverSession(base, json.value.sessionId, dp)
       // The first command waits for the page's load, which a started program finishes within seconds.
-      await session.execute('return document.readyState').catch((e) => {
+      await Promise.race([ended, session.execute('return document.readyState').catch((e) => {
         throw new Error(`no answer to the session's first command: ${e.message}`)
-      })
+      })])
     }
-    return { driver: dp, pids, ready: () => ready(), get session() { return session }, end }
+    return { driver: dp, program: p, pids, ready: () => ready(), get session() { return session }, end }
   }
 
   // Whether the program's window shows more than a plain fill: the page has been drawn.
@@ -448,7 +452,11 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const dir = join(process.env.QP_TEST_OUTPUT ?? 'test-output', 'stalls')
     const file = join(dir, `stall-${Date.now()}-${process.pid}.txt`)
     const seen = []
-    let text = `\nWebKitWebDriver output:\n${launch.driver.stdout}\n${launch.driver.stderr}\n`
+    const program = launch.program
+    const status = program.child.exitCode !== null || program.child.signalCode !== null
+      ? `ended (${JSON.stringify({ code: program.child.exitCode, signal: program.child.signalCode })})` : 'running'
+    let text = `\nThe program: ${status}; its output:\n${program.stdout}\n${program.stderr}\n` +
+      `\nWebKitWebDriver output:\n${launch.driver.stdout}\n${launch.driver.stderr}\n`
     for (const pid of await launch.pids()) {
       const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '')).replaceAll('\0', ' ')
       const stacks = await run('gdb', ['-p', String(pid), '-batch', '-ex', 'thread apply all bt 30'], { timeout: 120000, maxBuffer: 1 << 26 })
@@ -457,7 +465,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       if (cmdline) seen.push(`${cmdline.split(' ')[0].split('/').pop()} ${mainThread(stacks)}`)
     }
     await mkdir(dir, { recursive: true })
-    const summary = `window drawn: ${drawn}; main threads: ${seen.join(', ') || 'none'}`
+    const summary = `window drawn: ${drawn}; the program ${status}; main threads: ${seen.join(', ') || 'none'}`
     await writeFile(file, `${stall.message}\n${summary}\n${text}`)
     return `${summary}; stacks in ${file}`
   }
