@@ -63,7 +63,7 @@ async function requestClose(t, win) {
   }
 }
 
-// A wrapper that records the program's exit code, since WebKitWebDriver starts the program itself.
+// A wrapper that records the program's exit code: a session leaves the test no hold on the process it drives.
 async function exitCodeRecorder(t) {
   const wrapper = join(t.home, 'quillpane-wrapper.sh')
   const codeFile = join(t.home, 'exit-code')

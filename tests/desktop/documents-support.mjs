@@ -7,7 +7,7 @@ import { clickButtonLabelled, paneShows, paneText } from './ui-support.mjs'
 
 // Bounds only: on a busy machine the program can take a minute to show its editors.
 export const WAIT = { timeoutMs: 90000 }
-// The program's exit code, since WebKitWebDriver starts the program itself.
+// The program's exit code, recorded by a wrapper: a session leaves the test no hold on the process it drives.
 export async function exitCodeRecorder(t) {
   const wrapper = join(t.home, 'quillpane-wrapper.sh')
   const codeFile = join(t.home, 'exit-code')
