@@ -157,8 +157,11 @@ function firstLine(child, what, timeoutMs = 30000) {
   })
 }
 
+// Whether a spawned child has ended (by its own exit or by a signal).
+const hasEnded = (child) => child.exitCode !== null || child.signalCode !== null
+
 function stop(child, signal = 'SIGTERM') {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve()
+  if (!child || hasEnded(child)) return Promise.resolve()
   return new Promise((ok) => {
     const timer = setTimeout(() => {
       child.kill('SIGKILL')
@@ -351,7 +354,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       const inspector = attempt === 1 && inspectorPort ? inspectorPort : await serverPort()
       const p = t.start(['--automation', ...args], { env: { ...env, WEBKIT_INSPECTOR_SERVER: `127.0.0.1:${inspector}` }, program })
       const state = await waitFor(async () => {
-        if (p.child.exitCode !== null || p.child.signalCode !== null) return 'ended'
+        if (hasEnded(p.child)) return 'ended'
         if (p.stderr.includes('Failed to start remote inspector server')) return 'taken'
         return (await listensOn([p.child.pid, ...(await descendants(p.child.pid))], inspector)) && 'held'
       }, { timeoutMs: 90000, what: `the program to listen for its driver on port ${inspector}` })
@@ -373,7 +376,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
       const dp = new Program(driver)
       programs.push(dp)
       const state = await waitFor(async () => {
-        if (driver.exitCode !== null || driver.signalCode !== null) return 'ended'
+        if (hasEnded(driver)) return 'ended'
         return (await listensOn([driver.pid], port)) && 'held'
       }, { what: `WebKitWebDriver to listen on port ${port}` })
       if (state === 'held') return { dp, base: `http://127.0.0.1:${port}` }
@@ -453,7 +456,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const file = join(dir, `stall-${Date.now()}-${process.pid}.txt`)
     const seen = []
     const program = launch.program
-    const status = program.child.exitCode !== null || program.child.signalCode !== null
+    const status = hasEnded(program.child)
       ? `ended (${JSON.stringify({ code: program.child.exitCode, signal: program.child.signalCode })})` : 'running'
     let text = `\nThe program: ${status}; its output:\n${program.stdout}\n${program.stderr}\n` +
       `\nWebKitWebDriver output:\n${launch.driver.stdout}\n${launch.driver.stderr}\n`
