@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, programPath, run, waitFor } from './harness.mjs'
-import { clickButtonLabelled, pageText, paneShows, paneText } from './ui-support.mjs'
+import { clickButtonLabelled, closeToPrompt, pageText, paneShows, paneText } from './ui-support.mjs'
 import {
   WAIT,
   clickToExit,
@@ -95,8 +95,7 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
     const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>', { program: recorder.program })
     await typeHtml(t, s, win, 'changed')
 
-    await t.requestClose(win)
-    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    await closeToPrompt(t, s, win)
     assert.match(await pageText(s), /notes\.html has unsaved changes\. Save before closing\?/)
     await clickButtonLabelled(s, 'Cancel')
     await waitFor(async () => !(await pageText(s)).includes('Save changes?'), { what: 'the prompt to close' })
@@ -147,8 +146,7 @@ test('a project typed, closed and started again is restored', async () => {
       () => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("kept across runs")'),
       { what: 'autosave' },
     )
-    await t.requestClose(win)
-    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    await closeToPrompt(t, s, win)
     assert.match(await pageText(s), /Untitled has unsaved changes\. Save before closing\?/)
     await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, processEnded, waitFor } from './harness.mjs'
-import { choosePath, clickButtonLabelled, pageText, paneShows, press } from './ui-support.mjs'
+import { choosePath, clickButtonLabelled, closeToPrompt, pageText, paneShows, press } from './ui-support.mjs'
 import {
   WAIT,
   clickToExit,
@@ -122,8 +122,7 @@ test('a start after the program was killed with unsaved file changes offers them
     assert.match(await pageText(s), /Unsaved changes to one\.html were recovered from the last run\./)
     assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
 
-    await t.requestClose(win)
-    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    await closeToPrompt(t, s, win)
     await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     await s.delete()
@@ -143,8 +142,7 @@ test('Don\u2019t Save while the window is slow to close: the next start offers n
     // One key more: its autosave falls due a second later, after the prompt is answered.
     await t.key(win, 'End')
     await t.x('xdotool', ['type', '--window', win, 'z'])
-    await t.requestClose(win)
-    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the prompt' })
+    await closeToPrompt(t, s, win)
     // The page clicks once this call is back and the program is stopped: it closes the window only seconds later.
     const program = await t.windowPid(win)
     await s.execute(`setTimeout(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === "Don't Save").click(), 200)`)

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, run, waitFor } from './harness.mjs'
-import { clickButtonStartingWith, pageText, paneText } from './ui-support.mjs'
+import { clickButtonStartingWith, closeToPrompt, paneText } from './ui-support.mjs'
 import {
   LONG, clickScreen, consoleRows, openConsole, openProgram, replacePane, rowMatching, screenPoint, slotRect, typeInto,
 } from './preview-support.mjs'
@@ -56,8 +56,7 @@ for (const [mode, lines] of DIALOG_MODES) {
 
     await typeInto(d, s, win, 'css', '/* keys */')
     await waitFor(async () => (await paneText(s, 'css')).includes('/* keys */'), { ...LONG, what: 'real keys in the editor' })
-    await d.requestClose(win)
-    await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the close prompt' })
+    await closeToPrompt(d, s, win)
     assert.equal(await programWindows(d, win), windows, 'a window of the page opened over the editor')
   })
 }

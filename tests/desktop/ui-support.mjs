@@ -68,6 +68,12 @@ export async function paneShows(s, pane, text, bounds = {}) {
 
 export const pageText = (s) => s.execute('return document.body.innerText')
 
+// Asks to close the window, as a window manager's close button does, and waits for the page's save prompt.
+export async function closeToPrompt(t, s, win) {
+  await t.requestClose(win)
+  await waitFor(async () => (await pageText(s)).includes('Save changes?'), { what: 'the close prompt' })
+}
+
 // Clicks the page's button whose whole text is `label`.
 export const clickButtonLabelled = (s, label) =>
   s.execute('[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0]).click()', [label])
