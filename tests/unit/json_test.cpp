@@ -29,6 +29,9 @@ TEST(BoundedJson, ReadsWhatNestsUpToTheLimitAndRefusesTheRest) {
         {"arrays 500,000 deep", nested(500000), false},
         {"not JSON", "{\"a\":", false},
         {"trailing text", "{} x", false},
+        {"text after a NUL", std::string(R"({"version":"9.9.9","platforms":{}})") + '\0' + "not json", false},
+        {"a NUL after the value", std::string("{}") + '\0', false},
+        {"a NUL inside a string", std::string("[\"a") + '\0' + "b\"]", false},
     };
     for (const auto& c : cases) {
         auto value = util::parse_json(c.text);
