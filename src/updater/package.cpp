@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "shell/glib_ptr.hpp"
@@ -120,6 +121,17 @@ std::string dpkg_reason(std::string_view err) {
         }
     }
     return reason.empty() ? tail(std::string(err), 400) : reason;
+}
+
+// dpkg's refusal to start because another dpkg (or a front end such as apt) holds its lock, or nothing.
+// Such a dpkg changed nothing; what the other one holds of the package now is only half done.
+std::optional<std::string> lock_refusal(std::string_view err) {
+    for (std::string_view line : lines_of(err)) {
+        if (!line.starts_with("dpkg: error: ")) continue;
+        line.remove_prefix(std::string_view("dpkg: error: ").size());
+        if (line.find(" locked by another process") != std::string_view::npos) return std::string(line);
+    }
+    return std::nullopt;
 }
 
 // What dpkg holds of the program's package after a failed install, in words.
@@ -234,6 +246,9 @@ shell::Status install_deb(const SealedPackage& package, const util::SemVer& anno
     if (installed->exit_code != 0) {
         if (!tools.elevate.empty() && (installed->exit_code == 126 || installed->exit_code == 127))
             return shell::fail("the authentication for the system package install was refused");
+        if (auto locked = lock_refusal(installed->err))
+            return shell::fail("another installation is running (" + *locked + "), so nothing was installed and this program "
+                               "goes on running " + running.to_string() + "; try again once it has finished");
         return shell::fail("the system package install failed (dpkg exit status " + std::to_string(installed->exit_code) +
                            "): " + dpkg_reason(installed->err) + "; " + package_state(tools, running));
     }

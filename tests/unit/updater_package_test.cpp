@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <future>
+
 #include "updater/package.hpp"
 #include "updater_test_support.hpp"
 
@@ -133,6 +135,34 @@ TEST_F(DebInstall, NothingIsInstalledWhenTheChecksOrTheToolRefuse) {
             EXPECT_FALSE(deb.ran()) << c.why;
         }
     }
+}
+
+// Two copies install the same package at once: the one that dpkg's lock turns away says so, and reports nothing of
+// the package's state, which the other dpkg is in the middle of changing.
+TEST_F(DebInstall, AnInstallThatDpkgsLockRefusesSaysAnotherIsRunning) {
+    RootedDpkg dpkg;
+    dpkg.install(make_deb(dir, "0.1.0~beta.6"));
+    const std::string started = (dir / "started").string(), go = (dir / "go").string();
+    const std::string package = make_deb(dir, "0.1.0~beta.7", "tovrin-quillpane",
+                                         {{"preinst", "touch '" + started + "'; while [ ! -e '" + go + "' ]; do sleep 0.05; done"}});
+    auto first = std::async(std::launch::async, [&] {
+        return updater::install_deb(sealed(package), v("0.1.0-beta.7"), v("0.1.0-beta.6"), dpkg.tools);
+    });
+    ASSERT_TRUE(eventually([&] { return fs::exists(started); }));
+    // The first dpkg waits in the new package's pre-installation script, the package half-installed meanwhile.
+    EXPECT_EQ(dpkg.held(), "half-installed 0.1.0~beta.6");
+    auto second = updater::install_deb(sealed(package), v("0.1.0-beta.7"), v("0.1.0-beta.6"), dpkg.tools);
+    write_file(go, "");
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().starts_with("another installation is running (dpkg frontend lock was locked by another process with pid "))
+        << second.error();
+    EXPECT_TRUE(second.error().ends_with("), so nothing was installed and this program goes on running 0.1.0-beta.6; try "
+                                         "again once it has finished"))
+        << second.error();
+    EXPECT_EQ(second.error().find("half-installed"), std::string::npos) << second.error();
+    auto done = first.get();
+    EXPECT_TRUE(done) << done.error();
+    EXPECT_EQ(dpkg.held(), "installed 0.1.0~beta.7");
 }
 
 }  // namespace
