@@ -181,6 +181,26 @@ std::size_t utf16_length(std::string_view text) {
     return units;
 }
 
+std::string dialog_line_text(std::string_view text) {
+    // What the bridge's bounding keeps of the line's room for its method, the dialog's label and its marks.
+    constexpr std::size_t line_room = 128;
+    constexpr std::size_t room = protocol::limit::entry_chars - line_room;
+    const std::size_t units = utf16_length(text);
+    if (units <= room) return std::string(text);
+    auto mark = [](std::size_t rest) { return "\u2026 [" + std::to_string(rest) + " more characters]"; };
+    const std::size_t keep = room - utf16_length(mark(units));
+    std::size_t kept = 0, end = 0;
+    while (end < text.size()) {
+        auto c = static_cast<unsigned char>(text[end]);
+        std::size_t bytes = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        std::size_t width = bytes == 4 ? 2 : 1;
+        if (kept + width > keep || end + bytes > text.size()) break;
+        kept += width;
+        end += bytes;
+    }
+    return std::string(text.substr(0, end)) + mark(units - kept);
+}
+
 namespace {
 
 // A console batch as the bridge sends it, within the limits it keeps; re-written with the fields the app page

@@ -91,6 +91,11 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view json);
 // The length of a UTF-8 text in UTF-16 code units, as the pages count it.
 std::size_t utf16_length(std::string_view text);
 
+// A script dialog's text as its console line carries it, taken before anything of it is kept or sent: within
+// the console's entry bound, a longer one cut at a character and ended with the mark the bridge gives a shortened
+// string ("… [N more characters]"), short enough that the bridge keeps it as it is.
+std::string dialog_line_text(std::string_view text);
+
 // The bridge script that runs in the host page's own script world: its source (a function expression that
 // takes the protocol) called with the names and limits it speaks.
 std::string bridge_script(std::string_view source);

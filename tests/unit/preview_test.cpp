@@ -214,6 +214,32 @@ TEST(PreviewUtf16Length, CountsCodeUnits) {
     for (const auto& [text, units] : cases) EXPECT_EQ(utf16_length(text), units) << text;
 }
 
+TEST(PreviewDialogLineText, KeepsAShortTextAndCutsALongOneWithinTheEntryBound) {
+    namespace limit = shell::preview::protocol::limit;
+    EXPECT_EQ(dialog_line_text(""), "");
+    const std::string fits(limit::entry_chars - 128, 'x');
+    EXPECT_EQ(dialog_line_text(fits), fits);
+    // Each case: a long text of one character repeated, and how many characters it has in all.
+    struct Case {
+        std::string unit;
+        std::size_t count;
+    };
+    const Case cases[] = {{"x", 32u << 20}, {"\u00e9", 100000}, {"\U0001F600", 20000}, {"x", limit::entry_chars - 127}};
+    for (const auto& c : cases) {
+        std::string text;
+        for (std::size_t i = 0; i < c.count; ++i) text += c.unit;
+        const std::string line = dialog_line_text(text);
+        const std::size_t units = utf16_length(text);
+        EXPECT_LE(utf16_length(line), limit::entry_chars - 128) << c.unit;
+        auto mark = line.rfind("\u2026 [");
+        ASSERT_NE(mark, std::string::npos) << c.unit;
+        const std::string kept = line.substr(0, mark);
+        EXPECT_EQ(text.compare(0, kept.size(), kept), 0) << "a prefix of the text, whole characters: " << c.unit;
+        EXPECT_EQ(kept.size() % c.unit.size(), 0u) << c.unit;
+        EXPECT_EQ(line.substr(mark), "\u2026 [" + std::to_string(units - utf16_length(kept)) + " more characters]") << c.unit;
+    }
+}
+
 TEST(PreviewBridgeScript, CallsTheBridgeWithWhatItSpeaks) {
     auto script = bridge_script("(function (p) {})");
     ASSERT_TRUE(script.starts_with("(function (p) {})("));

@@ -310,7 +310,7 @@ gboolean PreviewView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
     self->channel_.send({{"type", to_page::dialog},
                          {"generation", self->document_->generation},
                          {"at", static_cast<double>(g_get_real_time()) / 1000.0},
-                         {"args", {label, message ? message : ""}}});
+                         {"args", {label, preview::dialog_line_text(message ? message : "")}}});
     webkit_script_dialog_ref(dialog);
     g_timeout_add_full(G_PRIORITY_HIGH, dialog_answer_ms, +[](gpointer dialog) -> gboolean {
         webkit_script_dialog_close(static_cast<WebKitScriptDialog*>(dialog));

@@ -1,0 +1,38 @@
+// Script dialogs with texts of any size, from a frame that a relaxed page appended, in the real program: the host
+// takes each dialog's text only within the console's entry bound, the line shows how much was left out, and the
+// editor keeps answering.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { clickButtonStartingWith } from './ui-support.mjs'
+import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+
+const ENTRY_CHARS = 8192
+const COUNT = 40
+
+test('relaxed: alerts and prompts of 32 MiB from an appended frame reach the console shortened, and the editor answers', async (t) => {
+  const { s } = await openProgram(t)
+  await clickButtonStartingWith(s, 'Sandbox')
+  await openConsole(s)
+  await replacePane(s, 'js', [
+    "const f = document.createElement('iframe'); document.body.appendChild(f);",
+    'const w = f.contentWindow;',
+    "const big = 'x'.repeat(32 << 20);",
+    `let n = 0;`,
+    '(function run() {',
+    "  if (n % 2) w.prompt(big + 'p' + n, big); else w.alert(big + 'a' + n);",
+    `  if (++n < ${COUNT}) setTimeout(run, 0); else console.log('after the dialogs');`,
+    '})();',
+  ].join('\n'))
+  await rowMatching(s, /^after the dialogs$/, 'the line after the dialogs', { timeoutMs: 600000 })
+  assert.equal(await s.execute('return 1 + 1'), 2)
+  const rows = (await consoleRows(s)).filter((row) => /^\[(Alert|Prompt)\]/.test(row))
+  assert.equal(rows.length, COUNT)
+  rows.forEach((row, n) => {
+    const m = row.match(/^\[(Alert|Prompt)\] (x+)\u2026 \[(\d+) more characters\]$/)
+    assert.ok(m, `row ${n}: ${row.slice(0, 80)}…${row.slice(-80)}`)
+    assert.equal(m[1], n % 2 ? 'Prompt' : 'Alert')
+    assert.ok(row.length <= ENTRY_CHARS, `row ${n} has ${row.length} characters`)
+    // What was left out: the rest of the text, its mark and its number included.
+    assert.equal(m[2].length + Number(m[3]), (32 << 20) + `${n % 2 ? 'p' : 'a'}${n}`.length)
+  })
+})
