@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
@@ -23,6 +25,34 @@ constexpr const char* kLockName = "/instance.lock";
 // Room for the longest argument list the system lets a program be started with.
 constexpr std::size_t kMostHandOverBytes = 4 << 20;
 constexpr std::string_view kTaken = "taken\n";
+// Hand-overs being read at once, and how long one may take to arrive whole: a sender writes its few bytes at
+// once, so more or longer is someone holding connections open to starve the program of descriptors.
+constexpr std::size_t kMostConnections = 16;
+constexpr guint kHandOverSeconds = 10;
+
+// Why `folder` is not this user's own, or nothing when it is: a real folder (no link), the user's, that no one
+// else may enter. Anyone else who could write in it could put a listener of their own in the socket's place.
+std::optional<std::string> not_own_folder(const std::string& folder) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return std::string(std::strerror(errno));
+    if (S_ISLNK(st.st_mode)) return std::string("it is a symbolic link");
+    if (!S_ISDIR(st.st_mode)) return std::string("it is not a folder");
+    if (st.st_uid != ::geteuid()) return "it belongs to user id " + std::to_string(st.st_uid);
+    if ((st.st_mode & 07777) != 0700) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return "its mode is " + std::string(mode) + ", not 0700";
+    }
+    return std::nullopt;
+}
+
+// The user id of the process at the other end of a connected socket, or none when it cannot be asked.
+std::optional<uid_t> peer_user(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return std::nullopt;
+    return peer.uid;
+}
 
 // The working folder, then each argument, each ended by a NUL: none of them can hold one.
 std::string encode(const HandOver& hand_over) {
@@ -84,12 +114,18 @@ Reach hand_over_once(const std::string& socket, const std::string& message, Cloc
     if (socket.size() >= sizeof address.sun_path) return why = "its socket's name is too long", Reach::Failed;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, socket.data(), socket.size());
+    const std::string folder = socket.substr(0, socket.rfind('/'));
+    if (auto not_own = not_own_folder(folder))
+        return why = "the folder of its socket, " + folder + ", is not this user's own: " + *not_own, Reach::Failed;
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return why = std::strerror(errno), Reach::Failed;
     if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (errno == ENOENT || errno == ECONNREFUSED || errno == EAGAIN) return Reach::NotYet;
         return why = std::strerror(errno), Reach::Failed;
     }
+    // Nothing goes to a listener of another user's, wherever its socket is.
+    if (auto peer = peer_user(fd.get()); peer != ::geteuid())
+        return why = peer ? "its socket is held by user id " + std::to_string(*peer) : "its socket names no user", Reach::Failed;
     why = "it did not answer";
     for (std::size_t sent = 0; sent < message.size();) {
         if (!wait_for(fd.get(), POLLOUT, deadline)) return Reach::Failed;
@@ -117,10 +153,30 @@ std::string refusal(const std::string& folder, const Holder& holder, const std::
            "). Close that copy, or give this one a data folder of its own with XDG_DATA_HOME.";
 }
 
-// One hand-over arriving: read to its end, given to the receiver, answered.
+// One hand-over arriving: read to its end, given to the receiver, answered; or given up when it does not arrive
+// whole in time, the connection closed with it.
 struct Incoming {
+    Incoming(std::shared_ptr<DataFolderLock::Receiver> r, GSocketConnection* c)
+        : receiver(std::move(r)), connection(G_SOCKET_CONNECTION(g_object_ref(c))), cancel(g_cancellable_new()) {
+        ++receiver->reading;
+        timer = g_timeout_add_seconds(kHandOverSeconds, +[](gpointer self) -> gboolean {
+            auto* incoming = static_cast<Incoming*>(self);
+            incoming->timer = 0;
+            g_cancellable_cancel(incoming->cancel.get());  // the read ends, and this with it
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    ~Incoming() {
+        if (timer) g_source_remove(timer);
+        --receiver->reading;
+    }
+    Incoming(const Incoming&) = delete;
+    Incoming& operator=(const Incoming&) = delete;
+
     std::shared_ptr<DataFolderLock::Receiver> receiver;
     GPtr<GSocketConnection> connection;
+    GPtr<GCancellable> cancel;
+    guint timer = 0;
     std::string bytes;
     char buffer[65536];
 };
@@ -147,12 +203,20 @@ void on_read(GObject* stream, GAsyncResult* result, gpointer data) {
 
 void read_more(Incoming* incoming) {
     GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(incoming->connection.get()));
-    g_input_stream_read_async(in, incoming->buffer, sizeof incoming->buffer, G_PRIORITY_DEFAULT, nullptr, &on_read, incoming);
+    g_input_stream_read_async(in, incoming->buffer, sizeof incoming->buffer, G_PRIORITY_DEFAULT, incoming->cancel.get(),
+                              &on_read, incoming);
 }
 
 gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
     auto& receiver = *static_cast<std::shared_ptr<DataFolderLock::Receiver>*>(data);
-    read_more(new Incoming{receiver, GPtr<GSocketConnection>(G_SOCKET_CONNECTION(g_object_ref(connection))), {}, {}});
+    // Another user's connection is closed unread, as is one past the bound: a sender of this user's that finds
+    // it closed unanswered tries again.
+    int fd = g_socket_get_fd(g_socket_connection_get_socket(connection));
+    if (peer_user(fd) != ::geteuid() || receiver->reading >= kMostConnections) {
+        g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+        return TRUE;
+    }
+    read_more(new Incoming(receiver, connection));
     return TRUE;
 }
 
@@ -161,7 +225,11 @@ gboolean on_incoming(GSocketService*, GSocketConnection* connection, GObject*, g
 DataFolderLock::~DataFolderLock() { stop_serving(); }
 
 Status DataFolderLock::serve(const std::string& socket_folder, std::function<void(HandOver)> on_hand_over) {
+    // Made here when missing, never taken over or changed when it is there: a folder that is not this user's
+    // own may be another user's trap, and one of the user's own that others may enter was opened up on purpose.
     if (g_mkdir_with_parents(socket_folder.c_str(), 0700) != 0) return fail(socket_folder + ": " + std::strerror(errno));
+    if (auto not_own = not_own_folder(socket_folder))
+        return fail("the folder " + socket_folder + " is not this user's own (" + *not_own + ")");
     // Named after the data folder, so that the next holder replaces the socket a killed one left.
     g_autofree gchar* hash = g_compute_checksum_for_string(G_CHECKSUM_SHA256, folder_.data(), static_cast<gssize>(folder_.size()));
     std::string path = socket_folder + "/" + std::string(hash, 16) + ".sock";

@@ -33,7 +33,9 @@ public:
     ~DataFolderLock();
 
     // Takes hand-overs at a socket in `socket_folder` and names it in the lock file; `on_hand_over` runs on the
-    // thread-default main context, once for each. Fails with the reason when it cannot listen.
+    // thread-default main context, once for each. Only this user's processes are heard, a few at a time, each
+    // for a few seconds. Fails with the reason when it cannot listen, or when `socket_folder` is there but is not
+    // this user's own (a real folder, no link, mode 0700).
     Status serve(const std::string& socket_folder, std::function<void(HandOver)> on_hand_over);
     // Takes no more hand-overs (the program is ending); a later copy waits for the lock instead.
     void stop_serving();
@@ -42,6 +44,7 @@ public:
     struct Receiver {
         std::function<void(HandOver)> on_hand_over;
         bool open = true;
+        std::size_t reading = 0;  // hand-overs on their way in
     };
 
 private:
@@ -62,7 +65,8 @@ struct FolderClaim {
 };
 
 // Takes the lock of `folder` (made if missing), or hands `mine` to the copy that holds it. A holder that is still
-// starting or already ending is waited for, `patience` at most. Fails with the sentence why this copy does not
+// starting or already ending is waited for, `patience` at most. Nothing is sent through a socket whose folder is
+// not this user's own or whose listener is another user's. Fails with the sentence why this copy does not
 // start: another copy holds the folder and did not take the hand-over.
 Result<FolderClaim> claim_data_folder(const std::string& folder, const HandOver& mine, std::chrono::milliseconds patience);
 

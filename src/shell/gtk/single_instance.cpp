@@ -79,7 +79,10 @@ std::optional<int> ShellApp::hold_data_folder() {
     auto served = folder_lock_->serve(sockets, [this](HandOver hand_over) {
         if (second_instance) second_instance(*this, std::move(hand_over.args), std::move(hand_over.working_dir));
     });
-    if (!served) log::target(log_target)->warn("later copies cannot hand their files over: {}", served.error());
+    if (!served) {
+        std::fprintf(stderr, "Later copies of the program cannot hand their files to this one: %s.\n", served.error().c_str());
+        log::target(log_target)->warn("later copies cannot hand their files over: {}", served.error());
+    }
     return std::nullopt;
 }
 
