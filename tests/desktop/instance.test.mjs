@@ -5,6 +5,7 @@ import { spawn } from 'node:child_process'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, programPath, waitFor } from './harness.mjs'
+import { messageWindow } from './intake-support.mjs'
 
 const LONE = 'No D-Bus session bus: running as a lone instance'
 
@@ -68,6 +69,8 @@ test('without a session bus a second launch on the same data folder hands its fi
     process.kill(first, 'SIGSTOP')
     try {
       const third = t.start([file])
+      // It says so in a window too, and ends once the user has closed it.
+      await t.requestClose(await messageWindow(t, third))
       assert.deepEqual(await third.waitExit(120000), { code: 1, signal: null })
       assert.equal(third.stderr.trim(), `Not started: another copy of the program (process ${first}) works on the data folder ` +
         `${t.env.XDG_DATA_HOME}/com.tovrin.quillpane and did not take this launch's files (it did not answer). ` +

@@ -1,6 +1,7 @@
 // Helpers of the file-intake desktop tests: files to hand over, second launches, broadcasts seen by the page,
 // the X input focus that raising the window moves (Xvfb runs no window manager), and the program's dialogs as
 // assistive technology reads them.
+import assert from 'node:assert/strict'
 import { mkdir, writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -64,4 +65,20 @@ export async function programDialogs(t) {
   const script = join(dirname(fileURLToPath(import.meta.url)), 'atspi_dialogs.py')
   const { stdout } = await run('/usr/bin/python3', [script, 'com.tovrin.quillpane'], { env: t.env, timeout: 60000 })
   return stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line))
+}
+
+// The visible windows of process `pid`.
+export async function windowsOf(t, pid) {
+  const out = await t.x('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '')
+  return out.trim().split('\n').filter(Boolean)
+}
+
+// The message window of a launch that does not start (its title checked), once it shows.
+export async function messageWindow(t, launch) {
+  const [win] = await waitFor(async () => {
+    const found = await windowsOf(t, launch.child.pid)
+    return found.length > 0 && found
+  }, { timeoutMs: 120000, what: 'the launch\'s message window' })
+  assert.equal((await t.x('xdotool', ['getwindowname', win])).trim(), 'Not Started')
+  return win
 }

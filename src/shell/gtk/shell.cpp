@@ -111,6 +111,14 @@ int ShellApp::run(RunEventHandler on_run_event) {
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
     quit_on_termination_signals();
 
+    // Registered here rather than inside the run, which would only print why it failed (a first copy that is
+    // stopped lets the bus call time out).
+    g_autoptr(GError) unregistered = nullptr;
+    if (!g_application_register(G_APPLICATION(gapp_), nullptr, &unregistered)) {
+        int refused = refuse_start(std::string("Failed to register: ") + unregistered->message);
+        g_object_unref(gapp_);
+        return refused;
+    }
     std::vector<char*> argv;
     for (auto& a : args_) argv.push_back(a.data());
     argv.push_back(nullptr);

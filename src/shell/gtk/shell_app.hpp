@@ -146,6 +146,9 @@ private:
     // One copy per data folder, with or without a session bus: the exit status when this copy must not start
     // (it handed its files to the copy that holds the folder, or cannot), none when it goes on.
     std::optional<int> hold_data_folder();
+    // This copy does not start: `reason` on standard error and in a message window, with the files it was to
+    // open; the exit status.
+    int refuse_start(const std::string& reason) const;
 
     // The lifecycle (lifecycle.cpp).
     void request_exit(std::optional<int> code, bool restart);

@@ -64,10 +64,7 @@ std::optional<int> ShellApp::hold_data_folder() {
     if (GChars cwd{g_get_current_dir()}) working_dir = cwd.get();
     std::string folder = xdg::data_home() + "/" + context_.config.identifier;
     auto claim = claim_data_folder(folder, HandOver{args_, working_dir}, hand_over_patience);
-    if (!claim) {
-        std::fprintf(stderr, "%s\n", claim.error().c_str());
-        return 1;
-    }
+    if (!claim) return refuse_start(claim.error());
     if (claim->outcome == FolderClaim::Outcome::HandedOver) return 0;
     if (claim->outcome == FolderClaim::Outcome::Unguarded) {
         log::target(log_target)->warn("the data folder cannot be locked ({}); another copy may work on it too", claim->reason);
@@ -84,6 +81,29 @@ std::optional<int> ShellApp::hold_data_folder() {
         log::target(log_target)->warn("later copies cannot hand their files over: {}", served.error());
     }
     return std::nullopt;
+}
+
+int ShellApp::refuse_start(const std::string& reason) const {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fflush(stderr);
+    // Started from a launcher, nobody reads standard error: the user is told in a window, with the files this
+    // launch was to open, so that none of them is lost without a word.
+    if (!gtk_init_check(nullptr, nullptr)) return 1;
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args_.size(); ++i)
+        if (!args_[i].starts_with("-")) files.push_back(args_[i]);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", reason.c_str());
+    if (!files.empty()) {
+        std::string list;
+        for (const auto& file : files) list += (list.empty() ? "" : ", ") + file;
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s %s.",
+                                                 files.size() == 1 ? "This file was not opened:" : "These files were not opened:",
+                                                 list.c_str());
+    }
+    gtk_window_set_title(GTK_WINDOW(dialog), "Not Started");
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    return 1;
 }
 
 }  // namespace shell::gtk
