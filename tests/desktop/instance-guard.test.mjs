@@ -149,7 +149,7 @@ test('with a session bus a launch while the first copy is stopped says why in a 
     } finally {
       process.kill(firstPid, 'SIGCONT')
     }
-    const dialog = await waitFor(async () => (await programDialogs(d)).find((m) => m.name === 'Not Started'), { timeoutMs: 60000, what: 'the message through AT-SPI' })
+    const dialog = await waitFor(async () => (await programDialogs(d)).find((m) => m.labels.includes('Failed to register: Timeout was reached')), { timeoutMs: 60000, what: 'the message through AT-SPI' })
     assert.ok(dialog.labels.includes('Failed to register: Timeout was reached'), JSON.stringify(dialog))
     assert.ok(dialog.labels.includes(`This file was not opened: ${file}.`), JSON.stringify(dialog))
     await d.requestClose((await windowsOf(d, second.child.pid))[0])
