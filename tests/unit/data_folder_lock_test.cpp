@@ -196,10 +196,44 @@ TEST_F(DataFolderLock, NothingIsHandedToAListenerOfAnotherUser) {
     auto claim = shell::claim_data_folder(folder, {{"quillpane", "/home/u/private.html"}, "/home/u"}, 5s);
     ASSERT_FALSE(claim.has_value());
     EXPECT_NE(claim.error().find("(its socket is held by user id 65534)"), std::string::npos) << claim.error();
+    // It ends once it has read the refused connection to its end; one that never got it is ended after a while.
     int status = 0;
-    ::kill(child, SIGTERM);
-    ::waitpid(child, &status, 0);
+    for (int i = 0; i < 600 && ::waitpid(child, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
+    if (::kill(child, 0) == 0 && ::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's listener read something, or never listened: " << status;
+}
+
+// Another user who reaches the holder's socket all the same (here through a descriptor root opened for it) is
+// closed unread: nothing of its hand-over is taken.
+TEST_F(DataFolderLock, TheHolderTakesNothingFromAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    auto lock = hold();
+    std::vector<HandOver> taken;
+    ASSERT_TRUE(lock->serve(sockets, [&](HandOver h) { taken.push_back(std::move(h)); }));
+    const std::string path = socket_path();
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        int way = ::open(path.c_str(), O_PATH);
+        if (way < 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(10);
+        int fd = connect_to("/proc/self/fd/" + std::to_string(way));
+        if (fd < 0) _exit(11);
+        const std::string message = std::string("/\0quillpane\0/tmp/private.html\0", 30);
+        if (::write(fd, message.data(), message.size()) != static_cast<ssize_t>(message.size())) _exit(12);
+        ::shutdown(fd, SHUT_WR);
+        char answer[16];
+        _exit(::read(fd, answer, sizeof answer) <= 0 ? 0 : 13);  // closed without an answer (or reset, its bytes unread)
+    }
+    int status = 0;
+    for (int i = 0; i < 200000 && ::waitpid(child, &status, WNOHANG) == 0; ++i) {
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user's connection: " << status;
+    EXPECT_TRUE(taken.empty());
 }
 
 // A hand-over folder that another user made first, or that anyone may enter, is not taken: no socket in it.
