@@ -180,8 +180,14 @@ const CORES_ON = 'ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"
 
 // The cores found in `dirs`, each moved to test-output/crashes with gdb's backtrace of every thread beside it;
 // returns where each is and the start of its crashed thread's backtrace.
+let patternTold = false
 async function backtraces(dirs) {
   const out = []
+  const pattern = (await readFile('/proc/sys/kernel/core_pattern', 'utf8').catch(() => '')).trim()
+  if (!/^core(\.%p)?$/.test(pattern) && !patternTold) {
+    patternTold = true
+    process.stderr.write(`the kernel's core_pattern is "${pattern}": cores go there, and no backtrace of a crash is kept here\n`)
+  }
   for (const dir of dirs) {
     for (const name of (await readdir(dir).catch(() => [])).filter((n) => /^core(\.\d+)?$/.test(n))) {
       const core = join(dir, name)
