@@ -8,8 +8,7 @@ import { run } from './harness.mjs'
 // `path` for a person to look at.
 export async function windowShot(t, app, win, path) {
   await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))')
-  if (t.backend === 'wayland') await t.shoot(path, win)
-  else await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
+  await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
   return pngReader(await readFile(path))
 }
 

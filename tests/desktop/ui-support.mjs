@@ -31,7 +31,6 @@ export async function type(t, win, text) {
 export async function windowGone(t, name, timeoutMs = 60000) {
   await waitFor(
     async () => {
-      if (t.backend === 'wayland') return t.windowGone(`^${name}$`)
       const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
       return r.code === 1
     },

@@ -111,18 +111,12 @@ export function waylandHelpers(t) {
       await sleep(100)
     }
   }
-  t.windowPid = async (win) => (await view(win)).pid
   t.windowInfo = async (win) => {
     const { rect } = await view(win)
     return { x: rect.x, y: rect.y, width: rect.width, height: rect.height }
   }
-  t.screenSize = async () => {
-    const [output] = JSON.parse(await tool('swaymsg', ['-t', 'get_outputs']))
-    return { width: output.rect.width, height: output.rect.height }
-  }
   // What a close button does: the toplevel's close event.
   t.requestClose = (win) => tool('swaymsg', [`[con_id=${win}]`, 'kill'])
-  t.windowGone = async (name) => !(await views()).some((v) => new RegExp(name).test(v.name ?? ''))
   // Keys for the page go through the driven session's key actions, which WebKit gives the focused view as
   // GDK key events: wtype's keys reach a client only once its own virtual keyboard is bound, which loses the
   // first ones, and its keymap then replaces the seat's for every key after.
