@@ -59,7 +59,7 @@ suite_e2e() {
   add_tap "$OUT/e2e.tap" e2e
 }
 
-rm -rf "$OUT"/*.json "$OUT"/*.tap "$OUT"/stalls
+rm -rf "$OUT"/*.json "$OUT"/*.tap "$OUT"/stalls "$OUT"/crashes
 suite_unit
 suite_vitest
 suite_node desktop tests/desktop
@@ -72,6 +72,10 @@ done
 # The desktop harness writes down each WebDriver start that stalled (and was tried again, or failed).
 for stall in "$OUT"/stalls/*.txt; do
   [ -f "$stall" ] && echo "--- WebDriver stall: $(head -n2 "$stall" | paste -sd' ')"
+done
+# And the backtraces of each crash of the program or its web processes that no test caused on purpose.
+for crash in "$OUT"/crashes/*.txt; do
+  [ -f "$crash" ] && echo "--- crash: $crash"
 done
 if ((${#broken[@]})); then
   echo "suites that did not report: ${broken[*]}"

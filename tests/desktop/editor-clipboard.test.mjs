@@ -1,16 +1,15 @@
 // The editors and the system clipboard in the real program: typing and clicking leave the clipboard alone (on
 // this engine the editor would otherwise start a clipboard write at every keystroke, which costs the typing
 // milliseconds each), and copy and paste with the keys still go through it.
-import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
 import { openProgram, replacePane, typeInto, waitForSelection } from './preview-support.mjs'
-import { paneShows, press } from './ui-support.mjs'
+import { onEachBackend, paneShows, press } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
-test('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   await s.execute(`window.qpClipboardWrites = 0;
     const write = navigator.clipboard.write.bind(navigator.clipboard);
     navigator.clipboard.write = (...args) => { window.qpClipboardWrites += 1; return write(...args); };

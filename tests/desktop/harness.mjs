@@ -13,6 +13,7 @@ import { createServer } from 'node:net'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { promisify } from 'node:util'
+import { startCompositor, waylandHelpers } from './wayland.mjs'
 
 // execFile as a promise of { stdout, stderr }, for every test that runs a tool.
 export const run = promisify(execFile)
@@ -78,7 +79,7 @@ export function processEnded(pid, timeoutMs = 30000) {
 }
 
 // Every process below `pid`, each before its own children.
-async function descendants(pid) {
+export async function descendants(pid) {
   const out = []
   const children = await readFile(`/proc/${pid}/task/${pid}/children`, 'utf8').catch(() => '')
   for (const child of children.split(/\s+/).filter(Boolean).map(Number)) out.push(child, ...(await descendants(child)))
@@ -174,6 +175,41 @@ function stop(child, signal = 'SIGTERM') {
   })
 }
 
+// Raises the core size limit as far as allowed, then runs the program in the shell's place.
+const CORES_ON = 'ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; exec "$0" "$@"'
+
+// The cores found in `dirs`, each moved to test-output/crashes with gdb's backtrace of every thread beside it;
+// returns where each is and the start of its crashed thread's backtrace.
+let patternTold = false
+async function backtraces(dirs) {
+  const out = []
+  const pattern = (await readFile('/proc/sys/kernel/core_pattern', 'utf8').catch(() => '')).trim()
+  if (!/^core(\.%p)?$/.test(pattern) && !patternTold) {
+    patternTold = true
+    process.stderr.write(`the kernel's core_pattern is "${pattern}": cores go there, and no backtrace of a crash is kept here\n`)
+  }
+  for (const dir of dirs) {
+    for (const name of (await readdir(dir).catch(() => [])).filter((n) => /^core(\.\d+)?$/.test(n))) {
+      const core = join(dir, name)
+      // "…, execfn: '/usr/lib/…/WebKitWebProcess', …"
+      const described = await run('file', ['-b', core]).then((r) => r.stdout, () => '')
+      const exe = described.match(/execfn: '([^']+)'/)?.[1] ?? described.match(/from '([^' ]+)/)?.[1]
+      const stacks = await run('gdb', ['-batch', '-ex', 'bt', '-ex', 'thread apply all bt', ...(exe ? [exe] : []), core], { timeout: 300000, maxBuffer: 1 << 26 })
+        .then((r) => r.stdout, (e) => `${e.stdout ?? ''}\ngdb failed: ${e.message}`)
+      const folder = join(process.env.QP_TEST_OUTPUT ?? 'test-output', 'crashes')
+      await mkdir(folder, { recursive: true })
+      const file = join(folder, `crash-${Date.now()}-${process.pid}-${(exe ?? 'unknown').split('/').pop()}.txt`)
+      await writeFile(file, `${described}\n${stacks}`)
+      await rm(core, { force: true })
+      // The signal's line and the crashed thread's own backtrace, before every thread's.
+      const signal = Math.max(stacks.search(/^Program terminated/m), 0)
+      const first = stacks.slice(signal, stacks.indexOf('\nThread ', signal) >>> 0).split('\n').slice(0, 40).join('\n')
+      out.push(`${exe ?? core} crashed; backtraces in ${file}:\n${first}`)
+    }
+  }
+  return out
+}
+
 // A started program: output so far, and its end.
 class Program {
   constructor(child) {
@@ -262,23 +298,34 @@ class WebDriverSession {
 
 // One test's private desktop: Xvfb, optional D-Bus session, fresh HOME.
 // `whiteRoot`: Xvfb's root window white instead of black (the benchmarks tell the dark page from it).
-export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false } = {}) {
+// `backend: 'wayland'`: a headless sway in place of Xvfb, and the program on it with GDK's Wayland backend.
+export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false, backend = 'x11' } = {}) {
   const cleanups = []
-  const t = {}
+  const t = { backend }
   const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
   cleanups.push(() => rm(home, { recursive: true, force: true }))
+  // Last before the folders go, once every process has ended: the crashes nobody caused on purpose.
+  const crashed = []
+  const workDirs = new Set([home])
+  let onPurpose = false
+  cleanups.push(async () => crashed.push(...(onPurpose ? [] : await backtraces(workDirs))))
   await mkdir(join(home, '.local', 'share'), { recursive: true })
   t.home = home
 
-  const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset', ...(whiteRoot ? ['-wr'] : [])]
-  const xvfb = spawn('Xvfb', xvfbArgs, {
-    stdio: ['ignore', 'pipe', 'ignore'],
-  })
-  cleanups.push(() => stop(xvfb))
+  let screen
   try {
-    t.display = `:${await firstLine(xvfb, 'Xvfb display')}`
+    if (backend === 'wayland') screen = await startCompositor(cleanups)
+    else {
+      const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset', ...(whiteRoot ? ['-wr'] : [])]
+      const xvfb = spawn('Xvfb', xvfbArgs, {
+        stdio: ['ignore', 'pipe', 'ignore'],
+      })
+      cleanups.push(() => stop(xvfb))
+      t.display = `:${await firstLine(xvfb, 'Xvfb display')}`
+      screen = { DISPLAY: t.display }
+    }
   } catch (e) {
-    await t.close?.()
+    for (const c of cleanups.reverse()) await c().catch(() => undefined)
     throw e
   }
 
@@ -290,7 +337,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     XDG_CONFIG_HOME: join(home, '.config'),
     XDG_CACHE_HOME: join(home, '.cache'),
     XDG_RUNTIME_DIR: home,
-    DISPLAY: t.display,
+    ...screen,
     NO_AT_BRIDGE: '1',
     // Xvfb has no GPU: WebKit's DMA-BUF renderer would paint nothing.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
@@ -307,9 +354,11 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   const programs = []
   cleanups.push(() => Promise.all(programs.map((p) => p.stop('SIGKILL'))))
 
-  // Starts the program directly (or `program` given), without automation.
+  // Starts the program directly (or `program` given), without automation. It and its web processes may dump
+  // a core into their working folder (the kernel's core_pattern here is a plain name).
   t.start = (args = [], { env = {}, cwd = home, program = programPath() } = {}) => {
-    const child = spawn(program, args, { cwd, env: { ...t.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
+    workDirs.add(cwd)
+    const child = spawn('sh', ['-c', CORES_ON, program, ...args], { cwd, env: { ...t.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
     const p = new Program(child)
     programs.push(p)
     return p
@@ -323,7 +372,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     for (let attempt = 1; ; attempt++) {
       const launch = await launchDriver(options)
       const stall = await launch.ready().then(() => null, (e) => e)
-      if (!stall) return launch.session
+      if (!stall) return (t.session = launch.session)
       const drawn = await windowDrawn().catch(() => false)
       const report = await stallReport(launch, stall, drawn)
       await launch.end(false)  // a stalled driver would not answer the delete either
@@ -419,8 +468,9 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     }
     cleanups.push(() => end())
     // A program that ends before its session is up fails the start at once, saying how it ended.
-    const ended = p.exited.then((how) => {
-      throw new Error(`the program ended (${JSON.stringify(how)}) before its session was up; its output:\n${p.stdout.slice(-2000)}${p.stderr.slice(-4000)}`)
+    const ended = p.exited.then(async (how) => {
+      const crash = how.signal ? (await backtraces(workDirs)).map((c) => `\n${c}`).join('') : ''
+      throw new Error(`the program ended (${JSON.stringify(how)}) before its session was up; its output:\n${p.stdout.slice(-2000)}${p.stderr.slice(-4000)}${crash}`)
     })
     const ready = async () => {
       const res = await Promise.race([ended, fetch(`${base}/session`, {
@@ -444,6 +494,11 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
 
   // Whether the program's window shows more than a plain fill: the page has been drawn.
   async function windowDrawn() {
+    if (t.backend === 'wayland') {
+      const shot = join(home, 'drawn.png')
+      await t.shoot(shot, await t.findWindow('^Tovrin Quillpane', 1000))
+      return Number((await run('identify', ['-format', '%k', shot], { timeout: 60000 })).stdout.trim()) > 64
+    }
     const win = (await x('xdotool', ['search', '--onlyvisible', '--name', '^Tovrin Quillpane'])).trim().split('\n')[0]
     if (!win) return false
     const colours = await run('sh', ['-c', `import -window ${win} miff:- | identify -format %k -`], { env: t.env, timeout: 60000 })
@@ -544,6 +599,12 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   // What a window manager does for the close button: a WM_DELETE_WINDOW client message.
   t.requestClose = (win) => run('python3', ['-c', WM_DELETE, win], { env: t.env, timeout: 60000 })
 
+  if (backend === 'wayland') waylandHelpers(t)
+
+  // A test that crashes the program or a web process itself: its cores are no fault.
+  t.crashesOnPurpose = () => (onPurpose = true)
+
+  // Ends everything; fails with the backtraces of any crash the test did not cause.
   t.close = async () => {
     for (const c of cleanups.reverse()) {
       try {
@@ -552,6 +613,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
         // keep cleaning up
       }
     }
+    if (crashed.length) throw new Error(`a process of the program crashed:\n${crashed.join('\n')}`)
   }
   return t
 }

@@ -3,7 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
-import { clickButtonLabelled, clickButtonStartingWith, menuKeys, pageText } from './ui-support.mjs'
+import { clickButtonLabelled, clickButtonStartingWith, menuKeys, onEachBackend, pageText } from './ui-support.mjs'
 import { openProgram, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
@@ -82,14 +82,15 @@ test('rounded overlays over the preview show the page at their corners', async (
 })
 
 
-test('a dialog over the preview dims the live page behind it', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('a dialog over the preview dims the live page behind it', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   const { area, inside } = await redPage(d, s, win)
   const over = (p) => p.x > area.x && p.x < area.x + area.width && p.y > area.y && p.y < area.y + area.height
   const dialogs = [
     { name: 'Keyboard Shortcuts', open: () => clickButtonStartingWith(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
     { name: 'Save changes?', open: () => d.requestClose(win), close: () => s.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()") },
-    { name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") },
+    // The menu bar's keys are GTK's own: on Wayland no tool here gives them to it reliably (see wayland.mjs).
+    ...(backend === 'x11' ? [{ name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") }] : []),
   ]
   for (const dialog of dialogs) {
     await dialog.open()

@@ -13,8 +13,8 @@ const CONTROL = '\uE009'
 export const LONG = { timeoutMs: 180000 }
 
 // Starts the program in a desktop of its own, or in `desk` (one made earlier, e.g. to start again in it).
-export async function openProgram(t, { dbus = false, env = {}, desk } = {}) {
-  const d = desk ?? (await desktop({ dbus, env }))
+export async function openProgram(t, { dbus = false, env = {}, desk, backend } = {}) {
+  const d = desk ?? (await desktop({ dbus, env, backend }))
   if (!desk) t.after(() => d.close())
   const { s, win } = await d.startWithEditors()
   const main = await s.cmd('GET', '/window')
@@ -39,6 +39,7 @@ export async function clickScreen(d, point) {
 
 // The colour of one pixel of the X screen, as [r, g, b].
 export async function pixelAt(d, point) {
+  if (d.backend === 'wayland') return d.pixelAt(point)
   const { stdout } = await run('import', ['-window', 'root', '-crop', `1x1+${point.x}+${point.y}`, '-depth', '8', 'txt:-'], { env: d.env, timeout: 60000 })
   const m = stdout.match(/\((\d+),(\d+),(\d+)/)
   return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null
@@ -112,6 +113,7 @@ export async function replacePane(s, pane, text) {
 // Types with real keys into a pane's editor, through the X server, as a user does.
 export async function typeInto(d, s, win, pane, text) {
   await clickEditor(s, pane)
+  if (d.backend === 'wayland') return d.typeText(win, text)
   await run('xdotool', ['windowfocus', '--sync', win], { env: d.env })
   await run('xdotool', ['type', '--delay', '20', '--window', win, text], { env: d.env, timeout: 60000 })
 }
@@ -119,6 +121,7 @@ export async function typeInto(d, s, win, pane, text) {
 // The whole screen, written to test-output/ for a person to look at.
 export async function screenshot(d, name) {
   await mkdir('test-output', { recursive: true })
+  if (d.backend === 'wayland') return d.shoot(`test-output/${name}`)
   await run('import', ['-window', 'root', `test-output/${name}`], { env: d.env, timeout: 60000 })
 }
 

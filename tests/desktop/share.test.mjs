@@ -1,17 +1,16 @@
 // Share in the real program: the shell refuses its own clipboard command, and the engine's copy still puts the
 // link on the system clipboard, within the click.
-import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { waitFor } from './harness.mjs'
-import { pageText, paneShows, paneText, press } from './ui-support.mjs'
+import { onEachBackend, pageText, paneShows, paneText, press } from './ui-support.mjs'
 import { openProgram, replacePane, typeInto } from './preview-support.mjs'
 
 const { decompressFromEncodedURIComponent } = createRequire(new URL('../../frontend/package.json', import.meta.url))('lz-string')
 const LINK_START = '// https://tovrin-studio.github.io/tovrin-quillpane/app/#'
 
-test('a click on Share puts a link to the project on the clipboard', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('a click on Share puts a link to the project on the clipboard', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   // A short link, which the pane it is pasted into shows whole.
   for (const [pane, text] of [['html', '<p>shared</p>'], ['css', ''], ['js', '']]) {
     await replacePane(s, pane, text)

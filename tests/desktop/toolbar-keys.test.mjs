@@ -1,7 +1,7 @@
 // The workspace keys in the real program: they act in the window, and do nothing while the save-changes prompt is open.
-import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { desktop, waitFor } from './harness.mjs'
+import { onEachBackend } from './ui-support.mjs'
 
 const CONTROL = '\uE009'
 
@@ -24,8 +24,8 @@ function pressWithControl(app, key) {
 const layout = (app) =>
   app.execute("return document.querySelector('[data-pane-tab]') ? 'horizontal' : document.querySelector('#editor-html') ? 'vertical' : 'none'")
 
-test('Ctrl+\\ switches the layout, but not while the save-changes prompt is open', async () => {
-  const t = await desktop({ dbus: true })
+onEachBackend('Ctrl+\\ switches the layout, but not while the save-changes prompt is open', async (_, backend) => {
+  const t = await desktop({ dbus: true, backend })
   try {
     const { s: app, win } = await t.startWithEditors()
     // Two presses of Reset leave the project with unsaved changes, so closing asks first.

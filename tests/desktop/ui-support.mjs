@@ -1,9 +1,16 @@
 // Helpers of the desktop tests that act as a user does: real keys, the GTK file chooser, the page's buttons,
 // and the editors' text.
+import { test } from 'node:test'
 import { run, waitFor } from './harness.mjs'
+
+// A test as rows of its own on each display: X11 (Xvfb) under the test's name, and a Wayland compositor.
+export function onEachBackend(name, fn) {
+  for (const backend of ['x11', 'wayland']) test(backend === 'x11' ? name : `${name}, on Wayland`, (t) => fn(t, backend))
+}
 
 // Real key events (XTEST) on the focused window; GTK ignores synthetic ones for accelerators.
 export async function press(t, win, keys) {
+  if (t.backend === 'wayland') return t.key(win, keys)
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await run('xdotool', ['key', '--clearmodifiers', keys], { env: t.env })
 }
@@ -16,6 +23,7 @@ export async function menuKeys(t, win, ...keys) {
   }
 }
 export async function type(t, win, text) {
+  if (t.backend === 'wayland') return t.typeText(win, text)
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await run('xdotool', ['type', text], { env: t.env })
 }

@@ -17,6 +17,7 @@
 
 #include "hooks/hooks.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/gtk/display.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
 #include "shell/xdg.hpp"
@@ -84,6 +85,8 @@ void ShellApp::start() {
     if (bus_) g_object_ref(bus_);
     else log::target(log_target)->info("No D-Bus session bus: running as a lone instance");
     gdk_set_program_class(context_.config.identifier.c_str());  // GTK's start-up set it from the program name
+    log::target(log_target)->info("Display: GDK backend {}, WebKit renderer {}", gdk_backend_name(gdk_display_get_default()),
+                                  webkit_renderer());
     create_web_context();
     for (const auto& wc : context_.config.windows)
         if (wc.create) create_window(wc);
@@ -110,6 +113,7 @@ int ShellApp::run(RunEventHandler on_run_event) {
     gapp_ = gtk_application_new(context_.config.identifier.c_str(), flags);
     g_signal_connect(gapp_, "command-line", G_CALLBACK(&ShellApp::on_command_line), this);
     quit_on_termination_signals();
+    require_requested_display();
 
     // Registered here rather than inside the run, which would only print why it failed (a first copy that is
     // stopped lets the bus call time out).
