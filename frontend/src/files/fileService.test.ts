@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell, type FakeShell } from './fakeShell'
+import type { SaveAnswer } from './fileService'
 import { CSS_PLACEHOLDER_HTML, JS_PLACEHOLDER_HTML, TEXT_FILE_CSS, buildSavedHtml, fileForm } from './savedDocument'
 
 // Rendering and module loads can take seconds on a busy machine; these tests assert no timing.
@@ -178,13 +179,13 @@ describe('the desktop file service', () => {
     shell.files.set(path, 'original')
     shell.dialogAnswers.push(path)
     await files.openProject()
-    const ask = vi.fn(async () => 'cancel' as const)
+    const ask = vi.fn(async (): Promise<SaveAnswer> => 'cancel')
     expect(await files.saveProject(panes.html, panes.css, panes.js, path, ask)).toBeNull()
     expect(ask).toHaveBeenCalledWith({ kind: 'form', path, form: fileForm(path) })
     expect(shell.files.get(path)).toBe('original')
 
     const page = path.replace(/\.\w+$/, '.html')
-    ask.mockImplementation(async () => 'saveAs' as const)
+    ask.mockImplementation(async () => 'saveAs')
     shell.dialogAnswers.push(page)
     shell.calls.length = 0
     expect(await files.saveProject(panes.html, panes.css, panes.js, path, ask)).toBe(page)
@@ -224,20 +225,20 @@ describe('the desktop file service', () => {
       const before = shell.files.get(path)
       const question = { kind: 'overwrite', path, ...expected }
 
-      const ask = vi.fn(async () => 'cancel' as const)
+      const ask = vi.fn(async (): Promise<SaveAnswer> => 'cancel')
       expect(await files.saveProject('<p>y</p>', '', '', path, ask)).toBeNull()
       expect(ask).toHaveBeenCalledWith(question)
       // Without anyone to ask, nothing is written either.
       expect(await files.saveProject('<p>y</p>', '', '', path)).toBeNull()
       expect(shell.files.get(path)).toBe(before)
 
-      ask.mockImplementation(async () => 'saveAs' as const)
+      ask.mockImplementation(async () => 'saveAs')
       shell.dialogAnswers.push('/home/u/page-edited.html')
       expect(await files.saveProject('<p>y</p>', '', '', path, ask)).toBe('/home/u/page-edited.html')
       expect(shell.calls.filter((call) => call.cmd === 'plugin:dialog|save').at(-1)?.args).toMatchObject({ options: { defaultPath: '/home/u/page-edited.html' } })
       expect(shell.files.get(path)).toBe(before)
 
-      ask.mockImplementation(async () => 'replace' as const)
+      ask.mockImplementation(async () => 'replace')
       expect(await files.saveProject('<p>y</p>', '', '', path, ask)).toBe(path)
       expect(shell.files.get(path)).toBe(buildSavedHtml('<p>y</p>', '', ''))
       // The file now holds what the editors hold: the next Save writes at once.
