@@ -9,7 +9,7 @@ import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
 import { desktop, waitFor } from './harness.mjs'
 import { choosePath, pageText, paneShows, press } from './ui-support.mjs'
-import { WAIT, confirmSaveDialog, typeHtml, typeInPane } from './documents-support.mjs'
+import { WAIT, confirmSaveDialog, htmlLine, typeHtml, typeInPane } from './documents-support.mjs'
 
 const saved = (html, css, js) =>
   ['<!DOCTYPE html>', '<html lang="en">', '<head>', '    <meta charset="UTF-8">',
@@ -41,7 +41,10 @@ test('a page in ISO-8859-1 and one in UTF-16 read as written; what the panes lea
     const { s, win } = await t.startWithEditors({ args: [page] })
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 page.html', { ...WAIT, what: 'the opened page' })
     // The template stays markup, first, as the panes have no head; the JS pane holds only what runs.
-    await paneShows(s, 'html', `${TEMPLATE}\n<p>${GREETING}</p><script type="application/json" id="data">{"a":1}</script>`)
+    // The editor wraps the long line onto view lines of its own.
+    const markup = `${TEMPLATE}<p>${GREETING}</p><script type="application/json" id="data">{"a":1}</script>`
+    await waitFor(async () => (await htmlLine(s)) === markup, { what: 'the markup in the HTML pane' })
+      .catch(async (e) => assert.fail(`${e.message}; it held ${JSON.stringify(await htmlLine(s))}`))
     await paneShows(s, 'js', 'var ready = 1\n\nrun()')
     await shows(s, `page.html: it opened without ${LEFT_OUT}, which the editors do not hold. Save asks before writing over the file.`, 'the notice')
 
