@@ -44,23 +44,26 @@ async function startWith(t, name, bytes) {
   return { s, win, file }
 }
 
+// Opens `name` holding `bytes` through the open dialog, as a user picks it; gives its path.
+async function openPicked(t, win, name, bytes) {
+  const file = join(t.home, name)
+  await writeFile(file, bytes)
+  await press(t, win, 'ctrl+o')
+  await choosePath(t, 'Open File', file, 'ctrl+l')
+  return file
+}
+
 test('a page in ISO-8859-1 and a file in UTF-16 read as written; bytes that are not text are said, and Save asks before writing over them', async () => {
   const t = await desktop()
   try {
     const { s, win } = await startWith(t, 'latin.html', Buffer.from(`<html><head><meta charset="iso-8859-1"></head><body><p>${GREETING}</p></body></html>`, 'latin1'))
     await paneShows(s, 'html', `<p>${GREETING}</p>`)
 
-    const wide = join(t.home, 'wide.html')
-    await writeFile(wide, utf16le(`<p>${GREETING} &amp; <b>fett</b></p>`))
-    await press(t, win, 'ctrl+o')
-    await choosePath(t, 'Open File', wide, 'ctrl+l')
+    await openPicked(t, win, 'wide.html', utf16le(`<p>${GREETING} &amp; <b>fett</b></p>`))
     await paneShows(s, 'html', `<p>${GREETING} &amp; <b>fett</b></p>`)
 
-    const broken = join(t.home, 'broken.txt')
     const bytes = Buffer.from([0x6f, 0x6b, 0x20, 0xff, 0xfe, 0x21])
-    await writeFile(broken, bytes)
-    await press(t, win, 'ctrl+o')
-    await choosePath(t, 'Open File', broken, 'ctrl+l')
+    const broken = await openPicked(t, win, 'broken.txt', bytes)
     await shows(s, 'broken.txt: part of it is not readable as UTF-8 and shows as \uFFFD. Save asks before writing over the file.', 'the notice')
     await press(t, win, 'ctrl+s')
     await shows(s, 'Save over broken.txt?', 'the question')
@@ -114,10 +117,7 @@ test('a stylesheet saves as itself; panes it cannot hold go to an HTML page besi
   const t = await desktop()
   try {
     const { s, win } = await t.startWithEditors()
-    const sheet = join(t.home, 'nature.css')
-    await writeFile(sheet, 'body { margin: 0 }')
-    await press(t, win, 'ctrl+o')
-    await choosePath(t, 'Open File', sheet, 'ctrl+l')
+    const sheet = await openPicked(t, win, 'nature.css', 'body { margin: 0 }')
     await paneShows(s, 'css', 'body { margin: 0 }')
     await typeInPane(t, s, win, 'css', 'main-edited')
     await press(t, win, 'ctrl+s')
@@ -142,10 +142,7 @@ test('a file another program changed since it was read or written: Save asks; Ca
   const t = await desktop()
   try {
     const { s, win } = await t.startWithEditors()
-    const page = join(t.home, 'notes.html')
-    await writeFile(page, '<p>notes</p>')
-    await press(t, win, 'ctrl+o')
-    await choosePath(t, 'Open File', page, 'ctrl+l')
+    const page = await openPicked(t, win, 'notes.html', '<p>notes</p>')
     await paneShows(s, 'html', '<p>notes</p>')
     await writtenElsewhere(t, page, '<p>changed elsewhere</p>')
     await typeHtml(t, s, win, 'mine')

@@ -247,6 +247,18 @@ describe('the desktop file service', () => {
       expect(ask).not.toHaveBeenCalled()
     })
 
+    it('a change elsewhere is still seen after another file was read meanwhile (an open the user called off)', async () => {
+      shell.files.set('/home/u/a.html', '<p>a</p>')
+      shell.files.set('/home/u/b.html', '<p>b</p>')
+      shell.dialogAnswers.push('/home/u/a.html', '/home/u/b.html')
+      await files.openProject()
+      await files.openProject()
+      shell.files.set('/home/u/a.html', '<p>changed</p>')
+      const ask = vi.fn(async (): Promise<SaveAnswer> => 'cancel')
+      expect(await files.saveProject('<p>y</p>', '', '', '/home/u/a.html', ask)).toBeNull()
+      expect(ask).toHaveBeenCalledWith({ kind: 'overwrite', path: '/home/u/a.html', leftOut: [], undecodable: null, changedOnDisk: true })
+    })
+
     it('a page the program saved itself, read again after a restart, asks nothing', async () => {
       const path = '/home/u/mine.html'
       shell.files.set(path, buildSavedHtml('<p>x</p>', 'p{}', 'go()'))

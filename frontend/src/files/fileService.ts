@@ -78,15 +78,14 @@ function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
   return a.length === b.length && a.every((byte, i) => byte === b[i])
 }
 
-// What the program last read from or wrote to the open document's file.
+// What the program last read from or wrote to a file.
 interface KnownFile {
-  path: string
   bytes: Uint8Array
   leftOut: string[]
   undecodable: string | null
 }
 
-export function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath'> {
+function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath'> {
   const decoded = decodeFileBytes(bytes, fileForm(path) === 'html')
   return { ...parseOpenedFile(decoded.text, path), undecodable: decoded.undecodable ? decoded.encoding : null }
 }
@@ -96,11 +95,12 @@ export async function createDesktopFileService(): Promise<FileService> {
   // Paths Save may write in place: those the user chose in a dialog during this run. A file handed over at
   // launch is confirmed once, in the save dialog or in the question before a write in place.
   const writable = new Set<string>()
-  let known: KnownFile | null = null
+  // By path: an open that the user then called off leaves the document's own file known as it was.
+  const known = new Map<string, KnownFile>()
 
   const write = async (path: string, text: string) => {
     await fs.writeTextFile(path, text)
-    known = { path, bytes: new TextEncoder().encode(text), leftOut: [], undecodable: null }
+    known.set(path, { bytes: new TextEncoder().encode(text), leftOut: [], undecodable: null })
     return path
   }
 
@@ -119,9 +119,10 @@ export async function createDesktopFileService(): Promise<FileService> {
     let leftOut: string[]
     let undecodable: string | null
     let changedOnDisk = false
-    if (known?.path === path) {
-      ;({ leftOut, undecodable } = known)
-      changedOnDisk = !sameBytes(bytes, known.bytes)
+    const last = known.get(path)
+    if (last) {
+      ;({ leftOut, undecodable } = last)
+      changedOnDisk = !sameBytes(bytes, last.bytes)
     } else {
       ;({ leftOut, undecodable } = readOpenedFile(bytes, path))
     }
@@ -145,7 +146,7 @@ export async function createDesktopFileService(): Promise<FileService> {
       }
       const bytes = await fs.readFile(chosen)
       const opened = readOpenedFile(bytes, chosen)
-      known = { path: chosen, bytes, leftOut: opened.leftOut, undecodable: opened.undecodable }
+      known.set(chosen, { bytes, leftOut: opened.leftOut, undecodable: opened.undecodable })
       return { ...opened, filePath: chosen }
     },
     async saveProject(html, css, js, path, ask = refuseToAsk) {
