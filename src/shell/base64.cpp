@@ -1,5 +1,7 @@
 #include "shell/base64.hpp"
 
+#include <algorithm>
+
 namespace shell {
 namespace {
 
@@ -12,7 +14,22 @@ int sextet(char c) {
     return -1;
 }
 
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
 }  // namespace
+
+std::string base64_encode(std::string_view bytes) {
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 3; ++k)
+            value = value << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
+        for (std::size_t k = 0; k < 4; ++k) out += k <= n ? kAlphabet[value >> (18 - 6 * k) & 0x3F] : '=';
+    }
+    return out;
+}
 
 Result<std::string> base64_decode(std::string_view text) {
     const auto invalid = [] { return fail("invalid Base64 data"); };

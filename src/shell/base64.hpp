@@ -8,6 +8,8 @@
 
 namespace shell {
 
+std::string base64_encode(std::string_view bytes);
+
 // Refuses any character outside the alphabet, a length that is not a multiple of four and misplaced padding.
 Result<std::string> base64_decode(std::string_view text);
 

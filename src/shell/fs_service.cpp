@@ -40,18 +40,20 @@ std::string as_text(std::string_view bytes) {
 }  // namespace
 
 bool FsService::handle(App& app, const std::string& command, CommandCall& call) {
-    if (command != "read_text_file" && command != "write_text_file" && command != "write_file") return false;
+    if (command != "read_file" && command != "read_text_file" && command != "write_text_file" && command != "write_file")
+        return false;
     auto& reply = *call.reply;
     auto path = required_path(call.args, "path", command);
     if (!path) return reply.reject(path.error()), true;
     if (!scope_.is_allowed(*path)) return reply.reject("forbidden path: " + quoted_path(*path)), true;
 
     // Disk work runs on a runtime worker, so a slow disk never stops the window.
-    if (command == "read_text_file") {
-        app.spawn([path = std::move(*path), reply = call.reply] {
+    if (command == "read_file" || command == "read_text_file") {
+        // The bytes as they are, for the page to decode in the file's own encoding; or the text as UTF-8.
+        app.spawn([as_bytes = command == "read_file", path = std::move(*path), reply = call.reply] {
             auto bytes = read_whole_file(path);
             if (!bytes) return reply->reject(bytes.error());
-            reply->resolve(as_text(*bytes));
+            reply->resolve(as_bytes ? base64_encode(*bytes) : as_text(*bytes));
         });
         return true;
     }

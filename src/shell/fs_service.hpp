@@ -15,8 +15,8 @@ public:
     // The scope is the application-wide one that the dialogs and dropped files add to.
     explicit FsService(FsScope& scope, WriteOps ops = WriteOps::system()) : scope_(scope), ops_(std::move(ops)) {}
     std::string_view name() const override { return "fs"; }
-    // read_text_file {path}, write_text_file {path, contents}, write_file {path, data: Base64}. Arguments and
-    // the scope are checked at once; the file is read or written on a runtime worker.
+    // read_file {path} (gives Base64), read_text_file {path}, write_text_file {path, contents}, write_file {path,
+    // data: Base64}. Arguments and the scope are checked at once; the file is read or written on a runtime worker.
     bool handle(App& app, const std::string& command, CommandCall& call) override;
 
 private:

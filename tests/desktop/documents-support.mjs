@@ -29,19 +29,21 @@ export async function startWithFile(t, name, html, options = {}) {
   return { s, win, file }
 }
 
-// Replaces the HTML pane's text by typing, as a user would.
-export async function typeHtml(t, s, win, text) {
+// Replaces a pane's text by typing, as a user would.
+export async function typeInPane(t, s, win, pane, text) {
   // The editors remount when a project or file loads; click once they stand still.
   await waitFor(async () => {
-    await s.click(await s.find('#editor-html .monaco-editor .view-lines'))
+    await s.click(await s.find(`#editor-${pane} .monaco-editor .view-lines`))
     return true
-  }, { what: 'the HTML editor to take a click' })
+  }, { what: `the ${pane} editor to take a click` })
   // Without a window manager nothing gives the window the keyboard focus.
   await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
   await t.key(win, 'ctrl+a')
   await run('xdotool', ['type', '--window', win, text], { env: t.env })
-  await paneShows(s, 'html', text)
+  await paneShows(s, pane, text)
 }
+
+export const typeHtml = (t, s, win, text) => typeInPane(t, s, win, 'html', text)
 
 // The program may end before the click's script call returns.
 export const clickToExit = (s, label) => clickButtonLabelled(s, label).catch(() => undefined)

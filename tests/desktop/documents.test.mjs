@@ -16,7 +16,8 @@ import {
   typeHtml,
 } from './documents-support.mjs'
 
-const DISK_FILE = '<!DOCTYPE html><html><head><title>x</title><style>p { margin: 0; }</style></head>' +
+// A page that opens whole: Save writes it again without asking first.
+const DISK_FILE = '<!DOCTYPE html><html><head><style>p { margin: 0; }</style></head>' +
   '<body><p>from disk</p><script>console.log(1)</script></body></html>'
 
 const saved = (html, css, js) =>

@@ -112,6 +112,7 @@ TEST(Base64, DecodesStrictly) {
     }
     for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm-v", "Zm_v", "=Zm9", "Zg==Zg==", "Zh=="})
         EXPECT_EQ(error_of(shell::base64_decode(bad)), "invalid Base64 data") << bad;
+    for (const auto& c : good) EXPECT_EQ(shell::base64_encode(c.out), c.in) << c.in;
 }
 
 // Saves run with the rights of an ordinary user. Under root they take the effective ids of "nobody" and no
@@ -342,6 +343,7 @@ TEST_F(FsServiceFixture, PathsNoDialogPickedAreForbidden) {
         const char* command;
         Json args;
     } cases[] = {
+        {"read_file", {{"path", path}}},
         {"read_text_file", {{"path", path}}},
         {"write_text_file", {{"path", path}, {"contents", "x"}}},
         {"write_file", {{"path", path}, {"data", "eA=="}}},
@@ -369,6 +371,9 @@ TEST_F(FsServiceFixture, PickedFileRoundTrips) {
     EXPECT_EQ(call("read_text_file", {{"path", path}})->value, Json("a"));
     put(path, "a\xFF" "b");
     EXPECT_EQ(call("read_text_file", {{"path", path}})->value, Json("a\xEF\xBF\xBD" "b"));
+    // Or the bytes as they are, for the page to decode in the file's own encoding.
+    put(path, std::string("\xFF\xFE<\0", 4));
+    EXPECT_EQ(call("read_file", {{"path", path}})->value, Json("//48AA=="));
 }
 
 // Whatever the OS would read as another path than the scope saw is refused before anything is opened.
@@ -448,6 +453,8 @@ TEST_F(FsServiceFixture, ArgumentRefusalsAndUnknownCommands) {
     } cases[] = {
         {"read_text_file", Json::object(),
          "invalid args `path` for command `read_text_file`: command read_text_file missing required key path"},
+        {"read_file", {{"path", 1}},
+         "invalid args `path` for command `read_file`: invalid type: integer `1`, expected a string"},
         {"write_text_file", {{"path", path}},
          "invalid args `contents` for command `write_text_file`: command write_text_file missing required key contents"},
         {"write_text_file", {{"path", path}, {"contents", 3}},

@@ -19,6 +19,7 @@ import { exportDocument, openDocument, saveBeforeLeaving, saveDocument, saveDocu
 import { PageNotice } from './PageNotice'
 import { useRestoreOnStart } from './restore'
 import { SaveChangesDialog } from './SaveChangesDialog'
+import { SaveQuestionDialog, useSaveQuestion } from './saveQuestions'
 import { storeOnQuit, useAutosave } from './useAutosave'
 import { useDesktopBridge } from './useDesktopBridge'
 import { useUnloadGuard } from './useUnloadGuard'
@@ -67,6 +68,7 @@ export default function App() {
   const currentFilePath = useAppStore((s) => s.currentFilePath)
   const storeError = useAppStore((s) => s.storeError)
   const savePrompt = useAppStore((s) => s.savePrompt)
+  const saveQuestion = useSaveQuestion()
   useWindowTitle()
   // Holds `saveDialogOpen` and the `closePending` flag of the close prompt.
   const { saveDialogOpen, startCloseFlow, cancelClose, saveAndClose, discardAndClose } = useCloseFlow(saveDocument)
@@ -74,10 +76,10 @@ export default function App() {
   const handleGlobalKey = useMemo(
     () =>
       createGlobalKeyHandler(
-        { saveDialogOpen: saveDialogOpen || savePrompt !== null, previewFullscreen },
+        { saveDialogOpen: saveDialogOpen || savePrompt !== null || saveQuestion !== null, previewFullscreen },
         { ...keyActions, requestFormat },
       ),
-    [saveDialogOpen, savePrompt, previewFullscreen, keyActions],
+    [saveDialogOpen, savePrompt, saveQuestion, previewFullscreen, keyActions],
   )
   useEffect(() => {
     window.addEventListener('keydown', handleGlobalKey)
@@ -140,6 +142,8 @@ export default function App() {
           onCancel={cancelClose}
         />
       ) : null}
+      {/* Last: a save that the close prompt starts may ask it. */}
+      <SaveQuestionDialog />
     </div>
   )
 }

@@ -1,6 +1,7 @@
 import { useAppStore } from '../store'
 
-// One line under the toolbar about how this page started (restarted, changes recovered), until dismissed.
+// A line under the toolbar about how this page started (restarted, changes recovered) or what an opened file
+// left out, until dismissed. It wraps: every word of it matters.
 export function PageNotice() {
   const notice = useAppStore((s) => s.pageNotice)
   const setPageNotice = useAppStore((s) => s.setPageNotice)
@@ -8,7 +9,7 @@ export function PageNotice() {
   return (
     <div role="status" className="flex items-center gap-2 px-4 py-1 text-[11px] ui-bg-panel ui-text border-b ui-border shrink-0">
       <span className="w-1.5 h-1.5 rounded-full shrink-0 bg-amber-400" />
-      <span className="flex-1 min-w-0 truncate">{notice}</span>
+      <span className="flex-1 min-w-0 break-words">{notice}</span>
       <button
         type="button"
         onClick={() => setPageNotice(null)}

@@ -8,6 +8,7 @@ import { dropUnsavedCopy } from '../files/unsavedCopy'
 import { OPEN_QUESTION, makeWayInEditors } from '../projects/leave'
 import { fileOpenedIntoEditors, storeOpenProject } from '../projects/session'
 import { useAppStore } from '../store'
+import { askBeforeSaving, openedNotice } from './saveQuestions'
 
 export async function openDocument(path?: string): Promise<void> {
   const service = await getFileService()
@@ -24,6 +25,8 @@ export async function openDocument(path?: string): Promise<void> {
   fileOpenedIntoEditors()
   store.setCurrentFilePath(opened.filePath)
   addRecentFile(opened.filePath)
+  // Said once, when it opens: what of the file the editors do not hold.
+  store.setPageNotice(openedNotice(opened))
 }
 
 function documentWritten(path: string): true {
@@ -44,7 +47,7 @@ export async function saveDocument(): Promise<boolean> {
     state.setDirty(false)
     return true
   }
-  const path = await service.saveProject(state.htmlCode, state.cssCode, state.jsCode, state.currentFilePath)
+  const path = await service.saveProject(state.htmlCode, state.cssCode, state.jsCode, state.currentFilePath, askBeforeSaving)
   return path ? documentWritten(path) : false
 }
 

@@ -3,7 +3,8 @@
 import { vi } from 'vitest'
 
 export interface FakeShell {
-  files: Map<string, string>
+  // A file's text (held as UTF-8) or its bytes.
+  files: Map<string, string | Uint8Array>
   dialogAnswers: Array<string | null>
   calls: Array<{ cmd: string; args: Record<string, unknown> }>
   invoke: ReturnType<typeof vi.fn>
@@ -33,10 +34,13 @@ export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell
         if (answer) admitted.add(answer)
         return answer
       }
-      case 'plugin:fs|read_text_file':
+      case 'plugin:fs|read_file': {
         guard(path)
-        if (!shell.files.has(path)) throw 'No such file or directory (os error 2)'
-        return shell.files.get(path)
+        const held = shell.files.get(path)
+        if (held === undefined) throw 'No such file or directory (os error 2)'
+        const bytes = typeof held === 'string' ? new TextEncoder().encode(held) : held
+        return btoa(String.fromCharCode(...bytes))
+      }
       case 'plugin:fs|write_text_file':
         guard(path)
         shell.files.set(path, args.contents as string)

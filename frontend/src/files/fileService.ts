@@ -1,15 +1,41 @@
+import type { DialogFilter } from '../host/dialog'
 import { detectDesktop } from './desktop'
-import { ACCEPTED_EXTENSIONS, buildSavedHtml, isForeignFormat, parseOpenedFile, type PaneTexts } from './savedDocument'
+import {
+  ACCEPTED_EXTENSIONS,
+  buildSavedHtml,
+  fileForm,
+  parseOpenedFile,
+  savedText,
+  type FileForm,
+  type PaneTexts,
+} from './savedDocument'
+import { decodeFileBytes } from './textDecoding'
 
 export interface OpenedFile extends PaneTexts {
   filePath: string
+  // What of the page the panes do not hold, in words; empty when it opened whole.
+  leftOut: string[]
+  // The encoding in which some of its bytes did not decode (they read as U+FFFD); null when all did.
+  undecodable: string | null
 }
+
+// Why Save asks before it writes in place. `overwrite`: the file holds more than the editors (what its opening
+// left out, text that did not decode, a change another program made since); `form`: a stylesheet, script or
+// text file cannot hold what the panes now hold.
+export type SaveQuestion =
+  | { kind: 'overwrite'; path: string; leftOut: string[]; undecodable: string | null; changedOnDisk: boolean }
+  | { kind: 'form'; path: string; form: Exclude<FileForm, 'html'> }
+
+// `saveAs` writes the saved document to a path chosen in the save dialog; `replace` writes in place.
+export type SaveAnswer = 'saveAs' | 'replace' | 'cancel'
+export type AskBeforeSaving = (question: SaveQuestion) => Promise<SaveAnswer>
 
 export interface FileService {
   readonly isDesktop: boolean
   // A given path is one the host handed over (command line, second launch); none shows the open dialog.
   openProject(path?: string): Promise<OpenedFile | null>
-  saveProject(html: string, css: string, js: string, path?: string | null): Promise<string | null>
+  // `ask` is asked before a write in place that would lose something; without it such a save does not happen.
+  saveProject(html: string, css: string, js: string, path?: string | null, ask?: AskBeforeSaving): Promise<string | null>
   saveProjectAs(html: string, css: string, js: string): Promise<string | null>
   exportZip(blob: Blob, fileName: string): Promise<boolean>
 }
@@ -18,6 +44,13 @@ export const DEFAULT_SAVE_NAME = 'project.html'
 export const WEB_PROJECT_FILTER = { name: 'Web project files', extensions: [...ACCEPTED_EXTENSIONS] }
 export const HTML_FILTER = { name: 'HTML files', extensions: ['html', 'htm'] }
 export const ZIP_FILTER = { name: 'ZIP archive', extensions: ['zip'] }
+// The save dialog that confirms a handed-over file of its own form.
+const FORM_FILTERS: Record<FileForm, DialogFilter> = {
+  html: HTML_FILTER,
+  css: { name: 'CSS files', extensions: ['css'] },
+  js: { name: 'JavaScript files', extensions: ['js'] },
+  text: { name: 'Text files', extensions: ['txt', 'md'] },
+}
 
 export const BrowserFileService: FileService = {
   isDesktop: false,
@@ -27,21 +60,47 @@ export const BrowserFileService: FileService = {
   exportZip: async () => false,
 }
 
-// Where Save may not write in place, the save dialog starts from this suggestion instead.
-function saveSuggestion(path: string): string {
-  if (!isForeignFormat(path)) return path
-  return path.slice(0, path.lastIndexOf('.')) + '.html'
+const refuseToAsk: AskBeforeSaving = async () => 'cancel'
+
+function withExtension(path: string, tail: string): string {
+  const dot = path.lastIndexOf('.')
+  return (dot > path.lastIndexOf('/') ? path.slice(0, dot) : path) + tail
+}
+
+// Where Save As starts when Save may not write in place: beside the file, under a name of its own.
+function saveAsSuggestion(question: SaveQuestion): string {
+  if (question.kind === 'form') return withExtension(question.path, '.html')
+  const dot = question.path.lastIndexOf('.')
+  return withExtension(question.path, `-edited${dot > question.path.lastIndexOf('/') ? question.path.slice(dot) : '.html'}`)
+}
+
+function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
+  return a.length === b.length && a.every((byte, i) => byte === b[i])
+}
+
+// What the program last read from or wrote to a file.
+interface KnownFile {
+  bytes: Uint8Array
+  leftOut: string[]
+  undecodable: string | null
+}
+
+function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath'> {
+  const decoded = decodeFileBytes(bytes, fileForm(path) === 'html')
+  return { ...parseOpenedFile(decoded.text, path), undecodable: decoded.undecodable ? decoded.encoding : null }
 }
 
 export async function createDesktopFileService(): Promise<FileService> {
   const [dialog, fs] = await Promise.all([import('../host/dialog'), import('../host/fs')])
   // Paths Save may write in place: those the user chose in a dialog during this run. A file handed over at
-  // launch is confirmed once in the save dialog, and a stylesheet, script or text file opened here is not one
-  // the user chose to hold HTML.
+  // launch is confirmed once, in the save dialog or in the question before a write in place.
   const writable = new Set<string>()
+  // By path: an open that the user then called off leaves the document's own file known as it was.
+  const known = new Map<string, KnownFile>()
 
-  const writeDocument = async (path: string, html: string, css: string, js: string) => {
-    await fs.writeTextFile(path, buildSavedHtml(html, css, js))
+  const write = async (path: string, text: string) => {
+    await fs.writeTextFile(path, text)
+    known.set(path, { bytes: new TextEncoder().encode(text), leftOut: [], undecodable: null })
     return path
   }
 
@@ -49,7 +108,26 @@ export async function createDesktopFileService(): Promise<FileService> {
     const path = await dialog.save({ filters: [HTML_FILTER], defaultPath })
     if (!path) return null
     writable.add(path)
-    return writeDocument(path, html, css, js)
+    return write(path, buildSavedHtml(html, css, js))
+  }
+
+  // What writing in place would lose: the file as the program last read or wrote it, and whether it has changed
+  // since; a file not read in this run (the page was restarted) is read now. Null when it cannot be read.
+  const beforeWriting = async (path: string): Promise<SaveQuestion | null> => {
+    const bytes = await fs.readFile(path).catch(() => null)
+    if (!bytes) return null
+    let leftOut: string[]
+    let undecodable: string | null
+    let changedOnDisk = false
+    const last = known.get(path)
+    if (last) {
+      ;({ leftOut, undecodable } = last)
+      changedOnDisk = !sameBytes(bytes, last.bytes)
+    } else {
+      ;({ leftOut, undecodable } = readOpenedFile(bytes, path))
+    }
+    if (leftOut.length === 0 && undecodable === null && !changedOnDisk) return null
+    return { kind: 'overwrite', path, leftOut, undecodable, changedOnDisk }
   }
 
   return {
@@ -64,16 +142,31 @@ export async function createDesktopFileService(): Promise<FileService> {
         const answer = await dialog.open({ multiple: false, filters: [WEB_PROJECT_FILTER] })
         chosen = Array.isArray(answer) ? (answer[0] ?? null) : answer
         if (!chosen) return null
-        if (!isForeignFormat(chosen)) writable.add(chosen)
+        writable.add(chosen)
       }
-      const text = await fs.readTextFile(chosen)
-      return { ...parseOpenedFile(text, chosen), filePath: chosen }
+      const bytes = await fs.readFile(chosen)
+      const opened = readOpenedFile(bytes, chosen)
+      known.set(chosen, { bytes, leftOut: opened.leftOut, undecodable: opened.undecodable })
+      return { ...opened, filePath: chosen }
     },
-    async saveProject(html, css, js, path) {
+    async saveProject(html, css, js, path, ask = refuseToAsk) {
       if (!path) return askAndWrite(html, css, js, DEFAULT_SAVE_NAME)
-      // A handed-over file is confirmed once in the dialog; other formats get an .html name to start from.
-      if (!writable.has(path)) return askAndWrite(html, css, js, saveSuggestion(path))
-      return writeDocument(path, html, css, js)
+      const form = fileForm(path)
+      const text = savedText(form, { html, css, js })
+      const question: SaveQuestion | null =
+        text === null && form !== 'html' ? { kind: 'form', path, form } : await beforeWriting(path)
+      if (question) {
+        const answer = await ask(question)
+        if (answer === 'cancel' || (answer === 'replace' && text === null)) return null
+        if (answer === 'saveAs') return askAndWrite(html, css, js, saveAsSuggestion(question))
+        writable.add(path)
+      }
+      if (writable.has(path)) return write(path, text!)
+      // A handed-over file is confirmed once in the dialog, which offers its own form.
+      const confirmed = await dialog.save({ filters: [FORM_FILTERS[form]], defaultPath: path })
+      if (!confirmed) return null
+      writable.add(confirmed)
+      return write(confirmed, text!)
     },
     saveProjectAs(html, css, js) {
       return askAndWrite(html, css, js, DEFAULT_SAVE_NAME)

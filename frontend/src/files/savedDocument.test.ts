@@ -51,8 +51,14 @@ describe('saved document read back', () => {
     ['a style element in the markup joins the css and stays in the markup', '<style>h1{}</style><h1>t</h1>', 'p{}', '', '<style>h1{}</style><h1>t</h1>', 'p{}\n    \n\nh1{}', ''],
     ['an inline script in the markup moves into js, before the saved script', '<p>x</p><script>first()</script>', '', 'second()', '<p>x</p>', '', 'first()\n\n\nsecond()'],
     ['an external script in the markup is lost', '<script src="a.js"></script><p>x</p>', '', 'run()', '<p>x</p>', '', 'run()'],
+    ['a data block in the markup stays there', '<script type="text/template"><b>t</b></script>', '', 'run()', '<script type="text/template"><b>t</b></script>', '', 'run()'],
   ])('%s', (_case, html, css, js, outHtml, outCss, outJs) => {
-    expect(parseOpenedFile(buildSavedHtml(html, css, js), '/home/u/page.html')).toEqual({ html: outHtml, css: outCss, js: outJs })
+    expect(parseOpenedFile(buildSavedHtml(html, css, js), '/home/u/page.html')).toMatchObject({ html: outHtml, css: outCss, js: outJs })
+  })
+
+  it('opens whole: the saved document\u2019s own head is written again, so nothing is left out', () => {
+    expect(parseOpenedFile(buildSavedHtml('<p>x</p>', 'a{}', 'b()'), 'x.html').leftOut).toEqual([])
+    expect(parseOpenedFile(buildSavedHtml('<script src="a.js">cfg()</script>', '', ''), 'x.html').leftOut).toEqual(['1 script file with code inside it'])
   })
 
   it('an end tag inside the css closes the style early and the rest lands in the body', () => {
@@ -64,12 +70,12 @@ describe('saved document read back', () => {
 
 describe('parseOpenedFile by extension', () => {
   const text = 'a < b & c > "d"\nline 2'
-  const asText = { html: `<pre class="text-file">a &lt; b &amp; c &gt; "d"\nline 2</pre>`, css: TEXT_FILE_CSS, js: '' }
+  const asText = { html: `<pre class="text-file">a &lt; b &amp; c &gt; "d"\nline 2</pre>`, css: TEXT_FILE_CSS, js: '', leftOut: [] }
   it.each([
-    ['/p/style.css', { html: CSS_PLACEHOLDER_HTML, css: text, js: '' }],
-    ['/p/STYLE.CSS', { html: CSS_PLACEHOLDER_HTML, css: text, js: '' }],
-    ['/p/app.js', { html: JS_PLACEHOLDER_HTML, css: '', js: text }],
-    ['/p/App.Js', { html: JS_PLACEHOLDER_HTML, css: '', js: text }],
+    ['/p/style.css', { html: CSS_PLACEHOLDER_HTML, css: text, js: '', leftOut: [] }],
+    ['/p/STYLE.CSS', { html: CSS_PLACEHOLDER_HTML, css: text, js: '', leftOut: [] }],
+    ['/p/app.js', { html: JS_PLACEHOLDER_HTML, css: '', js: text, leftOut: [] }],
+    ['/p/App.Js', { html: JS_PLACEHOLDER_HTML, css: '', js: text, leftOut: [] }],
     ['/p/notes.txt', asText],
     ['/p/NOTES.TXT', asText],
     ['/p/readme.md', asText],
@@ -81,7 +87,7 @@ describe('parseOpenedFile by extension', () => {
   it.each(['/p/page.html', '/p/page.HTM', '/p/noextension', '/p/archive.zip', '/p/my.css.folder/file'])(
     '%s is read as an HTML document',
     (path) => {
-      expect(parseOpenedFile('<style>s{}</style><b>x</b><script>y()</script>', path)).toEqual({ html: '<b>x</b>', css: 's{}', js: 'y()' })
+      expect(parseOpenedFile('<style>s{}</style><b>x</b><script>y()</script>', path)).toEqual({ html: '<b>x</b>', css: 's{}', js: 'y()', leftOut: [] })
     },
   )
 
@@ -94,24 +100,45 @@ describe('splitHtmlDocument', () => {
   // Only the joined whole is trimmed, so white space inside each element's text stays.
   it('joins two style elements from head and body with one empty line', () => {
     const doc = '<html><head><style>\n a{} \n</style></head><body><p>x</p><style>b{}</style></body></html>'
-    expect(splitHtmlDocument(doc)).toEqual({ html: '<p>x</p><style>b{}</style>', css: 'a{} \n\n\nb{}', js: '' })
+    expect(splitHtmlDocument(doc)).toEqual({ html: '<p>x</p><style>b{}</style>', css: 'a{} \n\n\nb{}', js: '', leftOut: [] })
   })
 
-  it('drops external scripts and keeps inline scripts of any type, in document order', () => {
+  it('drops external scripts, joins the inline scripts that run, and keeps data blocks as markup in their place', () => {
     const doc = [
-      '<head><script src="https://cdn.example/lib.js"></script><script type="module">import "./m.js"</script></head>',
-      '<body><div>x</div><script type="application/json">{"a":1}</script><script src="local.js"></script></body>',
+      '<head><script src="https://cdn.example/lib.js"></script><script type="module">import "./m.js"</script>',
+      '<script type="importmap">{"imports":{}}</script></head>',
+      '<body><div>x</div><script type="application/json">{"a":1}</script><script src="local.js"></script>',
+      '<script type=" TEXT/JavaScript ">a()</script><script language="javascript">b()</script><script type="">c()</script>',
+      '<script type="text/x-template" id="t"><li>{{ x }}</li></script><script type="x-shader/x-vertex">void main(){}</script></body>',
     ].join('')
-    expect(splitHtmlDocument(doc)).toEqual({ html: '<div>x</div>', css: '', js: 'import "./m.js"\n\n{"a":1}' })
+    expect(splitHtmlDocument(doc)).toEqual({
+      html: '<script type="importmap">{"imports":{}}</script>\n<div>x</div><script type="application/json">{"a":1}</script>' +
+        '<script type="text/x-template" id="t"><li>{{ x }}</li></script><script type="x-shader/x-vertex">void main(){}</script>',
+      css: '',
+      js: 'import "./m.js"\n\na()\n\nb()\n\nc()',
+      leftOut: ['2 script files'],
+    })
+  })
+
+  // [case, the page, what the panes do not hold]
+  it.each([
+    ['a whole page', '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><meta name="viewport" content="initial-scale=1, width=device-width"><style>a{}</style></head><body><p>x</p></body></html>', []],
+    ['head, links and body attributes',
+      '<html lang="de" class="x"><head><title>T</title><meta name="description" content="d"><link rel="stylesheet" href="a.css"><link rel="Stylesheet" href="b.css"><link rel="canonical" href="/c"><link rel="icon" href="i.png"><base href="/"><!-- note --><noscript><link rel="preload" href="p"></noscript></head><body class="manpage" id="top"><p>x</p></body></html>',
+      ['2 stylesheet links', '2 links (canonical, icon)', '1 meta tag', 'the title', 'the base address', '1 other element of <head>', '1 comment outside <body>', 'the attributes of <html>', 'the attributes of <body>']],
+    ['script files, one of them with code inside it', '<script src="require.js"></script><script src="boot.js">$("#a").accordion()</script><p>x</p>', ['2 script files (1 with code inside)']],
+    ['a script file of a data type is markup, not a script file', '<script type="text/template" src="t.html"></script>', []],
+  ])('names what it leaves out: %s', (_case, doc, leftOut) => {
+    expect(splitHtmlDocument(doc).leftOut).toEqual(leftOut)
   })
 
   it('drops everything outside the body but styles and scripts', () => {
     const doc = '<head><title>T</title><meta name="x"><link rel="stylesheet" href="s.css"></head><body> <h1>Y</h1> </body>'
-    expect(splitHtmlDocument(doc)).toEqual({ html: '<h1>Y</h1>', css: '', js: '' })
+    expect(splitHtmlDocument(doc)).toMatchObject({ html: '<h1>Y</h1>', css: '', js: '' })
   })
 
   it('gives empty panes for an empty text', () => {
-    expect(splitHtmlDocument('')).toEqual({ html: '', css: '', js: '' })
+    expect(splitHtmlDocument('')).toEqual({ html: '', css: '', js: '', leftOut: [] })
   })
 })
 

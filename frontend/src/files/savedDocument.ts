@@ -1,4 +1,5 @@
 import { htmlPage } from './htmlPage'
+import { leftOutOfPanes, runsAsJavaScript } from './pageParts'
 
 export const PRODUCT_TITLE = 'Tovrin Quillpane'
 
@@ -36,38 +37,88 @@ export function fileExtension(path: string): string {
   return path.slice(path.lastIndexOf('.') + 1).toLowerCase()
 }
 
-export function splitHtmlDocument(text: string): PaneTexts {
+// How a file is read into the panes and saved back: a page, or a stylesheet, script or text file of its own form.
+export type FileForm = 'html' | 'css' | 'js' | 'text'
+
+export function fileForm(path: string): FileForm {
+  switch (fileExtension(path)) {
+    case 'css':
+      return 'css'
+    case 'js':
+      return 'js'
+    case 'txt':
+    case 'md':
+      return 'text'
+    default:
+      return 'html'
+  }
+}
+
+// What a page opened into the panes: their three texts, and in words what of it they do not hold ("2
+// stylesheet links", "the title"); an empty list when it opened whole.
+export interface SplitPage extends PaneTexts {
+  leftOut: string[]
+}
+
+export function splitHtmlDocument(text: string): SplitPage {
   const doc = new DOMParser().parseFromString(text, 'text/html')
   const joined = (elements: Iterable<Element>) =>
     Array.from(elements, (element) => element.textContent ?? '')
       .join('\n\n')
       .trim()
   const css = joined(doc.querySelectorAll('style'))
-  const js = joined(doc.querySelectorAll('script:not([src])'))
+  const js = joined(Array.from(doc.querySelectorAll('script:not([src])')).filter(runsAsJavaScript))
   let html = ''
   if (doc.body) {
     const body = doc.body.cloneNode(true) as HTMLElement
-    for (const script of Array.from(body.querySelectorAll('script'))) script.remove()
+    for (const script of Array.from(body.querySelectorAll('script'))) if (runsAsJavaScript(script)) script.remove()
+    // The head's data blocks (templates, JSON, import maps) come first in the markup, as the panes have no head.
+    const headData = doc.head ? Array.from(doc.head.querySelectorAll('script')).filter((script) => !runsAsJavaScript(script)) : []
+    body.prepend(...headData.flatMap((script) => [script.cloneNode(true), '\n']))
     html = body.innerHTML.trim()
   }
-  return { html, css, js }
+  return { html, css, js, leftOut: leftOutOfPanes(doc) }
 }
 
-export function parseOpenedFile(text: string, path: string): PaneTexts {
-  switch (fileExtension(path)) {
+export function parseOpenedFile(text: string, path: string): SplitPage {
+  switch (fileForm(path)) {
     case 'css':
-      return { html: CSS_PLACEHOLDER_HTML, css: text, js: '' }
+      return { html: CSS_PLACEHOLDER_HTML, css: text, js: '', leftOut: [] }
     case 'js':
-      return { html: JS_PLACEHOLDER_HTML, css: '', js: text }
-    case 'txt':
-    case 'md':
-      return { html: `<pre class="text-file">${escapeHtml(text)}</pre>`, css: TEXT_FILE_CSS, js: '' }
-    default:
+      return { html: JS_PLACEHOLDER_HTML, css: '', js: text, leftOut: [] }
+    case 'text':
+      return { html: `<pre class="text-file">${escapeHtml(text)}</pre>`, css: TEXT_FILE_CSS, js: '', leftOut: [] }
+    case 'html':
       return splitHtmlDocument(text)
   }
 }
 
-// Files that are not HTML documents: saving the HTML document over one would replace its own format.
-export function isForeignFormat(path: string): boolean {
-  return ['css', 'js', 'txt', 'md'].includes(fileExtension(path))
+const blank = (text: string) => text.trim() === ''
+
+// The text of a text file's `pre` element while the HTML pane is still exactly that element; null once it holds
+// markup or anything beside it.
+function preText(html: string): string | null {
+  const match = /^\s*<pre class="text-file">([^<]*)<\/pre>\s*$/.exec(html)
+  if (!match) return null
+  // Character references decoded one by one as the parser would, so line breaks stay exactly as typed.
+  const decoder = document.createElement('textarea')
+  return match[1].replace(/&(?:#x[0-9a-f]+|#[0-9]+|[a-z][a-z0-9]*);/gi, (reference) => {
+    decoder.innerHTML = reference
+    return decoder.value
+  })
+}
+
+// What Save writes to a file of `form`: the saved document for a page, a stylesheet's or a script's own pane,
+// a text file's text. Null when the panes hold more than that form keeps.
+export function savedText(form: FileForm, { html, css, js }: PaneTexts): string | null {
+  switch (form) {
+    case 'html':
+      return buildSavedHtml(html, css, js)
+    case 'css':
+      return blank(js) && (blank(html) || html === CSS_PLACEHOLDER_HTML) ? css : null
+    case 'js':
+      return blank(css) && (blank(html) || html === JS_PLACEHOLDER_HTML) ? js : null
+    case 'text':
+      return blank(js) && (blank(css) || css === TEXT_FILE_CSS) ? preText(html) : null
+  }
 }

@@ -1,9 +1,13 @@
 import { invoke } from './core'
 
 // The file-system service admits only paths picked in a dialog, dropped on the window or handed over at launch
-// during this run.
-export function readTextFile(path: string): Promise<string> {
-  return invoke('plugin:fs|read_text_file', { path })
+// during this run. A file is read as its bytes, for the page to decode in the file's own encoding; they travel
+// as Base64.
+export async function readFile(path: string): Promise<Uint8Array> {
+  const binary = atob(await invoke<string>('plugin:fs|read_file', { path }))
+  const bytes = new Uint8Array(binary.length)
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i)
+  return bytes
 }
 
 export async function writeTextFile(path: string, contents: string): Promise<void> {

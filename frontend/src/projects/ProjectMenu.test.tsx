@@ -166,7 +166,7 @@ describe('with a desktop file', () => {
     installFakeShell()
     const { openDocument } = await import('../app/documentActions')
     const shell = window.__QUILLPANE__!
-    vi.mocked(shell.invoke).mockImplementation(async (cmd: string) => (cmd === 'plugin:fs|read_text_file' ? '<body>file text</body>' : null))
+    vi.mocked(shell.invoke).mockImplementation(async (cmd: string) => (cmd === 'plugin:fs|read_file' ? btoa('<body>file text</body>') : null))
     await act(() => openDocument('/home/u/page.html'))
     expect(page.state().htmlCode).toBe('file text')
   }

@@ -70,7 +70,7 @@ describe('Open', () => {
     shell.handOver('/home/u/notes.md')
     await page.openDocument('/home/u/notes.md')
     expect(page.state().htmlCode).toBe('<pre class="text-file"># hi</pre>')
-    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|read_text_file'])
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|read_file'])
   })
 
   it('stores the project being left, with the keys typed last, before a handed-over file replaces it', async () => {
@@ -132,7 +132,8 @@ describe('Save and Save As in the desktop shell', () => {
     shell.calls.length = 0
     page.useAppStore.setState({ htmlCode: '<p>y</p>' })
     expect(await page.saveDocument()).toBe(true)
-    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|write_text_file'])
+    // No dialog: only the look whether another program changed the file meanwhile, and the write.
+    expect(shell.calls.map((c) => c.cmd)).toEqual(['plugin:fs|read_file', 'plugin:fs|write_text_file'])
   })
 
   it('Save right after typing writes the keys an editor has not published yet', async () => {
@@ -168,6 +169,47 @@ describe('Save and Save As in the desktop shell', () => {
     expect(await page.saveDocument()).toBe(false)
     expect(shell.files.get('/home/u/style.css')).toBe('body{}')
     expect(page.state().currentFilePath).toBe('/home/u/style.css')
+  })
+
+  it('Open says once what the panes left out; a file that opens whole clears it', async () => {
+    const page = await loadPage()
+    shell.files.set('/home/u/tty.html', '<head><title>t</title><link rel="stylesheet" href="a.css"><script src="x.js"></script></head><body class="manpage"><p>x</p></body>')
+    shell.files.set('/home/u/bad.txt', new Uint8Array([0x61, 0xe9]))
+    shell.files.set('/home/u/ok.html', '<p>ok</p>')
+    shell.handOver('/home/u/tty.html', '/home/u/bad.txt', '/home/u/ok.html')
+    await page.openDocument('/home/u/tty.html')
+    expect(page.state().pageNotice).toBe(
+      'tty.html: it opened without 1 stylesheet link, 1 script file, the title and the attributes of <body>, which the editors do not hold. Save asks before writing over the file.',
+    )
+    await page.openDocument('/home/u/bad.txt')
+    expect(page.state().pageNotice).toBe('bad.txt: part of it is not readable as UTF-8 and shows as \uFFFD. Save asks before writing over the file.')
+    await page.openDocument('/home/u/ok.html')
+    expect(page.state().pageNotice).toBeNull()
+  })
+
+  it('Save asks in the window before it writes over what the editors do not hold; Save As is the answer Enter gives', async () => {
+    const page = await loadPage()
+    const { render, screen, fireEvent } = await import('@testing-library/react')
+    const { SaveQuestionDialog } = await import('./saveQuestions')
+    render(<SaveQuestionDialog />)
+    shell.files.set('/home/u/tty.html', '<head><title>t</title></head><p>x</p>')
+    shell.dialogAnswers.push('/home/u/tty.html')
+    await page.openDocument()
+    shell.files.set('/home/u/tty.html', '<p>changed elsewhere</p>')
+    const saving = page.saveDocument()
+    await screen.findByText('Save over tty.html?')
+    expect(screen.getByText(/^Another program has changed the file/)).toBeTruthy()
+    expect(screen.getByText(/^It opened without the title, which the editors do not hold/)).toBeTruthy()
+    expect(document.activeElement?.textContent).toBe('Save As\u2026')
+    fireEvent.click(screen.getByText('Cancel'))
+    expect(await saving).toBe(false)
+    expect(shell.files.get('/home/u/tty.html')).toBe('<p>changed elsewhere</p>')
+
+    const replacing = page.saveDocument()
+    fireEvent.click(await screen.findByText('Replace File'))
+    expect(await replacing).toBe(true)
+    expect(shell.files.get('/home/u/tty.html')).toBe(buildSavedHtml('<p>x</p>', '', ''))
+    expect(screen.queryByText('Save over tty.html?')).toBeNull()
   })
 
   it('Save As always asks and then names the new file', async () => {
