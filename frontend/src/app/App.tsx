@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useMemo, useState } from 'react'
 import { useShallow } from 'zustand/react/shallow'
 import { AboutDialog } from '../about/AboutDialog'
+import { PRODUCT_TITLE } from '../about/constants'
 import { displayFileName } from '../files/recentFiles'
 import { Workspace } from '../layout'
 import { useAppStore } from '../store'
@@ -102,11 +103,12 @@ export default function App() {
 
   return (
     <div className="flex flex-col h-screen ui-bg-base ui-text">
+      <h1 className="sr-only">{PRODUCT_TITLE}</h1>
       <Toolbar />
       <PageNotice />
       <Workspace />
       {previewFullscreen ? null : (
-        <div className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">
+        <section aria-label="Authoring tools" className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">
           <ToolGroup label="Color Picker" hint={toolTips.colors}>
             <ColorTool />
           </ToolGroup>
@@ -118,7 +120,7 @@ export default function App() {
           <ToolGroup label="Font Pairings" hint={toolTips.fonts}>
             <FontTool />
           </ToolGroup>
-        </div>
+        </section>
       )}
       {aboutOpen ? <AboutDialog autoCheckUpdates={aboutAutoCheck} onClose={closeAbout} /> : null}
       {savePrompt && !saveDialogOpen ? (

@@ -84,7 +84,7 @@ export function Workspace() {
   const vertical = layoutOrientation !== 'horizontal'
 
   return (
-    <div className="flex-1 overflow-hidden relative">
+    <main className="flex-1 overflow-hidden relative">
       <Group
         id={vertical ? 'qo-main-v' : 'qo-main-h'}
         orientation={vertical ? 'horizontal' : 'vertical'}
@@ -117,6 +117,6 @@ export function Workspace() {
           </TipButton>
         </div>
       )}
-    </div>
+    </main>
   )
 }

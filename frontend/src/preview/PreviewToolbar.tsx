@@ -29,6 +29,8 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
             key={entry.label}
             type="button"
             className={`${button} ${entry.value === props.viewport ? active : inactive}`}
+            aria-label={entry.value === null ? undefined : `${entry.label} ${entry.value}`}
+            aria-pressed={entry.value === props.viewport}
             onClick={() => props.onViewportChange(entry.value)}
           >
             {entry.label}
@@ -53,6 +55,7 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
           type="button"
           className={`${button} ${inactive}`}
           title={`Preview background: ${props.background}`}
+          aria-label={`Preview background: ${props.background}`}
           onClick={props.onCycleBackground}
         >
           {previewBackgroundIcons[props.background] ?? previewBackgroundIcons.white}
@@ -62,6 +65,7 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
         <button
           type="button"
           className={`${button} flex items-center gap-1 ${props.consoleOpen ? active : inactive}`}
+          aria-pressed={props.consoleOpen}
           onClick={props.onToggleConsole}
         >
           Console

@@ -88,7 +88,7 @@ export function FontTool() {
         Presets
       </TipButton>
       {customHeadingFont !== null || customBodyFont !== null ? (
-        <TipButton tip={toolTips.fontClear} onClick={clearFontPairing} className="px-1.5 py-1 text-[10px] rounded ui-text-faint hover:text-red-400 transition-colors">
+        <TipButton tip={toolTips.fontClear} symbol onClick={clearFontPairing} className="px-1.5 py-1 text-[10px] rounded ui-text-faint hover:text-red-400 transition-colors">
           ✕
         </TipButton>
       ) : null}
