@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useMemo, useState } from 'react'
 import { useShallow } from 'zustand/react/shallow'
 import { AboutDialog } from '../about/AboutDialog'
-import { PRODUCT_TITLE } from '../about/constants'
 import { displayFileName } from '../files/recentFiles'
 import { Workspace } from '../layout'
 import { useAppStore } from '../store'
@@ -103,7 +102,6 @@ export default function App() {
 
   return (
     <div className="flex flex-col h-screen ui-bg-base ui-text">
-      <h1 className="sr-only">{PRODUCT_TITLE}</h1>
       <Toolbar />
       <PageNotice />
       <Workspace />

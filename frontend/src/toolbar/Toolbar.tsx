@@ -86,13 +86,13 @@ export function Toolbar() {
           Format
         </TipButton>
         <div className="flex items-center">
-          <TipButton tip={uiTips.fontDecrease} shortcut="Ctrl+-" onClick={decreaseFontSize} symbol className={`${fontStepColours} rounded-l-md border-r ui-border`}>
+          <TipButton tip={uiTips.fontDecrease} shortcut="Ctrl+-" onClick={decreaseFontSize} className={`${fontStepColours} rounded-l-md border-r ui-border`}>
             A-
           </TipButton>
           <Tooltip tip={uiTips.fontSize}>
             <span className="text-[9px] ui-text-faint ui-bg-elevated px-1 py-1">{fontSize}</span>
           </Tooltip>
-          <TipButton tip={uiTips.fontIncrease} shortcut="Ctrl+=" onClick={increaseFontSize} symbol className={`${fontStepColours} rounded-r-md border-l ui-border`}>
+          <TipButton tip={uiTips.fontIncrease} shortcut="Ctrl+=" onClick={increaseFontSize} className={`${fontStepColours} rounded-r-md border-l ui-border`}>
             A+
           </TipButton>
         </div>

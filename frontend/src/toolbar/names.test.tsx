@@ -27,9 +27,9 @@ it('names every button as its label or its tip, each once', () => {
       ))}
     </>,
   )
-  const names = screen.getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? b.textContent)
+  const names = screen.getAllByRole('button').map((b) => b.getAttribute('aria-label') ?? (b.querySelector('.sr-only') ?? b).textContent)
   for (const name of [
-    uiTips.pause, uiTips.refresh, 'Format', uiTips.fontDecrease, uiTips.fontIncrease, uiTips.layout, uiTips.fullscreen,
+    uiTips.pause, uiTips.refresh, 'Format', 'A-', 'A+', uiTips.layout, uiTips.fullscreen,
     'Templates', 'Libs', uiTips.help, 'Full', 'Mobile 375', 'Tablet 768', 'Desktop 1024', 'Sandbox',
     'Preview background: white', 'Console', 'Clear', uiTips.consoleClose,
     `HTML: ${uiTips.paneMaximize}`, `CSS: ${uiTips.paneMaximize}`, `JS: ${uiTips.paneMaximize}`,
