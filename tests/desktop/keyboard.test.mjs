@@ -61,11 +61,11 @@ test('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+
   assert.equal(await keys(d, win, s, 'Tab'), 'HTML editor')
   assert.equal(await keys(d, win, s, 'ctrl+z'), 'HTML editor')
   await press(d, win, 'ctrl+m')
-  const rest = await walk(d, win, s, 'Tab', (n) => n === 'Insert' || /^Toggle tab/.test(n), 60)
+  const rest = await walk(d, win, s, 'Tab', (n) => /^Insert the formatted color/.test(n), 60)
   inOrder(rest, [
     'Resize HTML and CSS panes', /^CSS: Maximize/, 'CSS editor', 'Resize CSS and JS panes', /^JS: Maximize/, 'JS editor',
     'Resize editors and preview', 'Full', 'Mobile 375', 'Tablet 768',
-    'Desktop 1024', 'Sandbox', /^Preview background/, 'Console', 'Choose a color visually.', 'Color format', 'Insert',
+    'Desktop 1024', 'Sandbox', /^Preview background/, 'Console', 'Choose a color visually.', 'Color format', /^Insert the formatted color/,
   ])
   const back = await walk(d, win, s, 'shift+Tab', (n) => n === 'Console', 10)
   assert.deepEqual(back, ['Color format', 'Choose a color visually.', 'Console'])

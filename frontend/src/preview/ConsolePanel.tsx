@@ -41,7 +41,7 @@ export function ConsolePanel() {
           </TipButton>
           <TipButton
             tip={uiTips.consoleClose}
-            symbol
+            namedByTip
             onClick={() => useAppStore.getState().toggleConsole()}
             className="px-2 py-0.5 text-[10px] rounded ui-text-faint hover:ui-text hover:ui-bg-elevated transition-colors"
           >

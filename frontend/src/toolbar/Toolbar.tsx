@@ -71,12 +71,12 @@ export function Toolbar() {
         <TipButton
           tip={previewPaused ? uiTips.resume : uiTips.pause}
           onClick={togglePreviewPaused}
-          symbol
+          namedByTip
           className={`${controlBase} whitespace-nowrap ${previewPaused ? 'bg-amber-500/20 text-amber-400' : plainColours}`}
         >
           {previewPaused ? '▶' : '⏸'}
         </TipButton>
-        <TipButton tip={uiTips.refresh} shortcut="Ctrl+Enter" onClick={forceRefreshPreview} symbol className={plainControl}>
+        <TipButton tip={uiTips.refresh} shortcut="Ctrl+Enter" onClick={forceRefreshPreview} namedByTip className={plainControl}>
           ↻
         </TipButton>
 
@@ -107,14 +107,14 @@ export function Toolbar() {
 
         <Divider />
 
-        <TipButton tip={uiTips.layout} shortcut="Ctrl+\" onClick={toggleLayout} symbol className={`${plainControl} whitespace-nowrap`}>
+        <TipButton tip={uiTips.layout} shortcut="Ctrl+\" onClick={toggleLayout} namedByTip className={`${plainControl} whitespace-nowrap`}>
           {layoutOrientation === 'vertical' ? '⬒' : '⬓'}
         </TipButton>
         <TipButton
           tip={previewFullscreen ? uiTips.exitFullscreen : uiTips.fullscreen}
           shortcut="Escape"
           onClick={togglePreviewFullscreen}
-          symbol
+          namedByTip
           data-fullscreen-toggle=""
           className={`${controlBase} ${previewFullscreen ? 'bg-indigo-500/20 text-indigo-300' : plainColours}`}
         >
@@ -176,7 +176,7 @@ export function Toolbar() {
         <TipButton
           tip={uiTips.help}
           onClick={() => setShortcutsOpen(true)}
-          symbol
+          namedByTip
           className="w-6 h-6 text-[11px] rounded-md ui-bg-elevated ui-text-faint hover:ui-text hover:bg-[var(--ui-border)] transition-colors flex items-center justify-center"
         >
           ?

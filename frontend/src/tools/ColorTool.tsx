@@ -59,7 +59,7 @@ export function ColorTool() {
       <span data-testid="color-value" className={`min-w-[100px] select-all ${readoutClass}`}>
         {formatted}
       </span>
-      <TipButton tip={toolTips.colorInsert} onClick={insert} className={`${insertButtonClass} bg-indigo-600/30 text-indigo-300 hover:bg-indigo-600/50`}>
+      <TipButton tip={toolTips.colorInsert} namedByTip onClick={insert} className={`${insertButtonClass} bg-indigo-600/30 text-indigo-300 hover:bg-indigo-600/50`}>
         Insert
       </TipButton>
     </div>

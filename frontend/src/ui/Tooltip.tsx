@@ -83,18 +83,18 @@ type TipButtonProps = Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'type'> & {
   shortcut?: string
   title?: string
   className?: string
-  // The button shows a symbol, not a word: assistive technology names it by its tip.
-  symbol?: boolean
+  // The button shows a namedByTip, not a word: assistive technology names it by its tip.
+  namedByTip?: boolean
   children?: ReactNode
 }
 
-export function TipButton({ tip, shortcut, title, className = '', symbol = false, children, ...buttonProps }: TipButtonProps) {
+export function TipButton({ tip, shortcut, title, className = '', namedByTip = false, children, ...buttonProps }: TipButtonProps) {
   const fullWidth = className.split(/\s+/).includes('w-full')
   return (
     <Tooltip tip={tip} shortcut={shortcut} className={fullWidth ? 'w-full' : ''}>
       <button
         type="button"
-        aria-label={symbol ? tip : undefined}
+        aria-label={namedByTip ? tip : undefined}
         {...buttonProps}
         className={className}
         title={titleWithShortcut(title ?? tip, shortcut)}
