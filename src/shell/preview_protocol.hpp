@@ -11,6 +11,7 @@
 // Host -> app page, events:
 //   console   {generation, entries: [{method, args, timestamp}], dropped}
 //   ended     {generation, reason}
+//   escape    {}  (Escape pressed in the preview's view)
 //
 // Host <-> host page: the messages of namespace host_page below, objects whose "type" is the name. The host
 // speaks through the page's inbox, the reply to the bridge's one open ask for it, which the bridge makes again
@@ -45,6 +46,7 @@ inline constexpr std::string_view load = "load";
 namespace event {
 inline constexpr std::string_view console = "quillpane:preview-console";
 inline constexpr std::string_view ended = "quillpane:preview-ended";
+inline constexpr std::string_view escape = "quillpane:preview-escape";
 }  // namespace event
 
 namespace error {

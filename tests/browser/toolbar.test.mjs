@@ -267,8 +267,10 @@ test('the shortcuts dialog lists the keys and closes on Escape', async () => {
   const dialog = page.locator('[role="dialog"]')
   await dialog.waitFor(WAIT)
   const keys = await dialog.locator('kbd').allTextContents()
-  assert.equal(keys.length, 11)
+  // The eleven rows of the app's shortcuts and the two that tell the way out of an editor.
+  assert.equal(keys.length, 13)
   assert.equal(keys[1], 'Ctrl + \\')
+  assert.deepEqual(keys.slice(3, 5), ['Ctrl + M', 'Alt + F1'])
   assert.equal(await dialog.locator('text=On macOS, use ⌘ instead of Ctrl').count(), 1)
   await page.keyboard.press('Escape')
   await dialog.waitFor({ state: 'detached', ...WAIT })

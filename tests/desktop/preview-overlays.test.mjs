@@ -12,7 +12,8 @@ const isDimmedRed = ([r, g, b]) => r > 40 && r < 200 && g < 40 && b < 40
 
 // A red page in the preview; the point near the area's bottom-left corner shows it.
 async function redPage(d, s, win) {
-  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
+  // Text in the same red: a taller dialog's corner may lie over the page's words.
+  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; color: #ff0000; }')
   await replacePane(s, 'js', '')
   return redArea(d, s, win)
 }

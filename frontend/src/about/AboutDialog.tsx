@@ -125,7 +125,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
   const updateOffered = statusText?.startsWith('Update available') === true
 
   return (
-    <Modal onDismiss={close} width="narrow" backdropTestId="about-backdrop" aria-modal="true" aria-labelledby="about-dialog-title">
+    <Modal onDismiss={close} width="narrow" backdropTestId="about-backdrop" aria-labelledby="about-dialog-title">
       <div className="flex flex-col items-center text-center px-6 pt-8 pb-6">
         <div
           aria-hidden="true"
@@ -189,11 +189,15 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
             Stop Download
           </TipButton>
         ) : null}
-        {statusText ? (
-          <p role="status" className="text-[10px] text-center ui-text-faint">
-            {statusText}
-          </p>
-        ) : null}
+        {/* A live region present from the start, without a box of its own: a status line that appears in it is read
+            out, which one that comes with its own region is not. */}
+        <div aria-live="polite" className="contents">
+          {statusText ? (
+            <p role="status" className="text-[10px] text-center ui-text-faint">
+              {statusText}
+            </p>
+          ) : null}
+        </div>
         {statusReason ? (
           <p role="note" className="text-[10px] text-center ui-text-faint">
             {statusReason}

@@ -108,7 +108,7 @@ export default function App() {
       <PageNotice />
       <Workspace />
       {previewFullscreen ? null : (
-        <div className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">
+        <section aria-label="Authoring tools" className="flex items-center gap-4 px-4 py-1.5 ui-bg-panel border-t border ui-border shrink-0 overflow-x-auto">
           <ToolGroup label="Color Picker" hint={toolTips.colors}>
             <ColorTool />
           </ToolGroup>
@@ -120,7 +120,7 @@ export default function App() {
           <ToolGroup label="Font Pairings" hint={toolTips.fonts}>
             <FontTool />
           </ToolGroup>
-        </div>
+        </section>
       )}
       {aboutOpen ? <AboutDialog autoCheckUpdates={aboutAutoCheck} onClose={closeAbout} /> : null}
       {savePrompt && !saveDialogOpen ? (

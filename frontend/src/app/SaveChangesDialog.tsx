@@ -14,7 +14,8 @@ interface SaveChangesDialogProps {
 
 const buttonBase = 'px-3 py-1.5 text-xs rounded-md transition-colors'
 
-// Takes no focus and no keys of its own: focus stays where it was, and Escape does not dismiss it.
+// Escape does not dismiss it: only its three buttons answer it. Like every modal it takes the focus (Cancel, the
+// first button, which loses nothing) and gives it back when it goes.
 export function SaveChangesDialog({
   fileName,
   question = 'Save before closing?',

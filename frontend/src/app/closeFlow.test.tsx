@@ -137,7 +137,7 @@ describe('the close flow', () => {
 })
 
 describe('SaveChangesDialog', () => {
-  it('names the file and offers Cancel, Don\u2019t Save and Save in that order', () => {
+  it('names the file and offers Cancel, Don\u2019t Save and Save in that order, with the focus on Cancel', () => {
     const onSave = vi.fn()
     const onDiscard = vi.fn()
     const onCancel = vi.fn()
@@ -151,7 +151,7 @@ describe('SaveChangesDialog', () => {
     expect(screen.getByText('index.html has unsaved changes. Save before closing?')).toBeTruthy()
     const buttons = screen.getAllByRole('button').slice(1)
     expect(buttons.map((b) => b.textContent)).toEqual(['Cancel', "Don't Save", 'Save'])
-    expect(document.activeElement).toBe(document.body)
+    expect(document.activeElement).toBe(buttons[0])
     fireEvent.keyDown(document.activeElement!, { key: 'Escape' })
     fireEvent.click(screen.getByRole('dialog').parentElement!)
     expect([onCancel, onDiscard, onSave].map((fn) => fn.mock.calls.length)).toEqual([0, 0, 0])

@@ -13,17 +13,20 @@ interface FakeEditor {
   edits: unknown[]
   formats: number
   setValueCalls: string[]
+  actions: { id: string; keybindings: number[]; run: () => void }[]
+  options: object
 }
 const editors: FakeEditor[] = []
 
 vi.mock('@monaco-editor/react', async () => {
   const { useEffect } = await import('react')
-  function Editor(props: { defaultValue: string; onMount: (e: unknown) => void }) {
+  function Editor(props: { defaultValue: string; options: object; onMount: (e: unknown, m: unknown) => void }) {
     useEffect(() => {
       const focusListeners: (() => void)[] = []
       const changeListeners: (() => void)[] = []
       const fake: FakeEditor = {
-        value: props.defaultValue, selection: null, disposed: false, edits: [], formats: 0, setValueCalls: [],
+        value: props.defaultValue, selection: null, disposed: false, edits: [], formats: 0, setValueCalls: [], actions: [],
+        options: props.options,
         changed: () => changeListeners.forEach((f) => f()),
         focus: () => focusListeners.forEach((f) => f()),
       }
@@ -39,9 +42,10 @@ vi.mock('@monaco-editor/react', async () => {
         executeEdits: (source: string, edits: unknown[]) => { fake.edits.push({ source, edits }); return true },
         getAction: (id: string) => (id === 'editor.action.formatDocument' ? { run: async () => { fake.formats++ } } : null),
         onDidFocusEditorWidget: (f: () => void) => focusListeners.push(f),
+        addAction: (action: FakeEditor['actions'][number]) => fake.actions.push(action),
       }
       editors.push(fake)
-      props.onMount(instance)
+      props.onMount(instance, { KeyMod: { Alt: 512 }, KeyCode: { F1: 59 } })
       return () => { fake.disposed = true }
     }, [])
     return null
@@ -168,5 +172,18 @@ describe('window events and focus', () => {
     unmount()
     send('quorvell-format', { pane: 'js' })
     expect(editor.formats).toBe(0)
+  })
+})
+
+describe('keyboard help', () => {
+  it('names each editor by its pane, and opens the shortcuts list on Alt+F1', () => {
+    render(<><EditorPane pane="html" /><EditorPane pane="css" /><EditorPane pane="js" /></>)
+    expect(editors.map((e) => (e.options as { ariaLabel?: string }).ariaLabel)).toEqual(['HTML editor', 'CSS editor', 'JS editor'])
+    const asked = vi.fn()
+    window.addEventListener('quorvell-shortcuts-help', asked)
+    const help = editors[1].actions.find((action) => action.keybindings.includes(512 | 59))
+    help?.run()
+    window.removeEventListener('quorvell-shortcuts-help', asked)
+    expect(asked).toHaveBeenCalledTimes(1)
   })
 })

@@ -7,7 +7,9 @@ import { notePendingEdit, registerPendingEdit } from './pendingEdits'
 import {
   FORMAT_EVENT,
   INSERT_EVENT,
+  SHORTCUTS_HELP_EVENT,
   editorOptions,
+  paneLabels,
   paneFields,
   paneLanguages,
   type FormatDetail,
@@ -93,7 +95,7 @@ export const EditorPane = memo(function EditorPane({ pane }: { pane: PaneId }) {
     }
   }, [pane])
 
-  const options = useMemo(() => ({ ...editorOptions, fontSize }), [fontSize])
+  const options = useMemo(() => ({ ...editorOptions, fontSize, ariaLabel: `${paneLabels[pane]} editor` }), [fontSize, pane])
 
   return (
     <div className="flex-1 overflow-hidden">
@@ -104,8 +106,15 @@ export const EditorPane = memo(function EditorPane({ pane }: { pane: PaneId }) {
         theme={editorTheme}
         options={options}
         loading={<div className="flex items-center justify-center h-full ui-text-faint text-sm">Loading editor...</div>}
-        onMount={(instance) => {
+        onMount={(instance, monaco) => {
           editorRef.current = instance
+          // The editor's accessibility help key: the shortcuts dialog, which tells the way out of the editor.
+          instance.addAction({
+            id: 'quillpane.shortcutsHelp',
+            label: 'Keyboard Shortcuts',
+            keybindings: [monaco.KeyMod.Alt | monaco.KeyCode.F1],
+            run: () => void window.dispatchEvent(new CustomEvent(SHORTCUTS_HELP_EVENT)),
+          })
           lastPublished.current = null
           // Heard from the text model itself, as soon as the edit is in: the editor's own change event comes
           // only after it has updated its view, a few milliseconds later on a large text.

@@ -44,3 +44,5 @@ export interface FormatDetail {
 
 export const INSERT_EVENT = 'quorvell-insert'
 export const FORMAT_EVENT = 'quorvell-format'
+// An editor's Alt+F1 asks the toolbar for its shortcuts dialog.
+export const SHORTCUTS_HELP_EVENT = 'quorvell-shortcuts-help'

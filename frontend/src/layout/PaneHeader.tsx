@@ -10,6 +10,7 @@ interface PaneHeaderProps {
 }
 
 export function PaneHeader({ pane, isMaximized, onMaximize, onActivate }: PaneHeaderProps) {
+  const tip = isMaximized ? uiTips.paneRestore : uiTips.paneMaximize
   return (
     <div
       className="flex items-center justify-between px-3 py-1.5 ui-bg-panel border-b border ui-border shrink-0 cursor-pointer select-none"
@@ -24,7 +25,8 @@ export function PaneHeader({ pane, isMaximized, onMaximize, onActivate }: PaneHe
         </Tooltip>
       </div>
       <TipButton
-        tip={isMaximized ? uiTips.paneRestore : uiTips.paneMaximize}
+        tip={tip}
+        aria-label={`${paneLabels[pane]}: ${tip}`}
         className="text-[10px] ui-text-faint hover:ui-text transition-colors"
         onClick={(event) => {
           event.stopPropagation()

@@ -1,5 +1,6 @@
 import { Fragment } from 'react'
 import { Group, Panel } from 'react-resizable-panels'
+import { PRODUCT_TITLE } from '../about/constants'
 import { EditorPane } from '../editor/EditorPane'
 import { paneColors, paneLabels, paneOrder, paneTips } from '../editor/panes'
 import { PreviewPane } from '../preview/PreviewPane'
@@ -16,7 +17,7 @@ function VerticalEditors() {
         const maximized = maximizedPane === pane
         return (
           <Fragment key={pane}>
-            {index > 0 && <ResizeHandle direction="vertical" />}
+            {index > 0 && <ResizeHandle direction="vertical" label={`Resize ${paneLabels[paneOrder[index - 1]]} and ${paneLabels[pane]} panes`} />}
             <Panel
               id={`editor-${pane}`}
               defaultSize="33%"
@@ -84,7 +85,9 @@ export function Workspace() {
   const vertical = layoutOrientation !== 'horizontal'
 
   return (
-    <div className="flex-1 overflow-hidden relative">
+    <main className="flex-1 overflow-hidden relative">
+      {/* The page's heading, for those who find their way by headings; the window's title shows it already. */}
+      <h1 className="sr-only">{PRODUCT_TITLE}</h1>
       <Group
         id={vertical ? 'qo-main-v' : 'qo-main-h'}
         orientation={vertical ? 'horizontal' : 'vertical'}
@@ -94,7 +97,7 @@ export function Workspace() {
             {vertical ? <VerticalEditors /> : <EditorTabs />}
           </Panel>
         )}
-        {!previewFullscreen && <ResizeHandle direction={vertical ? 'horizontal' : 'vertical'} />}
+        {!previewFullscreen && <ResizeHandle direction={vertical ? 'horizontal' : 'vertical'} label="Resize editors and preview" />}
         <Panel id="preview-panel" defaultSize="50%" minSize="20%">
           <div className="flex flex-col h-full overflow-hidden">
             <PaneErrorBoundary fallbackLabel="Preview">
@@ -117,6 +120,6 @@ export function Workspace() {
           </TipButton>
         </div>
       )}
-    </div>
+    </main>
   )
 }

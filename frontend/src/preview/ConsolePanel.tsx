@@ -41,6 +41,7 @@ export function ConsolePanel() {
           </TipButton>
           <TipButton
             tip={uiTips.consoleClose}
+            namedByTip
             onClick={() => useAppStore.getState().toggleConsole()}
             className="px-2 py-0.5 text-[10px] rounded ui-text-faint hover:ui-text hover:ui-bg-elevated transition-colors"
           >
@@ -48,7 +49,7 @@ export function ConsolePanel() {
           </TipButton>
         </div>
       </div>
-      <div className="flex-1 overflow-auto font-mono text-xs" data-testid="console-list">
+      <div role="log" aria-label="Console" className="flex-1 overflow-auto font-mono text-xs" data-testid="console-list">
         {entries.length === 0 ? (
           <div className="px-3 py-2 ui-text-faint">No console output yet</div>
         ) : (

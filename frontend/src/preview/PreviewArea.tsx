@@ -17,6 +17,14 @@ interface PreviewAreaProps {
   identity: string
 }
 
+// Escape in the preview leaves full screen as it does in the app; the keyboard goes back to the button that entered.
+function leaveFullscreen() {
+  const store = useAppStore.getState()
+  if (!store.previewFullscreen) return
+  store.togglePreviewFullscreen()
+  requestAnimationFrame(() => document.querySelector<HTMLElement>('[data-fullscreen-toggle]')?.focus())
+}
+
 // The preview area: the element where the preview's documents run, in the browser edition's frame or under
 // the desktop host's own view. Their console lines go to the console intake, an ended preview to the store.
 export function PreviewArea({ target, documentText, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
@@ -38,6 +46,7 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
       consoleLines: takeConsoleEntries,
       consoleBatch: storeConsoleBatch,
       ended: (reason) => useAppStore.getState().setPreviewHalt({ reason, atStart: false }),
+      escape: leaveFullscreen,
     })
     return () => {
       live = false

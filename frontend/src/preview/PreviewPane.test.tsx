@@ -164,7 +164,7 @@ describe('in the desktop shell', () => {
     expect(shell.loads()).toEqual([])
     await settle()
     const commands = shell.calls.map((c) => c.cmd).filter((cmd) => cmd !== 'plugin:preview|layout')
-    expect(commands.slice(0, 4)).toEqual(['plugin:event|listen', 'plugin:event|listen', 'plugin:preview|last_end', 'plugin:preview|load'])
+    expect(commands.slice(0, 5)).toEqual(['plugin:event|listen', 'plugin:event|listen', 'plugin:event|listen', 'plugin:preview|last_end', 'plugin:preview|load'])
     const [first] = shell.loads()
     expect(first).toMatchObject({ html: expect.stringContaining(state().htmlCode), sandbox: 'allow-scripts' })
     act(() => state().setPreviewSandbox('relaxed'))

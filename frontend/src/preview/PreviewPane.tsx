@@ -160,7 +160,7 @@ export function PreviewPane() {
         <Panel id="preview-iframe" defaultSize="70%" minSize="30%">
           <PreviewSurface />
         </Panel>
-        {consoleOpen && <ResizeHandle direction="vertical" />}
+        {consoleOpen && <ResizeHandle direction="vertical" label="Resize preview and console" />}
         {consoleOpen && (
           <Panel id="console-panel" defaultSize="30%" minSize="10%" maxSize="60%">
             <ConsolePanel />

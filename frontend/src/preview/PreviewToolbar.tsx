@@ -29,10 +29,19 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
             key={entry.label}
             type="button"
             className={`${button} ${entry.value === props.viewport ? active : inactive}`}
+            aria-pressed={entry.value === props.viewport}
             onClick={() => props.onViewportChange(entry.value)}
           >
-            {entry.label}
-            {entry.value !== null && <span className="ml-1 text-[9px] opacity-70">{entry.value}</span>}
+            {entry.value === null ? (
+              entry.label
+            ) : (
+              // Read as two words ("Mobile 375"), drawn as the label with the width in small type after it.
+              <>
+                <span className="sr-only">{`${entry.label} ${entry.value}`}</span>
+                <span aria-hidden="true">{entry.label}</span>
+                <span aria-hidden="true" className="ml-1 text-[9px] opacity-70">{entry.value}</span>
+              </>
+            )}
           </button>
         ))}
       </div>
@@ -53,6 +62,7 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
           type="button"
           className={`${button} ${inactive}`}
           title={`Preview background: ${props.background}`}
+          aria-label={`Preview background: ${props.background}`}
           onClick={props.onCycleBackground}
         >
           {previewBackgroundIcons[props.background] ?? previewBackgroundIcons.white}
@@ -62,6 +72,7 @@ export function PreviewToolbar(props: PreviewToolbarProps) {
         <button
           type="button"
           className={`${button} flex items-center gap-1 ${props.consoleOpen ? active : inactive}`}
+          aria-pressed={props.consoleOpen}
           onClick={props.onToggleConsole}
         >
           Console

@@ -1,7 +1,7 @@
 import type { PreviewFonts } from '../catalog/fonts'
 import { htmlPage } from '../files/htmlPage'
 import type { LibraryRecord } from '../store'
-import { CONSOLE_MESSAGE_TYPE } from './protocol'
+import { CONSOLE_MESSAGE_TYPE, ESCAPE_MESSAGE_TYPE } from './protocol'
 
 export type { PreviewFonts }
 export { CONSOLE_MESSAGE_TYPE }
@@ -31,14 +31,15 @@ export function buildFontCss(fonts: PreviewFonts): string {
   ].join('\n')
 }
 
-// Exactly 25 lines: the document's line numbers, which error reports quote, depend on it.
+// Exactly 25 lines: the document's line numbers, which error reports quote, depend on it. The key line tells the
+// app of Escape, which a frame's own keys never reach, so that it leaves the full-screen preview.
 export const consoleCaptureScript = [
   '(function () {',
   "  'use strict';",
   '  var kept = { log: console.log, warn: console.warn, error: console.error, info: console.info };',
-  '  function toText(value) {',
-  "    return typeof value === 'object' ? JSON.stringify(value, null, 2) : String(value);",
-  '  }',
+  "  function toText(value) { return typeof value === 'object' ? JSON.stringify(value, null, 2) : String(value); }",
+  "  document.addEventListener('keydown', function (event) {",
+  `    if (event.key === 'Escape') window.parent.postMessage({ type: '${ESCAPE_MESSAGE_TYPE}' }, '*'); }, true);`,
   "  ['log', 'warn', 'error', 'info'].forEach(function (method) {",
   '    console[method] = function () {',
   '      var args = Array.prototype.slice.call(arguments);',

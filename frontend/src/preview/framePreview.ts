@@ -1,4 +1,5 @@
 import { asConsoleMessage } from './consoleMessage'
+import { ESCAPE_MESSAGE_TYPE } from './protocol'
 import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarget'
 
 // The browser edition's preview: a sandboxed srcdoc frame inside the page, a frame of its own per document, so
@@ -20,6 +21,7 @@ function onMessage(event: MessageEvent) {
   // Only the frame shown now may report; not the page, other frames or a replaced frame.
   const frameWindow = frame?.contentWindow
   if (!frameWindow || event.source !== frameWindow) return
+  if ((event.data as { type?: unknown } | null)?.type === ESCAPE_MESSAGE_TYPE) return reports?.escape()
   const message = asConsoleMessage(event.data)
   if (message) reports?.consoleLines([message])
 }

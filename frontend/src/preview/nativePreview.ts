@@ -34,13 +34,14 @@ export function startNativePreview(): Promise<void> {
   if (started) return started
   started = (async () => {
     // All in one round trip: no document goes out before every answer is in, so their order does not matter.
-    const [, , { held }] = await Promise.all([
+    const [, , , { held }] = await Promise.all([
       listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
         if (payload.generation === generation) reports?.consoleBatch(payload.entries, payload.dropped)
       }),
       listen<PreviewEnded>(previewEvents.ended, ({ payload }) => {
         if (payload.generation === generation) reports?.ended(payload.reason)
       }),
+      listen(previewEvents.escape, () => reports?.escape()),
       invoke<LastEnd>(previewCommands.lastEnd),
     ])
     if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })

@@ -27,6 +27,8 @@ export interface PreviewReports {
   consoleBatch(lines: readonly ConsoleLine[], dropped: number): void
   // The host ended the preview: it stopped answering, crashed or ran out of memory.
   ended(reason: PreviewEndReason): void
+  // Escape was pressed in the preview.
+  escape(): void
 }
 
 export interface PreviewTarget {

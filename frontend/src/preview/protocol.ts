@@ -16,6 +16,8 @@ export const previewCommands = {
 export const previewEvents = {
   console: 'quillpane:preview-console',
   ended: 'quillpane:preview-ended',
+  // Escape was pressed in the preview, which has the keyboard: the app's Escape keys never see it.
+  escape: 'quillpane:preview-escape',
 } as const
 
 export const previewErrors = {
@@ -32,6 +34,8 @@ export const consoleLimits = {
 } as const
 
 export const CONSOLE_MESSAGE_TYPE = 'quorvell-console'
+// The capture script's word that Escape was pressed in the browser edition's frame.
+export const ESCAPE_MESSAGE_TYPE = 'quorvell-escape'
 
 // The desktop host and the preview's own host page speak these, the app page never: the host hands them to the
 // host page's bridge (src/shell/gtk/preview/bridge.js). Each message is an object whose `type` is its name; the

@@ -157,12 +157,15 @@ export function ProjectMenu() {
   const atLimit = storedCount >= MAX_PROJECTS
   const [dotColour, dotTitle] = dotState(isDirty, storeError)
   const problem = failure ?? (storeError === null ? null : notStoredText(storeError))
+  const menuTitle = `Projects (${storedCount}/${MAX_PROJECTS})`
   return (
     <div ref={anchor} className="shrink-0">
       <Tooltip tip={uiTips.project}>
         <button
           type="button"
           title={uiTips.project}
+          aria-haspopup="menu"
+          aria-expanded={menuOpen}
           onClick={() => setMenuOpen(true)}
           className="flex items-center gap-1.5 max-w-[160px] px-2 py-1 text-[11px] rounded-md ui-bg-elevated ui-text hover:bg-[var(--ui-border)] transition-colors"
         >
@@ -171,8 +174,8 @@ export function ProjectMenu() {
           <span className="text-[8px] ui-text-faint shrink-0">▼</span>
         </button>
       </Tooltip>
-      <PopoverMenu open={menuOpen} onClose={closeMenu} anchorRef={anchor} width={256} align="start" role="menu">
-        <MenuHeader title={`Projects (${storedCount}/${MAX_PROJECTS})`} hint={uiTips.project} />
+      <PopoverMenu open={menuOpen} onClose={closeMenu} anchorRef={anchor} width={256} align="start" label={menuTitle}>
+        <MenuHeader title={menuTitle} hint={uiTips.project} />
         {problem === null ? null : (
           <p role="alert" className="px-3 py-1.5 text-[11px] text-red-400 border-b ui-border">
             {problem}
@@ -209,6 +212,8 @@ export function ProjectMenu() {
                 ) : (
                   <button
                     type="button"
+                    role="menuitem"
+                    tabIndex={-1}
                     title={uiTips.projectSwitch}
                     onClick={() => handleSwitchProject(entry.id)}
                     className="flex-1 min-w-0 truncate text-left hover:ui-text"
@@ -218,6 +223,9 @@ export function ProjectMenu() {
                 )}
                 <button
                   type="button"
+                  role="menuitem"
+                  tabIndex={-1}
+                  aria-label={`${entry.name}: ${uiTips.projectRename}`}
                   title={uiTips.projectRename}
                   onClick={() => {
                     skipBlurCommit.current = false
@@ -231,6 +239,9 @@ export function ProjectMenu() {
                 {projects.length > 1 ? (
                   <button
                     type="button"
+                    role="menuitem"
+                    tabIndex={-1}
+                    aria-label={`${entry.name}: ${uiTips.projectDelete}`}
                     title={uiTips.projectDelete}
                     onClick={() => handleDeleteProject(entry.id)}
                     className="px-1 ui-text-faint hover:text-red-400"
@@ -245,6 +256,8 @@ export function ProjectMenu() {
         <div className="border-t ui-border p-1">
           <button
             type="button"
+            role="menuitem"
+            tabIndex={-1}
             title={uiTips.projectNew}
             disabled={atLimit}
             onClick={handleNewProject}

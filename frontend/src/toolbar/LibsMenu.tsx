@@ -23,7 +23,7 @@ function toggle(library: LibraryRecord) {
 export function LibsMenu({ open, onClose, anchorRef }: LibsMenuProps) {
   const activeLibraries = useAppStore((s) => s.activeLibraries)
   return (
-    <PopoverMenu open={open} onClose={onClose} anchorRef={anchorRef} width={280}>
+    <PopoverMenu open={open} onClose={onClose} anchorRef={anchorRef} width={280} label="CDN Libraries">
       <MenuHeader title="CDN Libraries" hint={uiTips.libsMenu} />
       <div className="max-h-64 overflow-y-auto py-1">
         {libraryCatalog.map((library) => {
@@ -33,10 +33,12 @@ export function LibsMenu({ open, onClose, anchorRef }: LibsMenuProps) {
             <button
               key={library.id}
               type="button"
+              role="menuitemcheckbox"
+              tabIndex={-1}
               title={tip}
-              aria-pressed={active}
+              aria-checked={active}
               onClick={() => toggle(library)}
-              className={`w-full flex items-center justify-between gap-2 px-3 py-2 text-left hover:bg-indigo-500/10 transition-colors ${active ? 'text-indigo-300' : 'ui-text-muted'}`}
+              className={`w-full flex items-center justify-between gap-2 px-3 py-2 text-left hover:bg-indigo-500/10 focus:bg-indigo-500/10 outline-none transition-colors ${active ? 'text-indigo-300' : 'ui-text-muted'}`}
             >
               <div className="min-w-0">
                 <div className="text-xs">

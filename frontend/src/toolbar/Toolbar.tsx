@@ -1,4 +1,5 @@
-import { useCallback, useRef, useState } from 'react'
+import { useCallback, useEffect, useRef, useState } from 'react'
+import { SHORTCUTS_HELP_EVENT } from '../editor/panes'
 import { ProjectMenu } from '../projects/ProjectMenu'
 import { ExportButton, ShareButton } from '../share/ShareExportButtons'
 import { useAppStore, type EditorTheme } from '../store'
@@ -46,6 +47,11 @@ export function Toolbar() {
   const closeTemplates = useCallback(() => setTemplatesOpen(false), [])
   const closeLibs = useCallback(() => setLibsOpen(false), [])
   const closeShortcuts = useCallback(() => setShortcutsOpen(false), [])
+  useEffect(() => {
+    const openShortcuts = () => setShortcutsOpen(true)
+    window.addEventListener(SHORTCUTS_HELP_EVENT, openShortcuts)
+    return () => window.removeEventListener(SHORTCUTS_HELP_EVENT, openShortcuts)
+  }, [])
 
   return (
     <nav className="flex items-center justify-between px-3 py-1.5 ui-bg-panel border-b border ui-border shrink-0 z-50 gap-2 overflow-visible">
@@ -65,11 +71,12 @@ export function Toolbar() {
         <TipButton
           tip={previewPaused ? uiTips.resume : uiTips.pause}
           onClick={togglePreviewPaused}
+          namedByTip
           className={`${controlBase} whitespace-nowrap ${previewPaused ? 'bg-amber-500/20 text-amber-400' : plainColours}`}
         >
           {previewPaused ? '▶' : '⏸'}
         </TipButton>
-        <TipButton tip={uiTips.refresh} shortcut="Ctrl+Enter" onClick={forceRefreshPreview} className={plainControl}>
+        <TipButton tip={uiTips.refresh} shortcut="Ctrl+Enter" onClick={forceRefreshPreview} namedByTip className={plainControl}>
           ↻
         </TipButton>
 
@@ -100,13 +107,15 @@ export function Toolbar() {
 
         <Divider />
 
-        <TipButton tip={uiTips.layout} shortcut="Ctrl+\" onClick={toggleLayout} className={`${plainControl} whitespace-nowrap`}>
+        <TipButton tip={uiTips.layout} shortcut="Ctrl+\" onClick={toggleLayout} namedByTip className={`${plainControl} whitespace-nowrap`}>
           {layoutOrientation === 'vertical' ? '⬒' : '⬓'}
         </TipButton>
         <TipButton
           tip={previewFullscreen ? uiTips.exitFullscreen : uiTips.fullscreen}
           shortcut="Escape"
           onClick={togglePreviewFullscreen}
+          namedByTip
+          data-fullscreen-toggle=""
           className={`${controlBase} ${previewFullscreen ? 'bg-indigo-500/20 text-indigo-300' : plainColours}`}
         >
           {previewFullscreen ? '⊟' : '⊞'}
@@ -117,6 +126,8 @@ export function Toolbar() {
         <span ref={templatesButtonRef} className="inline-flex shrink-0">
           <TipButton
             tip={uiTips.templates}
+            aria-haspopup="menu"
+            aria-expanded={templatesOpen}
             onClick={() => {
               setLibsOpen(false)
               setTemplatesOpen((open) => !open)
@@ -130,6 +141,8 @@ export function Toolbar() {
         <span ref={libsButtonRef} className="inline-flex shrink-0">
           <TipButton
             tip={uiTips.libs}
+            aria-haspopup="menu"
+            aria-expanded={libsOpen}
             onClick={() => {
               setTemplatesOpen(false)
               setLibsOpen((open) => !open)
@@ -163,6 +176,7 @@ export function Toolbar() {
         <TipButton
           tip={uiTips.help}
           onClick={() => setShortcutsOpen(true)}
+          namedByTip
           className="w-6 h-6 text-[11px] rounded-md ui-bg-elevated ui-text-faint hover:ui-text hover:bg-[var(--ui-border)] transition-colors flex items-center justify-center"
         >
           ?

@@ -1,4 +1,4 @@
-import { useState } from 'react'
+import { useRef, useState } from 'react'
 import { useAppStore } from '../store'
 import { Tooltip, TipButton } from '../ui'
 import { colorFormats, formatColor, INITIAL_COLOR, type ColorFormat } from './colorFormat'
@@ -10,6 +10,7 @@ import { toolTips } from './toolTips'
 export function ColorTool() {
   const [color, setColor] = useState(INITIAL_COLOR)
   const [format, setFormat] = useState<ColorFormat>('hex')
+  const picker = useRef<HTMLInputElement>(null)
   const formatted = formatColor(color, format)
 
   const insert = () => {
@@ -21,14 +22,31 @@ export function ColorTool() {
   return (
     <div className="flex items-center gap-2">
       <Tooltip tip={toolTips.colorPicker}>
-        <input
-          type="color"
-          aria-label="Color"
-          value={color}
-          title={toolTips.colorPicker}
-          onChange={(event) => setColor(event.target.value)}
-          className="w-7 h-7 rounded cursor-pointer border ui-border bg-transparent p-0"
-        />
+        {/* WebKit never lets Tab reach a colour field: the keyboard reaches this button around it instead, which
+            opens the same chooser. The field stays what the pointer uses. */}
+        <span
+          role="button"
+          tabIndex={0}
+          aria-label={toolTips.colorPicker}
+          className="inline-flex rounded"
+          onKeyDown={(event) => {
+            if (event.key !== 'Enter' && event.key !== ' ') return
+            event.preventDefault()
+            picker.current?.click()
+          }}
+        >
+          <input
+            ref={picker}
+            type="color"
+            aria-label="Color"
+            aria-hidden="true"
+            tabIndex={-1}
+            value={color}
+            title={toolTips.colorPicker}
+            onChange={(event) => setColor(event.target.value)}
+            className="w-7 h-7 rounded cursor-pointer border ui-border bg-transparent p-0"
+          />
+        </span>
       </Tooltip>
       <TipSelect
         tip={toolTips.colorFormat}
@@ -41,7 +59,7 @@ export function ColorTool() {
       <span data-testid="color-value" className={`min-w-[100px] select-all ${readoutClass}`}>
         {formatted}
       </span>
-      <TipButton tip={toolTips.colorInsert} onClick={insert} className={`${insertButtonClass} bg-indigo-600/30 text-indigo-300 hover:bg-indigo-600/50`}>
+      <TipButton tip={toolTips.colorInsert} namedByTip onClick={insert} className={`${insertButtonClass} bg-indigo-600/30 text-indigo-300 hover:bg-indigo-600/50`}>
         Insert
       </TipButton>
     </div>

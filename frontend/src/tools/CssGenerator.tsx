@@ -58,6 +58,7 @@ export function CssGenerator() {
       </span>
       <TipButton
         tip={toolTips.cssInsert}
+        namedByTip
         onClick={() => sendInsert('css', generated)}
         className={`${insertButtonClass} bg-blue-600/30 text-blue-300 hover:bg-blue-600/50`}
       >

@@ -50,7 +50,7 @@ export function FontTool() {
             {pairing.headingFont} + {pairing.bodyFont}
           </span>
         ) : null}
-        <TipButton tip={toolTips.fontInsert} onClick={insertFonts} disabled={fontPairingId === null} className={fontInsertClass}>
+        <TipButton tip={toolTips.fontInsert} namedByTip onClick={insertFonts} disabled={fontPairingId === null} className={fontInsertClass}>
           Insert
         </TipButton>
         <TipButton tip={toolTips.fontAdvanced} onClick={() => setMode('custom')} className={modeButtonClass}>
@@ -78,6 +78,7 @@ export function FontTool() {
       {fontSelect('Body font', 'Body...', customBodyFont, (name) => setCustomFonts(customHeadingFont, name))}
       <TipButton
         tip={toolTips.fontInsert}
+        namedByTip
         onClick={insertFonts}
         disabled={customHeadingFont === null && customBodyFont === null}
         className={fontInsertClass}
@@ -88,7 +89,7 @@ export function FontTool() {
         Presets
       </TipButton>
       {customHeadingFont !== null || customBodyFont !== null ? (
-        <TipButton tip={toolTips.fontClear} onClick={clearFontPairing} className="px-1.5 py-1 text-[10px] rounded ui-text-faint hover:text-red-400 transition-colors">
+        <TipButton tip={toolTips.fontClear} namedByTip onClick={clearFontPairing} className="px-1.5 py-1 text-[10px] rounded ui-text-faint hover:text-red-400 transition-colors">
           ✕
         </TipButton>
       ) : null}

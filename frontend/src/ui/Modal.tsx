@@ -1,11 +1,13 @@
-import { useEffect, useRef, type HTMLAttributes, type MouseEvent } from 'react'
+import { useEffect, useLayoutEffect, useRef, type HTMLAttributes, type MouseEvent } from 'react'
+import { createPortal } from 'react-dom'
+import { cycleTab, holdModal, tabbables } from './focus'
 
 // A prompt comes over the dialogs and the menus, since a menu's action may ask it with the menu still open.
 const LAYERS = { dialog: 'z-50', prompt: 'z-[10000]' } as const
 
 const PANEL_WIDTHS = { narrow: 'max-w-sm', wide: 'max-w-md' } as const
 
-type ModalProps = Pick<HTMLAttributes<HTMLDivElement>, 'aria-label' | 'aria-labelledby' | 'aria-modal' | 'children'> & {
+type ModalProps = Pick<HTMLAttributes<HTMLDivElement>, 'aria-label' | 'aria-labelledby' | 'children'> & {
   // Escape and a click beside the panel call it; without it the modal closes through its own buttons only.
   onDismiss?: () => void
   layer?: keyof typeof LAYERS
@@ -15,8 +17,30 @@ type ModalProps = Pick<HTMLAttributes<HTMLDivElement>, 'aria-label' | 'aria-labe
 
 // A dialog panel over a dimmed, blurred backdrop. Over the desktop preview the backdrop is a tint cover, whose
 // colour the host lays over the live page, and the panel a visual cover with its rounded corners.
+// It is modal for the keyboard too: it takes the focus when it opens (its first control), Tab cycles inside
+// it, the rest of the page is inert, and the focus goes back where it was when it closes.
 export function Modal({ onDismiss, layer = 'dialog', width, backdropTestId, children, ...aria }: ModalProps) {
+  const outer = useRef<HTMLDivElement>(null)
   const backdrop = useRef<HTMLDivElement>(null)
+  const panel = useRef<HTMLDivElement>(null)
+
+  useLayoutEffect(() => {
+    const layerElement = outer.current
+    const panelElement = panel.current
+    if (!layerElement || !panelElement) return
+    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null
+    const release = holdModal(layerElement)
+    ;(tabbables(panelElement)[0] ?? panelElement).focus({ preventScroll: true })
+    const onKeyDown = (event: KeyboardEvent) => {
+      cycleTab(panelElement, event)
+    }
+    panelElement.addEventListener('keydown', onKeyDown)
+    return () => {
+      panelElement.removeEventListener('keydown', onKeyDown)
+      release()
+      if (before?.isConnected) before.focus({ preventScroll: true })
+    }
+  }, [])
 
   useEffect(() => {
     if (!onDismiss) return
@@ -31,17 +55,21 @@ export function Modal({ onDismiss, layer = 'dialog', width, backdropTestId, chil
     if (event.target === event.currentTarget || event.target === backdrop.current) onDismiss?.()
   }
 
-  return (
-    <div className={`fixed inset-0 ${LAYERS[layer]} flex items-center justify-center`} onClick={onDismiss ? dismissBeside : undefined}>
+  return createPortal(
+    <div ref={outer} className={`fixed inset-0 ${LAYERS[layer]} flex items-center justify-center`} onClick={onDismiss ? dismissBeside : undefined}>
       <div ref={backdrop} className="absolute inset-0 bg-black/60 backdrop-blur-sm" data-testid={backdropTestId} data-preview-cover="tint" />
       <div
+        ref={panel}
         data-preview-cover="visual"
         role="dialog"
+        aria-modal="true"
+        tabIndex={-1}
         {...aria}
-        className={`relative w-full ${PANEL_WIDTHS[width]} mx-4 overflow-hidden rounded-xl border ui-border ui-bg-panel shadow-2xl`}
+        className={`relative w-full ${PANEL_WIDTHS[width]} mx-4 overflow-hidden rounded-xl border ui-border ui-bg-panel shadow-2xl outline-none`}
       >
         {children}
       </div>
-    </div>
+    </div>,
+    document.body,
   )
 }

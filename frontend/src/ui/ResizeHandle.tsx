@@ -1,9 +1,11 @@
 import { Separator } from 'react-resizable-panels'
 
-export function ResizeHandle({ direction }: { direction: 'horizontal' | 'vertical' }) {
+// `label`: what the separator sizes, for assistive technology (the arrows move it once it has the focus).
+export function ResizeHandle({ direction, label }: { direction: 'horizontal' | 'vertical'; label: string }) {
   const horizontal = direction === 'horizontal'
   return (
     <Separator
+      aria-label={label}
       className={
         horizontal
           ? 'group/handle relative flex items-center justify-center w-1.5 cursor-col-resize bg-[#1b1f27] hover:bg-indigo-500/30 active:bg-indigo-500/50 transition-colors duration-150'

@@ -83,14 +83,22 @@ type TipButtonProps = Omit<ButtonHTMLAttributes<HTMLButtonElement>, 'type'> & {
   shortcut?: string
   title?: string
   className?: string
+  // The button shows a namedByTip, not a word: assistive technology names it by its tip.
+  namedByTip?: boolean
   children?: ReactNode
 }
 
-export function TipButton({ tip, shortcut, title, className = '', children, ...buttonProps }: TipButtonProps) {
+export function TipButton({ tip, shortcut, title, className = '', namedByTip = false, children, ...buttonProps }: TipButtonProps) {
   const fullWidth = className.split(/\s+/).includes('w-full')
   return (
     <Tooltip tip={tip} shortcut={shortcut} className={fullWidth ? 'w-full' : ''}>
-      <button type="button" {...buttonProps} className={className} title={titleWithShortcut(title ?? tip, shortcut)}>
+      <button
+        type="button"
+        aria-label={namedByTip ? tip : undefined}
+        {...buttonProps}
+        className={className}
+        title={titleWithShortcut(title ?? tip, shortcut)}
+      >
         {children}
       </button>
     </Tooltip>

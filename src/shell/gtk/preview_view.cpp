@@ -286,8 +286,13 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     return TRUE;
 }
 
-gboolean PreviewView::on_press(GtkWidget*, GdkEvent*, gpointer data) {
-    ++static_cast<PreviewView*>(data)->presses_;
+gboolean PreviewView::on_press(GtkWidget*, GdkEvent* event, gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    ++self->presses_;
+    // The app's Escape (leaving the full-screen preview) must work while the user's page has the keyboard, also
+    // a page that hangs. The page still gets the key.
+    if (event->type == GDK_KEY_PRESS && event->key.keyval == GDK_KEY_Escape)
+        self->wiring_.deliver(preview::protocol::event::escape, Json::object(), [] {});
     return FALSE;
 }
 
