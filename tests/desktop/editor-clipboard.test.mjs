@@ -1,10 +1,16 @@
 // The editors and the system clipboard in the real program: typing and clicking leave the clipboard alone (on
 // this engine the editor would otherwise start a clipboard write at every keystroke, which costs the typing
-// milliseconds each), and copy and paste with the keys still go through it.
+// milliseconds each), copy and paste with the keys still go through it, and what another program holds pastes.
+import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { waitFor } from './harness.mjs'
-import { openProgram, replacePane, typeInto, waitForSelection } from './preview-support.mjs'
-import { onEachBackend, paneShows, press } from './ui-support.mjs'
+import { run, waitFor } from './harness.mjs'
+import { clickScreen, openProgram, replacePane, screenPoint, typeInto, waitForSelection } from './preview-support.mjs'
+import { holdSelection, onEachBackend, paneShows, press } from './ui-support.mjs'
+
+// The system clipboard's text as another program reads it.
+const clipboardText = (d) => (d.backend === 'wayland'
+  ? run('wl-paste', ['--no-newline'], { env: d.env, timeout: 10000 })
+  : run('xclip', ['-o', '-selection', 'clipboard'], { env: d.env, timeout: 10000 })).then((r) => r.stdout)
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
@@ -26,10 +32,49 @@ onEachBackend('typing and clicking in an editor start no clipboard write, and co
   await waitForSelection(s, 'css')
   await press(d, win, 'ctrl+c')
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
+  // Other programs get it too.
+  await waitFor(async () => (await clipboardText(d)) === 'qp-copied', { what: 'the copied text on the X clipboard' })
   await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
   await paneShows(s, 'js', '// ')
   await press(d, win, 'ctrl+v')
   await paneShows(s, 'js', '// qp-copied')
   assert.equal(await writes(), 0, 'clipboard writes started by clicks and keys')
+})
+
+// A point inside a pane's first line, on the X screen.
+async function linePoint(d, s, win, pane) {
+  const p = await s.execute(`const ed = document.querySelector('#editor-' + arguments[0] + ' .monaco-editor')
+    const e = ed.getBoundingClientRect(), l = ed.querySelector('.view-lines').getBoundingClientRect()
+    return { x: Math.max(e.left, l.left) + 20, y: e.top + 20 }`, [pane])
+  return screenPoint(d, s, win, p.x, p.y)
+}
+
+// Every pane with every way of pasting; the text comes from the GTK helper or from xclip, by turns.
+const WAYS = ['ctrl+v', 'shift+Insert', 'middle click']
+const PASTES = ['html', 'css', 'js'].flatMap((pane, i) =>
+  WAYS.map((way, j) => ({ pane, way, holder: (i + j) % 2 ? 'xclip' : 'gtk' })))
+
+test('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and a middle click', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const failed = []
+  for (const { pane, way, holder } of PASTES) {
+    const text = `qp_${holder}_${way.replace(/\W/g, '')}_${pane}`
+    await replacePane(s, pane, '')
+    await paneShows(s, pane, '')
+    // A click that leaves no selection, so the editor owns no selection when the other program takes it.
+    const point = await linePoint(d, s, win, pane)
+    await clickScreen(d, point)
+    const owner = await holdSelection(d, holder, way === 'middle click' ? 'primary' : 'clipboard', text)
+    try {
+      if (way === 'middle click')
+        await run('xdotool', ['mousemove', '--sync', String(point.x), String(point.y), 'click', '2'], { env: d.env, timeout: 60000 })
+      else
+        await press(d, win, way)
+      await paneShows(s, pane, text, { timeoutMs: 10000 }).catch((e) => failed.push(`${way} from ${holder} into ${pane}: ${e.message}`))
+    } finally {
+      owner.kill()
+    }
+  }
+  assert.deepEqual(failed, [])
 })

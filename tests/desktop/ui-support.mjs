@@ -1,6 +1,9 @@
 // Helpers of the desktop tests that act as a user does: real keys, the GTK file chooser, the page's buttons,
 // and the editors' text.
+import { spawn } from 'node:child_process'
+import { dirname, join } from 'node:path'
 import { test } from 'node:test'
+import { fileURLToPath } from 'node:url'
 import { run, waitFor } from './harness.mjs'
 
 // A test as rows of its own on each display: X11 (Xvfb) under the test's name, and a Wayland compositor.
@@ -90,3 +93,40 @@ export const clickButtonLabelled = (s, label) =>
 // its name ("Libs2", "Console3").
 export const clickButtonStartingWith = (s, prefix) =>
   s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])
+
+// Another program holds the X selection ('clipboard' or 'primary') with `text`, as after a copy there: the GTK
+// helper clipboard_owner.py (`holder` 'gtk') or xclip ('xclip', kept in the foreground so it can be ended).
+// Resolves with the holder's process once the selection answers with the text; the caller ends it.
+export async function holdSelection(t, holder, selection, text) {
+  const child = holder === 'gtk'
+    ? spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'clipboard_owner.py'), selection, text],
+      { env: t.env, stdio: 'ignore' })
+    : spawn('xclip', ['-quiet', '-selection', selection, '-i'], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
+  if (holder !== 'gtk') child.stdin.end(text)
+  try {
+    await waitFor(async () => (await run('xclip', ['-o', '-selection', selection], { env: t.env, timeout: 10000 })
+      .then((r) => r.stdout, () => '')) === text, { what: `${holder} to hold the ${selection} selection` })
+  } catch (e) {
+    child.kill()
+    throw e
+  }
+  return child
+}
+
+// A real mouse drag on the X screen from one point to another, in small steps as a hand moves.
+export async function dragWithMouse(t, from, to, { button = 1, steps = 10 } = {}) {
+  const x = (args) => run('xdotool', args, { env: t.env, timeout: 60000 })
+  await x(['mousemove', '--sync', String(from.x), String(from.y)])
+  await x(['mousedown', String(button)])
+  for (let i = 1; i <= steps; i++) {
+    await x(['mousemove', '--sync', String(Math.round(from.x + ((to.x - from.x) * i) / steps)),
+      String(Math.round(from.y + ((to.y - from.y) * i) / steps))])
+    await new Promise((ok) => setTimeout(ok, 100))
+  }
+  // The hand rests over the target a moment, so the view has answered the drag's last move before the drop.
+  for (const dx of [1, 0]) {
+    await x(['mousemove', '--sync', String(Math.round(to.x + dx)), String(Math.round(to.y))])
+    await new Promise((ok) => setTimeout(ok, 400))
+  }
+  await x(['mouseup', String(button)])
+}

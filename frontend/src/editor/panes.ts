@@ -31,6 +31,12 @@ export const editorOptions: editor.IStandaloneEditorConstructionOptions = {
   renderLineHighlight: 'line',
   cursorBlinking: 'smooth',
   cursorSmoothCaretAnimation: 'on',
+  // The editor's own paste and drop handlers read the transfer's list of types, which WebKitGTK leaves empty for
+  // what another program holds: its paste then inserts nothing, and a file dropped from a file manager becomes
+  // a path snippet in the text. Without them a paste takes the text as the text field receives it, and a dropped
+  // file changes no text (the window admits it to the file access instead).
+  pasteAs: { enabled: false },
+  dropIntoEditor: { enabled: false },
 }
 
 export interface InsertDetail {

@@ -31,7 +31,8 @@ FsScope& fs_scope(App& app) {
 // --- Files dropped onto a web view join the scope (a folder with everything below it).
 //
 // WebKit asks for the drag's data while the pointer moves over the view and again at the drop; the paths are
-// admitted only once the drop itself has happened on a web view.
+// admitted only once the drop itself has happened on a web view. Only drags from other programs count: one that
+// started in this program (a page's drag in the preview, text out of a pane) offers whatever the page chose.
 
 // Application-wide state: the emission hooks carry a pointer to it.
 struct DropWatch {
@@ -59,13 +60,16 @@ struct DropWatch {
     }
 };
 
+// GTK knows the source widget of a drag only when the drag began in this process.
+bool from_this_program(GdkDragContext* context) { return gtk_drag_get_source_widget(context) != nullptr; }
+
 gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 5 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     // A drop onto the preview hands the file to the user's page, not to the app's file access.
     if (gtk::is_preview_view(GTK_WIDGET(g_value_get_object(&params[0])))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
-    if (!context || !data) return TRUE;
+    if (!context || !data || from_this_program(context)) return TRUE;
     std::vector<std::string> paths;
     if (GStrv uris{gtk_selection_data_get_uris(data)})
         for (gchar** u = uris.get(); *u; ++u)
@@ -82,7 +86,7 @@ gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* pa
 gboolean on_drag_drop(GSignalInvocationHint*, guint n, const GValue* params, gpointer self) {
     if (n < 2 || !WEBKIT_IS_WEB_VIEW(g_value_get_object(&params[0]))) return TRUE;
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
-    if (!context) return TRUE;
+    if (!context || from_this_program(context)) return TRUE;
     auto& watch = *static_cast<DropWatch*>(self);
     watch.track(context);
     watch.dropped.insert(context);
