@@ -290,7 +290,7 @@ describe('new project', () => {
       cleanup()
       page = await openPage()
       expect([page.state().currentProjectId, page.state().fontPairingId]).toEqual(['a', 'classic'])
-      act(() => page.state().setFontPairing(null))
+      act(() => page.state().clearFontPairing())
       page.openMenu()
       fireEvent.click(screen.getAllByText('Untitled', { selector: 'button' }).at(-1)!)
       expect([page.state().currentProjectId, page.state().fontPairingId]).toEqual([id, 'classic'])

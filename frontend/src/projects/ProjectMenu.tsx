@@ -50,7 +50,8 @@ export function ProjectMenu() {
   const projects = useAppStore((s) => s.projects)
   const currentProjectId = useAppStore((s) => s.currentProjectId)
   const isDirty = useAppStore((s) => s.isDirty)
-  const storeError = useAppStore((s) => s.storeError)
+  // A data folder that takes no writes keeps no project either.
+  const storeError = useAppStore((s) => s.storeError ?? s.dataFolderProblem)
   const [menuOpen, setMenuOpen] = useState(false)
   const [renamingId, setRenamingId] = useState<string | null>(null)
   const [renameText, setRenameText] = useState('')
