@@ -57,20 +57,28 @@ export async function readUnsavedCopy(): Promise<UnsavedCopy | LostCopy | null> 
   return parseCopy(text ?? legacyCopy())
 }
 
+// How often the copy was given up: a note of a failed write must not come after that.
+let drops = 0
+
 // Writes the copy; rejects with the host's sentence when it cannot be kept. Then a note of that takes its place,
 // so that the next start can say the changes were lost, and no older copy is offered as if it were the last.
 export async function storeUnsavedCopy(copy: UnsavedCopy): Promise<void> {
+  const dropsBefore = drops
   try {
     await invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
   } catch (reason) {
-    const lost: LostCopy = { path: copy.path, lost: String(reason) }
-    await invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
+    // Unless the copy was given up meanwhile (a save): the note would come after that.
+    if (drops === dropsBefore) {
+      const lost: LostCopy = { path: copy.path, lost: String(reason) }
+      await invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
+    }
     throw String(reason)
   }
 }
 
 export function dropUnsavedCopy(): void {
   if (!isDesktopShell()) return
+  drops++
   void invoke('drop_unsaved_copy').catch(() => undefined)
   try {
     localStorage.removeItem(UNSAVED_COPY_KEY)

@@ -146,7 +146,7 @@ export function keepUnsavedChangesAgain(): void {
   changesGivenUp = false
 }
 
-export const copyNotKept = (reason: string) => `No copy of the changes can be kept (${reason})`
+const copyNotKept = (reason: string) => `No copy of the changes can be kept (${reason})`
 // The reason the dot shows while the open file's copy cannot be written.
 let copyFailure: string | null = null
 
