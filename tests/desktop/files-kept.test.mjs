@@ -60,7 +60,7 @@ test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the 
       await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${name} *`, { ...WAIT, what: `the recovered ${name}` })
       assert.match(await pageText(s), new RegExp(`Unsaved changes to ${name.replace('.', '\\.')} were recovered from the last run\\.`))
       let shown = ''
-      await waitFor(async () => /^EDITMARK\s<p>filler/.test(shown = await firstLine(s)), { ...WAIT, what: 'the edit in the pane' })
+      await waitFor(async () => /^EDITMARK\s*<p>filler/.test(shown = await firstLine(s)), { ...WAIT, what: 'the edit in the pane' })
         .catch((e) => { throw new Error(`${e.message}; the first line: ${JSON.stringify(shown)}`) })
       assert.doesNotMatch(await readFile(file, 'utf8'), /EDITMARK/)
       process.kill(await t.windowPid(win), 'SIGKILL')
