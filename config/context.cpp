@@ -50,7 +50,7 @@ Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> wi
     Config c;
     c.product_name = "Tovrin Quillpane";
     c.version = std::string(release_version());
-    c.identifier = "com.tovrin.quillpane";
+    c.identifier = std::string(identifier);
 
     WindowConfig main;
     main.label = "main";

@@ -17,6 +17,9 @@
 
 namespace config {
 
+// The application's identifier, which also names its data folder.
+inline constexpr std::string_view identifier = "com.tovrin.quillpane";
+
 // The shell's own origins. The app page and the preview documents live in different origins, so that a
 // preview's scripts never share the app's origin (and with it the command channel and the app's storage).
 inline constexpr std::string_view app_scheme = "quillpane";

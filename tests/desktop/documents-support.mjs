@@ -72,3 +72,7 @@ export const storedHtml = (s, id = 'default') =>
 
 // One long line of the HTML pane, which the editor wraps onto several view lines.
 export const htmlLine = async (s) => (await paneText(s, 'html')).replace(/\n/g, '')
+
+// The data folder, and the text of the unsaved copy the program keeps there (null when there is none).
+export const dataFolder = (t) => join(t.env.XDG_DATA_HOME, 'com.tovrin.quillpane')
+export const unsavedCopy = (t) => readFile(join(dataFolder(t), 'unsaved-file.json'), 'utf8').catch(() => null)

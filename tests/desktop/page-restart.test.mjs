@@ -14,11 +14,11 @@ import {
   startWithFile,
   storedHtml,
   typeHtml,
+  unsavedCopy,
 } from './documents-support.mjs'
 import { replacePane } from './preview-support.mjs'
 
 const RESTARTED = 'The page stopped unexpectedly and was restarted.'
-const COPY = 'quillpane_unsaved_file'
 const projectButton = 'button[title^="Open a saved workspace"]'
 
 // How often the program has logged that its app page's process ended (and loaded the page again).
@@ -40,14 +40,13 @@ async function crashAppPage(t, s, win) {
 }
 
 // Waits until the page has kept `text` in the open file's unsaved copy.
-const copyHolds = (s, text) =>
-  waitFor(() => s.execute('return (localStorage.getItem(arguments[0]) ?? "").includes(arguments[1])', [COPY, text]), { what: 'the unsaved copy' })
+const copyHolds = (t, text) => waitFor(async () => (await unsavedCopy(t) ?? '').includes(text), { what: 'the unsaved copy' })
 
 // The program, through `recorder`, with one.html open and changed, once the page has kept the change.
 async function startWithUnsavedEdit(t, recorder) {
   const opened = await startWithFile(t, 'one.html', '<p>one</p>', { program: recorder.program })
   await typeHtml(t, opened.s, opened.win, 'unsaved edit')
-  await copyHolds(opened.s, 'unsaved edit')
+  await copyHolds(t, 'unsaved edit')
   return opened
 }
 
@@ -57,7 +56,7 @@ async function startsWithNoFile(t, recorder) {
   let title
   await waitFor(async () => (title = await s.title()) === 'Tovrin Quillpane \u2014 Untitled', { ...WAIT, what: 'a start with no file' })
     .catch(async (e) => {
-      const copy = await s.execute('return localStorage.getItem(arguments[0])', [COPY]).catch((e) => e.message)
+      const copy = await unsavedCopy(t)
       throw new Error(`${e.message}; the title stayed ${JSON.stringify(title)}, the unsaved copy: ${copy}`)
     })
   assert.doesNotMatch(await pageText(s), /were recovered/)
@@ -91,7 +90,7 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     await choosePath(t, 'Open File', file, 'ctrl+l')
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { ...WAIT, what: 'the opened file' })
     await typeHtml(t, s, win, 'unsaved edit')
-    await copyHolds(s, 'unsaved edit')
+    await copyHolds(t, 'unsaved edit')
 
     s = await crashAppPage(t, s, win)
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { ...WAIT, what: 'the file and its mark' })
@@ -101,7 +100,7 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     await confirmSaveDialog(t)
     await waitFor(async () => (await readFile(file, 'utf8')).includes('\nunsaved edit\n'), { what: 'the save' })
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the mark to go' })
-    assert.equal(await s.execute('return localStorage.getItem(arguments[0])', [COPY]), null)
+    assert.equal(await unsavedCopy(t), null)
   } finally {
     await t.close()
   }
@@ -153,7 +152,7 @@ test('Don\u2019t Save while the window is slow to close: the next start offers n
     await s.delete()
 
     s = await startsWithNoFile(t, recorder)
-    assert.equal(await s.execute('return localStorage.getItem(arguments[0])', [COPY]), null)
+    assert.equal(await unsavedCopy(t), null)
   } finally {
     await t.close()
   }

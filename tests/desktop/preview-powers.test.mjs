@@ -198,3 +198,24 @@ test('one click in the preview opens at most one address outside the program', a
   await sleep(1500)
   assert.deepEqual(await opened(), ['https://example.invalid/0', 'https://example.invalid/0'])
 })
+
+// A link to the page's own place ("index.html") would load the app's own page in a browser's srcdoc frame;
+// here the document is served from the preview's origin, and the frame never navigates to the app's pages.
+for (const mode of ['strict', 'relaxed']) {
+  test(`${mode}: a click on a relative link leaves the preview's page as it is`, async (t) => {
+    const { d, s, win } = await openProgram(t)
+    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
+    await openConsole(s)
+    await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; } a { position: fixed; inset: 0; }')
+    await replacePane(s, 'html', '<a id="home" href="index.html">Home</a>')
+    await replacePane(s, 'js', "let beats = 0; setInterval(() => console.log('beat ' + ++beats), 250); console.log('page started');")
+    await rowMatching(s, /^beat 2$/, 'the page')
+    const area = await slotRect(s)
+    await clickScreen(d, await screenPoint(d, s, win, area.x + area.width / 2, area.y + area.height / 2))
+    const beatsAt = async () => Math.max(0, ...(await consoleRows(s)).map((row) => Number(row.match(/^beat (\d+)$/)?.[1] ?? 0)))
+    const before = await beatsAt()
+    await sleep(2000)
+    assert.ok((await beatsAt()) > before + 3, 'the page runs on after the click')
+    assert.equal((await consoleRows(s)).filter((row) => row === 'page started').length, 1, 'and was not loaded again')
+  })
+}

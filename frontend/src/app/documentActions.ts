@@ -4,9 +4,8 @@ import { exportProjectZip } from '../files/exportArchive'
 import { getFileService } from '../files/fileService'
 import { addRecentFile, displayFileName } from '../files/recentFiles'
 import { PRODUCT_TITLE } from '../files/savedDocument'
-import { dropUnsavedCopy } from '../files/unsavedCopy'
 import { OPEN_QUESTION, makeWayInEditors } from '../projects/leave'
-import { fileOpenedIntoEditors, storeOpenProject } from '../projects/session'
+import { dropFileCopy, fileOpenedIntoEditors, storeOpenProject } from '../projects/session'
 import { useAppStore } from '../store'
 import { askBeforeSaving, openedNotice } from './saveQuestions'
 
@@ -30,7 +29,7 @@ export async function openDocument(path?: string): Promise<void> {
 }
 
 function documentWritten(path: string): true {
-  dropUnsavedCopy()
+  dropFileCopy()
   const store = useAppStore.getState()
   store.setCurrentFilePath(path)
   addRecentFile(path)

@@ -1,7 +1,7 @@
 import { act, cleanup, renderHook } from '@testing-library/react'
 import { compressToEncodedURIComponent } from 'lz-string'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { installFakeShell, removeFakeShell } from '../files/fakeShell'
+import { FULL_DATA_FOLDER, installFakeShell, removeFakeShell } from '../files/fakeShell'
 
 // Rendering and module loads can take seconds on a busy machine; these tests assert no timing.
 vi.setConfig({ testTimeout: 60_000 })
@@ -439,6 +439,8 @@ describe('a restarted page, and a start after unsaved file changes', () => {
     pageSession({ projectId: 'b', filePath: null, fromFile: false })
     const page = await loadPage()
     page.mount()
+    // The host's answer about an unsaved copy comes first.
+    await act(async () => undefined)
     expect(shown(page)).toEqual({ project: 'b', html: 'second', path: null, dirty: false, notice: 'The page stopped unexpectedly and was restarted.' })
     expect(page.useAppStore.getState().fontPairingId).toBe('classic')
   })
@@ -477,11 +479,42 @@ describe('a restarted page, and a start after unsaved file changes', () => {
     localStorage.setItem(copyKey, JSON.stringify({ path: '/home/u/site/f.html', htmlCode: 'unsaved', cssCode: 'c', jsCode: 'j' }))
     const page = await loadPage()
     page.mount()
+    await act(async () => undefined)
     expect(shown(page)).toEqual({
       project: 'a', html: 'unsaved', path: '/home/u/site/f.html', dirty: true, notice: 'Unsaved changes to f.html were recovered from the last run.',
     })
     act(() => vi.advanceTimersByTime(5000))
     expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'first' })
+  })
+
+  it('says while editing when the copy cannot be kept, and the next start says the changes were not kept', async () => {
+    const shell = installFakeShell()
+    shell.files.set('/home/u/f.html', '<p>f</p>')
+    shell.handOver('/home/u/f.html')
+    shell.copyRoom = 1000
+    let page = await loadPage()
+    page.mount()
+    const { openDocument } = await import('./documentActions')
+    await act(() => openDocument('/home/u/f.html'))
+    const type = async (text: string) => {
+      act(() => page.useAppStore.getState().setCode('html', text))
+      await act(async () => vi.advanceTimersByTime(1000))
+    }
+    await type('x'.repeat(2000))
+    expect(page.useAppStore.getState().storeError).toBe(`No copy of the changes can be kept (${FULL_DATA_FOLDER})`)
+    // Room again: the next copy is kept, and the dot says so no more.
+    await type('short')
+    expect(page.useAppStore.getState().storeError).toBeNull()
+    expect(stored(copyKey)).toMatchObject({ htmlCode: 'short' })
+    // Refused once more, and the program ends: no older copy is left to offer, but the word of the loss, once.
+    await type('y'.repeat(2000))
+    cleanup()
+    sessionStorage.clear()
+    page = await loadPage()
+    page.mount()
+    await act(async () => undefined)
+    expect(shown(page)).toMatchObject({ path: null, notice: `Unsaved changes to f.html could not be kept: ${FULL_DATA_FOLDER}.` })
+    expect(localStorage.getItem(copyKey)).toBeNull()
   })
 
   it('keeps an opened file\u2019s unsaved text as its copy, and drops the copy on a save or when other content replaces it', async () => {

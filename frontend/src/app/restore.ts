@@ -1,8 +1,9 @@
 import { useEffect, useRef } from 'react'
 import { isDesktopShell } from '../files/desktop'
 import { getFileService } from '../files/fileService'
+import { checkDataFolder } from '../files/dataFolder'
 import { displayFileName } from '../files/recentFiles'
-import { readUnsavedCopy, type UnsavedCopy } from '../files/unsavedCopy'
+import { dropUnsavedCopy, isLostCopy, readUnsavedCopy, type LostCopy, type UnsavedCopy } from '../files/unsavedCopy'
 import { generateProjectId, loadProjectData, migrateLegacyCache, recordContent, recoverProjectsIndex } from '../projects/storage'
 import { SHARED_PROJECT_NAME, beginSharedSession, fileRestoredIntoEditors, noteUnreadableRecord } from '../projects/session'
 import { decodeShareState, sharedProjectFrom } from '../share/shareLink'
@@ -11,6 +12,7 @@ import { readPageSession, watchPageSession, type PageSession } from './pageSessi
 
 export const RESTARTED_NOTICE = 'The page stopped unexpectedly and was restarted.'
 export const recoveredNotice = (path: string) => `Unsaved changes to ${displayFileName(path)} were recovered from the last run.`
+export const lostNotice = (copy: LostCopy) => `Unsaved changes to ${displayFileName(copy.path)} could not be kept: ${copy.lost}.`
 
 function restoreSharedProject(fragment: string): boolean {
   if (fragment.length <= 1) return false
@@ -84,17 +86,27 @@ async function reopenSavedFile(path: string, fromFile: boolean): Promise<void> {
 }
 
 // After the page was restarted, the file it had open; at the program's start, a file whose changes the last run
-// left unsaved. Either way the user is told.
-function restoreDocument(restarted: PageSession | null, copy: UnsavedCopy | null): void {
+// left unsaved, or the word that they could not be kept. Either way the user is told. The copy is the host's to
+// read: content the editors took meanwhile (a file handed over at launch) is not replaced.
+async function restoreDocument(restarted: PageSession | null): Promise<void> {
   const store = useAppStore.getState()
+  const shown = store.projectVersion
+  const found = await readUnsavedCopy()
+  if (useAppStore.getState().projectVersion !== shown) return
+  const lost = found && isLostCopy(found) ? found : null
+  const copy = found && !isLostCopy(found) ? found : null
+  // Said once: the next start has nothing more to say about it.
+  if (lost) dropUnsavedCopy()
   if (restarted) {
     const path = restarted.filePath
     if (path && copy?.path === path) restoreUnsavedFile(copy, restarted.fromFile)
     else if (path) void reopenSavedFile(path, restarted.fromFile).catch(() => undefined)
-    store.setPageNotice(RESTARTED_NOTICE)
+    store.setPageNotice(lost?.path === path && path ? `${RESTARTED_NOTICE} ${lostNotice(lost)}` : RESTARTED_NOTICE)
   } else if (copy) {
     restoreUnsavedFile(copy, true)
     store.setPageNotice(recoveredNotice(copy.path))
+  } else if (lost) {
+    store.setPageNotice(lostNotice(lost))
   }
 }
 
@@ -102,14 +114,15 @@ function restoreDocument(restarted: PageSession | null, copy: UnsavedCopy | null
 // desktop shell what the page held before it was restarted, or a file's changes that the last run left unsaved.
 export function restoreOnStart(): void {
   const restarted = readPageSession()
-  const copy = isDesktopShell() ? readUnsavedCopy() : null
   if (restoreSharedProject(window.location.hash)) return
   try {
     restoreStoredProject(restarted?.projectId)
   } catch {
     // A storage that refuses writes leaves the editors with what was loaded so far.
   }
-  restoreDocument(restarted, copy)
+  if (!isDesktopShell()) return
+  checkDataFolder()
+  void restoreDocument(restarted).catch(() => undefined)
 }
 
 export function useRestoreOnStart(): void {

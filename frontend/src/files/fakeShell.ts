@@ -10,7 +10,17 @@ export interface FakeShell {
   invoke: ReturnType<typeof vi.fn>
   // What the host does when a launch hands files over: admits them, and the page then gets their paths.
   handOver(...paths: string[]): void
+  // The most characters of unsaved copy the data folder takes; a longer one is refused as a full disk would.
+  copyRoom: number
 }
+
+export const FULL_DATA_FOLDER = 'Failed to write /home/u/.local/share/com.tovrin.quillpane/unsaved-file.json: No space left on device'
+
+// The fake keeps the data folder's unsaved copy where earlier versions of the page kept it (local storage), so a
+// test reads the copy in one place whichever wrote it.
+const COPY_KEY = 'quillpane_unsaved_file'
+// Left out of `calls`, which holds the dialog and file calls the page made.
+const DATA_FOLDER_COMMANDS = new Set(['keep_unsaved_copy', 'read_unsaved_copy', 'drop_unsaved_copy', 'check_data_folder'])
 
 export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell {
   const admitted = new Set<string>()
@@ -20,12 +30,13 @@ export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell
     calls: [],
     invoke: vi.fn(),
     handOver: (...paths) => paths.forEach((path) => admitted.add(path)),
+    copyRoom: Infinity,
   }
   const guard = (path: string) => {
     if (!admitted.has(path)) throw `forbidden path: ${path}`
   }
   shell.invoke.mockImplementation(async (cmd: string, args: Record<string, unknown> = {}) => {
-    shell.calls.push({ cmd, args })
+    if (!DATA_FOLDER_COMMANDS.has(cmd)) shell.calls.push({ cmd, args })
     const path = args.path as string
     switch (cmd) {
       case 'plugin:dialog|open':
@@ -48,6 +59,17 @@ export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell
       case 'plugin:fs|write_file':
         guard(path)
         shell.files.set(path, atob(args.data as string))
+        return null
+      case 'keep_unsaved_copy':
+        if ((args.text as string).length > shell.copyRoom) throw FULL_DATA_FOLDER
+        localStorage.setItem(COPY_KEY, args.text as string)
+        return null
+      case 'read_unsaved_copy':
+        return localStorage.getItem(COPY_KEY)
+      case 'drop_unsaved_copy':
+        localStorage.removeItem(COPY_KEY)
+        return null
+      case 'check_data_folder':
         return null
       default:
         throw `unknown command ${cmd}`

@@ -1,5 +1,10 @@
-// A copy of an open file's unsaved text, stored as autosave stores a project, so that neither a page that had to
-// be restarted nor a program that was killed loses it. It goes once the file is saved or its changes given up.
+// A copy of an open file's unsaved text, so that neither a page that had to be restarted nor a program that was
+// killed loses it. The host keeps it as a file in the data folder, written as saves are: no storage quota bounds
+// it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
+import { invoke } from '../host/core'
+import { isDesktopShell } from './desktop'
+
+// Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
 export const UNSAVED_COPY_KEY = 'quillpane_unsaved_file'
 
 export interface UnsavedCopy {
@@ -9,28 +14,72 @@ export interface UnsavedCopy {
   jsCode: string
 }
 
-export function readUnsavedCopy(): UnsavedCopy | null {
+// What is left when a copy could not be written: the file, and why its changes were not kept.
+export interface LostCopy {
+  path: string
+  lost: string
+}
+
+function parseCopy(text: string | null): UnsavedCopy | LostCopy | null {
   try {
-    const value: unknown = JSON.parse(localStorage.getItem(UNSAVED_COPY_KEY) ?? 'null')
+    const value: unknown = JSON.parse(text ?? 'null')
     if (typeof value !== 'object' || value === null) return null
-    const { path, htmlCode, cssCode, jsCode } = value as Record<string, unknown>
+    const { path, htmlCode, cssCode, jsCode, lost } = value as Record<string, unknown>
+    if (typeof path !== 'string' || path === '') return null
+    if (typeof lost === 'string') return { path, lost }
     const texts = [htmlCode, cssCode, jsCode]
-    if (typeof path !== 'string' || path === '' || !texts.every((text) => typeof text === 'string')) return null
+    if (!texts.every((t) => typeof t === 'string')) return null
     return { path, htmlCode: htmlCode as string, cssCode: cssCode as string, jsCode: jsCode as string }
   } catch {
     return null
   }
 }
 
-export function storeUnsavedCopy(copy: UnsavedCopy): void {
+export const isLostCopy = (copy: UnsavedCopy | LostCopy): copy is LostCopy => 'lost' in copy
+
+function legacyCopy(): string | null {
   try {
-    localStorage.setItem(UNSAVED_COPY_KEY, JSON.stringify(copy))
+    return localStorage.getItem(UNSAVED_COPY_KEY)
   } catch {
-    // A full storage keeps no copy; the file itself is the document, and closing asks about its changes.
+    return null
+  }
+}
+
+// The copy the last run or page left, if any; only in the desktop shell.
+export async function readUnsavedCopy(): Promise<UnsavedCopy | LostCopy | null> {
+  if (!isDesktopShell()) return null
+  let text: string | null = null
+  try {
+    text = await invoke<string | null>('read_unsaved_copy')
+  } catch {
+    // A copy that cannot be read is none to offer.
+  }
+  return parseCopy(text ?? legacyCopy())
+}
+
+// How often the copy was given up: a note of a failed write must not come after that.
+let drops = 0
+
+// Writes the copy; rejects with the host's sentence when it cannot be kept. Then a note of that takes its place,
+// so that the next start can say the changes were lost, and no older copy is offered as if it were the last.
+export async function storeUnsavedCopy(copy: UnsavedCopy): Promise<void> {
+  const dropsBefore = drops
+  try {
+    await invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
+  } catch (reason) {
+    // Unless the copy was given up meanwhile (a save): the note would come after that.
+    if (drops === dropsBefore) {
+      const lost: LostCopy = { path: copy.path, lost: String(reason) }
+      await invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
+    }
+    throw String(reason)
   }
 }
 
 export function dropUnsavedCopy(): void {
+  if (!isDesktopShell()) return
+  drops++
+  void invoke('drop_unsaved_copy').catch(() => undefined)
   try {
     localStorage.removeItem(UNSAVED_COPY_KEY)
   } catch {

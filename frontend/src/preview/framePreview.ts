@@ -6,6 +6,17 @@ import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarge
 // that the lines a replaced document still had queued come from a window that is no longer shown and are
 // dropped with it. Around it the area shows the backdrop, and for a device width a white card of that width.
 
+// A srcdoc document resolves relative addresses against the editor's own page: a link to "index.html" (or a
+// "#part" one) would load the editor into the frame, blank there. Against about:srcdoc only in-page links
+// resolve; a click on any other relative link is held back, so the page stays as it is. Put on the <head> line,
+// so that the document's line numbers stay those that error reports quote.
+const FRAME_HEAD =
+  '<head><base href="about:srcdoc"><script>addEventListener("click",function(e){' +
+  'var a=e.target instanceof Element&&e.target.closest("a[href],area[href]");if(!a)return;' +
+  'var h=a.getAttribute("href");if(/^\\s*#/.test(h))return;try{new URL(h)}catch(_){e.preventDefault()}},true)</script>'
+
+const framed = (text: string | null) => (text ?? '').replace('<head>', () => FRAME_HEAD)
+
 const FULL_BOX = 'h-full'
 const DEVICE_BOX = 'h-full overflow-auto flex justify-center items-start p-2'
 const DEVICE_CARD = 'bg-white rounded shadow-lg h-full shrink-0'
@@ -63,7 +74,7 @@ export const framePreview: PreviewTarget = {
     next.title = 'Live Preview'
     next.className = 'w-full h-full border-0'
     next.setAttribute('sandbox', sandbox)
-    next.setAttribute('srcdoc', text ?? '')
+    next.setAttribute('srcdoc', framed(text))
     card.replaceChildren(next)
     frame = next
   },

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react'
+import { act, cleanup, fireEvent, render, renderHook, screen, within } from '@testing-library/react'
 import { compressToEncodedURIComponent } from 'lz-string'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
 import { installFakeShell, removeFakeShell } from '../files/fakeShell'
@@ -267,6 +267,36 @@ describe('new project', () => {
     expect(state.currentProjectId).toBe(state.projects[1].id)
     expect([state.htmlCode, state.jsCode, state.activeLibraries, state.fontPairingId]).toEqual(['', '', [], 'classic'])
     expect(stored('quorvell_project_a')).toMatchObject({ htmlCode: 'a', fontPairingId: 'classic' })
+  })
+
+  it('is stored in full a second later, so a project made from an empty one keeps the fonts after a restart', async () => {
+    seed([['a', 'Alpha', { htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [], fontPairingId: 'classic' }]])
+    vi.useFakeTimers()
+    try {
+      let page = await openPage()
+      const { useAutosave } = await import('../app/useAutosave')
+      renderHook(() => useAutosave())
+      // The second new project is made from the first, stored by then, whose content is just as empty.
+      for (let i = 0; i < 2; i++) {
+        page.openMenu()
+        fireEvent.click(screen.getByText('+ New Project'))
+        act(() => vi.advanceTimersByTime(1500))
+      }
+      const id = page.state().currentProjectId
+      expect(stored(`quorvell_project_${id}`)).toEqual({
+        htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [], fontPairingId: 'classic', customHeadingFont: null, customBodyFont: null,
+      })
+      // The program ends without leaving the project (a kill); the next start opens the first one.
+      cleanup()
+      page = await openPage()
+      expect([page.state().currentProjectId, page.state().fontPairingId]).toEqual(['a', 'classic'])
+      act(() => page.state().clearFontPairing())
+      page.openMenu()
+      fireEvent.click(screen.getAllByText('Untitled', { selector: 'button' }).at(-1)!)
+      expect([page.state().currentProjectId, page.state().fontPairingId]).toEqual([id, 'classic'])
+    } finally {
+      vi.useRealTimers()
+    }
   })
 
   it('stops after storing the project left when the stored index is full though the list is not, and says why', async () => {

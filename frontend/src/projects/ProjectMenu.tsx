@@ -25,13 +25,15 @@ import {
   touchProject,
 } from './storage'
 
-const EMPTY_CONTENT = { htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [] }
+// A new library array each time: autosave compares by identity, and must see the change to store the project
+// it now has (with the fonts it kept) even when the project before was just as empty.
+const emptyContent = () => ({ htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [] })
 
 // Loads a stored project into the editors; without a record the panes are empty and the fonts stay.
 function loadProject(id: string): void {
   const store = useAppStore.getState()
   const record = loadProjectData(id)
-  store.initializeStore(record ? recordContent(record) : EMPTY_CONTENT)
+  store.initializeStore(record ? recordContent(record) : emptyContent())
   store.setCurrentProject(id)
   store.bumpProjectVersion()
   projectLoaded()
@@ -48,7 +50,8 @@ export function ProjectMenu() {
   const projects = useAppStore((s) => s.projects)
   const currentProjectId = useAppStore((s) => s.currentProjectId)
   const isDirty = useAppStore((s) => s.isDirty)
-  const storeError = useAppStore((s) => s.storeError)
+  // A data folder that takes no writes keeps no project either.
+  const storeError = useAppStore((s) => s.storeError ?? s.dataFolderProblem)
   const [menuOpen, setMenuOpen] = useState(false)
   const [renamingId, setRenamingId] = useState<string | null>(null)
   const [renameText, setRenameText] = useState('')
@@ -90,7 +93,7 @@ export function ProjectMenu() {
         return
       }
       state.updateProjectsMeta(created.projects)
-      state.initializeStore(EMPTY_CONTENT)
+      state.initializeStore(emptyContent())
       state.setCurrentProject(created.meta.id)
       state.bumpProjectVersion()
       projectLoaded()

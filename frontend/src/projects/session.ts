@@ -1,5 +1,6 @@
 // What the editors hold besides the open project's content: a shared project that is not stored yet,
 // or the text of a file opened from disk. Neither may be written over a stored project.
+import { checkDataFolder } from '../files/dataFolder'
 import { isDesktopFileOpen } from '../files/desktop'
 import { dropUnsavedCopy, storeUnsavedCopy } from '../files/unsavedCopy'
 import { useAppStore, type AppState, type ProjectMeta } from '../store'
@@ -54,14 +55,14 @@ function editorsReplaced(fromFile: boolean): void {
 // The editors now show a stored project again: the project is the document, not a file they showed before,
 // whose unsaved copy goes with it (its changes were saved or given up before).
 export function projectLoaded(): void {
-  dropUnsavedCopy()
+  dropFileCopy()
   editorsReplaced(false)
   const store = useAppStore.getState()
   if (store.currentFilePath !== null) store.setCurrentFilePath(null)
 }
 
 export function fileOpenedIntoEditors(): void {
-  dropUnsavedCopy()
+  dropFileCopy()
   editorsReplaced(true)
 }
 
@@ -137,7 +138,7 @@ let changesGivenUp = false
 // The user gave the document's unsaved changes up as the window closes: no later start offers them.
 export function giveUpUnsavedChanges(): void {
   changesGivenUp = true
-  dropUnsavedCopy()
+  dropFileCopy()
 }
 
 // The window stayed after all: its changes are kept again from the next write on.
@@ -145,16 +146,49 @@ export function keepUnsavedChangesAgain(): void {
   changesGivenUp = false
 }
 
-// While a file with unsaved changes is the document, its text is kept in its unsaved copy.
+const copyNotKept = (reason: string) => `No copy of the changes can be kept (${reason})`
+// The reason the dot shows while the open file's copy cannot be written.
+let copyFailure: string | null = null
+
+function clearCopyFailure(): void {
+  const store = useAppStore.getState()
+  if (copyFailure !== null && store.storeError === copyFailure) store.setStoreError(null)
+  copyFailure = null
+}
+
+// The open file's copy goes (the file was saved, its changes given up, other content took the editors), and
+// with it the word that it could not be kept.
+export function dropFileCopy(): void {
+  dropUnsavedCopy()
+  clearCopyFailure()
+}
+
+// While a file with unsaved changes is the document, its text is kept in its unsaved copy; while that cannot be
+// written, the dot says why.
 function keepUnsavedCopy(state: AppState): void {
   if (changesGivenUp || !state.isDirty || !state.currentFilePath) return
-  storeUnsavedCopy({ path: state.currentFilePath, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode })
+  const path = state.currentFilePath
+  storeUnsavedCopy({ path, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode }).then(
+    () => clearCopyFailure(),
+    (reason: unknown) => {
+      const store = useAppStore.getState()
+      // Only while that file is still the document.
+      if (store.currentFilePath !== path) return
+      copyFailure = copyNotKept(String(reason))
+      store.setStoreError(copyFailure)
+    },
+  )
 }
 
 // The timed write of what the editors hold: the open project, or while a file is the document its unsaved copy.
+// Each is followed by a look at whether the data folder still takes writes.
 export function autosaveOpenProject(state: AppState): void {
-  if (isDesktopFileOpen(state.currentFilePath)) return keepUnsavedCopy(state)
-  storeOpenProjectIfChanged(state)
+  try {
+    if (isDesktopFileOpen(state.currentFilePath)) keepUnsavedCopy(state)
+    else storeOpenProjectIfChanged(state)
+  } finally {
+    checkDataFolder()
+  }
 }
 
 // The last write before the program quits. It also keeps a project that was saved as a file, whose later

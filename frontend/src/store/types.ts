@@ -80,6 +80,8 @@ export interface AppFields {
   savePrompt: SavePromptRequest | null
   // A line for the user about how this page started (after a restart, with recovered changes); null for none.
   pageNotice: string | null
+  // Why the data folder takes no writes (desktop shell): then nothing typed is kept; null while it does.
+  dataFolderProblem: string | null
 }
 
 export interface AppActions {
@@ -116,6 +118,7 @@ export interface AppActions {
   setStoreError: (reason: string | null) => void
   setSavePrompt: (prompt: SavePromptRequest | null) => void
   setPageNotice: (notice: string | null) => void
+  setDataFolderProblem: (problem: string | null) => void
 }
 
 export type AppState = AppFields & AppActions

@@ -46,6 +46,7 @@ function initialFields(): AppFields {
     storeError: null,
     savePrompt: null,
     pageNotice: null,
+    dataFolderProblem: null,
   }
 }
 
@@ -145,5 +146,6 @@ export const useAppStore = create<AppState>()((set, get) => ({
   setStoreError: (reason) => set({ storeError: reason }),
   setSavePrompt: (prompt) => set({ savePrompt: prompt }),
   setPageNotice: (notice) => set({ pageNotice: notice }),
+  setDataFolderProblem: (problem) => set({ dataFolderProblem: problem }),
 }))
 

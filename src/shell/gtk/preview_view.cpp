@@ -279,6 +279,12 @@ gboolean PreviewView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* dec
     static constexpr std::string_view framed[] = {"quillpane-preview:", "about:", "data:", "blob:", "https:", "http:"};
     bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                    std::any_of(std::begin(framed), std::end(framed), [&](auto p) { return uri.starts_with(p); });
+    // Of the preview's own origin only its pages: a document's relative link ("index.html") resolves there too,
+    // and would put a blank "not found" in the document's place.
+    if (allowed && uri.starts_with("quillpane-preview:")) {
+        std::string_view page = std::string_view(uri).substr(0, uri.find('#'));
+        allowed = page == preview::host_page_url || preview::generation_of(page).has_value();
+    }
     if (allowed)
         webkit_policy_decision_use(decision);
     else

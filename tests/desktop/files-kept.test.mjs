@@ -1,0 +1,153 @@
+// What the user types is kept where a crash cannot take it, whatever the file's size, and when the data folder
+// cannot keep it (full, read-only) the window says so. The data folder's faults are staged in a mount namespace
+// of the program's own (the tests run as root): a small tmpfs, or a read-only bind mount.
+import { test } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { pageText } from './ui-support.mjs'
+import { WAIT, confirmSaveDialog, dataFolder, unsavedCopy } from './documents-support.mjs'
+
+const projectDot = 'button[title^="Open a saved workspace"] span[title]'
+const dotTitle = (s) => s.execute('return document.querySelector(arguments[0]).title', [projectDot])
+
+// An HTML file of about `bytes` bytes in lines a reader of the pane could take in.
+async function bigFile(dir, name, bytes) {
+  const line = `<p>${'filler text '.repeat(8)}</p>\n`
+  const file = join(dir, name)
+  await writeFile(file, line.repeat(Math.ceil(bytes / line.length)))
+  return file
+}
+
+// Types `text` at the very start of the HTML pane, as a user would.
+async function typeAtStart(t, s, win, text) {
+  // A pane this long takes a while to lay out; its input field takes the focus as a click would give it.
+  await waitFor(() => s.execute(`const input = document.querySelector('#editor-html .monaco-editor textarea')
+    input?.focus(); return document.activeElement === input && !!input`), { ...WAIT, what: 'the HTML editor to take the focus' })
+  await run('xdotool', ['windowfocus', '--sync', win], { env: t.env })
+  await t.key(win, 'ctrl+Home')
+  await run('xdotool', ['type', '--window', win, text], { env: t.env })
+  await waitFor(async () => (await s.title()).endsWith(' *'), { what: 'the unsaved mark' })
+}
+
+const firstLine = (s) => s.execute(`return [...document.querySelectorAll('#editor-html .view-line')]
+  .sort((a, b) => parseFloat(a.style.top) - parseFloat(b.style.top))[0]?.textContent ?? ''`)
+
+async function startWith(t, file, options = {}) {
+  const { s, win } = await t.startWithEditors({ ...options, args: [file] })
+  const name = file.split('/').pop()
+  await waitFor(async () => (await s.title()).startsWith(`Tovrin Quillpane \u2014 ${name}`), { ...WAIT, what: `${name} in the title` })
+  return { s, win }
+}
+
+test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the program', async () => {
+  const t = await desktop()
+  try {
+    for (const [name, bytes] of [['big.html', 5.5e6], ['bigger.html', 9e6]]) {
+      const file = await bigFile(t.home, name, bytes)
+      let { s, win } = await startWith(t, file)
+      await typeAtStart(t, s, win, 'EDITMARK ')
+      await waitFor(async () => (await unsavedCopy(t) ?? '').includes('EDITMARK'), { ...WAIT, what: `the unsaved copy of ${name}` })
+      assert.ok((await stat(join(dataFolder(t), 'unsaved-file.json'))).size > bytes, 'the whole text is in the copy')
+      assert.equal(await dotTitle(s), 'Unsaved changes')
+      process.kill(await t.windowPid(win), 'SIGKILL')
+      await s.delete()
+
+      ;({ s, win } = await startWith(t, file))
+      await waitFor(async () => (await s.title()) === `Tovrin Quillpane \u2014 ${name} *`, { ...WAIT, what: `the recovered ${name}` })
+      assert.match(await pageText(s), new RegExp(`Unsaved changes to ${name.replace('.', '\\.')} were recovered from the last run\\.`))
+      let shown = ''
+      await waitFor(async () => /^EDITMARK\s*<p>filler/.test(shown = await firstLine(s)), { ...WAIT, what: 'the edit in the pane' })
+        .catch((e) => { throw new Error(`${e.message}; the first line: ${JSON.stringify(shown)}`) })
+      assert.doesNotMatch(await readFile(file, 'utf8'), /EDITMARK/)
+      process.kill(await t.windowPid(win), 'SIGKILL')
+      await s.delete()
+      await rm(join(dataFolder(t), 'unsaved-file.json'), { force: true })
+    }
+  } finally {
+    await t.close()
+  }
+})
+
+// A program wrapper that runs the program in a mount namespace made by `setup` (shell text, given the data folder
+// as $1), so that nothing of it is seen outside the program.
+async function namespacedProgram(t, setup) {
+  const wrapper = join(t.home, 'namespaced.sh')
+  await writeFile(wrapper, `#!/bin/sh\nexec unshare -m --propagation private sh -c '${setup} && shift && exec "$@"' sh "${dataFolder(t)}" "${programPath()}" "$@"\n`)
+  await chmod(wrapper, 0o755)
+  return wrapper
+}
+
+// A mount namespace that outlives each program: a small tmpfs on the data folder, kept while the holder runs.
+async function smallDataFolder(t, size) {
+  await mkdir(dataFolder(t), { recursive: true })
+  const holder = spawn('unshare', ['-m', '--propagation', 'private', 'sh', '-c',
+    `mount -t tmpfs -o size=${size} tmpfs "$0" && echo ready && exec sleep 3600`, dataFolder(t)], { stdio: ['ignore', 'pipe', 'inherit'] })
+  await new Promise((ok, fail) => {
+    holder.stdout.once('data', ok)
+    holder.once('exit', (code) => fail(new Error(`the tmpfs holder ended (${code})`)))
+  })
+  const wrapper = join(t.home, 'in-small-folder.sh')
+  await writeFile(wrapper, `#!/bin/sh\nexec nsenter --mount=/proc/${holder.pid}/ns/mnt --wd="$PWD" -- "${programPath()}" "$@"\n`)
+  await chmod(wrapper, 0o755)
+  return { program: wrapper, end: () => holder.kill('SIGKILL') }
+}
+
+test('a copy that does not fit the data folder: the dot says so while editing, and the next start says the changes were lost', async () => {
+  const t = await desktop()
+  const folder = await smallDataFolder(t, '3m')
+  try {
+    const file = await bigFile(t.home, 'big.html', 5.5e6)
+    let { s, win } = await startWith(t, file, { program: folder.program })
+    await typeAtStart(t, s, win, 'EDITMARK ')
+    const refusal = `Failed to write ${join(dataFolder(t), 'unsaved-file.json')}: No space left on device`
+    await waitFor(async () => (await dotTitle(s)) === `Not stored: No copy of the changes can be kept (${refusal})`, { ...WAIT, what: 'the dot to say so' })
+    process.kill(await t.windowPid(win), 'SIGKILL')
+    await s.delete()
+
+    ;({ s, win } = await t.startWithEditors({ program: folder.program }))
+    const lost = `Unsaved changes to big.html could not be kept: ${refusal}.`
+    await waitFor(async () => (await pageText(s)).includes(lost), { ...WAIT, what: 'the start to say the changes were lost' })
+    assert.doesNotMatch(await pageText(s), /were recovered/)
+  } finally {
+    await t.close()
+    folder.end()
+  }
+})
+
+// [case, the namespace's set-up of the data folder ($1), the system's reason]
+const unwritable = [
+  ['on a full file system', 'mount -t tmpfs -o size=512k tmpfs "$1" && { cat /dev/zero > "$1/filler" 2>/dev/null; true; }', 'No space left on device'],
+  ['read-only', 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"', 'Read-only file system'],
+  ['in a read-only HOME, not made yet', 'mount --bind "$HOME" "$HOME" && mount -o remount,bind,ro "$HOME"', 'Read-only file system'],
+]
+
+for (const [name, setup, reason] of unwritable) {
+  test(`a data folder ${name}: the window says nothing typed can be kept, and why; Save to a file still works`, async () => {
+    const t = await desktop()
+    const elsewhere = await mkdtemp(join(tmpdir(), 'qp-elsewhere-'))
+    try {
+      if (!name.includes('not made')) await mkdir(dataFolder(t), { recursive: true })
+      const program = await namespacedProgram(t, setup)
+      const file = join(elsewhere, 'page.html')
+      await writeFile(file, '<p>on disk</p>')
+      const { s, win } = await startWith(t, file, { program })
+      const problem = `The data folder ${dataFolder(t)} cannot be written (${reason})`
+      const line = `Nothing you type can be kept: ${problem}. Save to a file to keep your work.`
+      await waitFor(async () => (await pageText(s)).includes(line), { ...WAIT, what: 'the line that says so' })
+      assert.equal(await dotTitle(s), `Not stored: ${problem}`)
+
+      await typeAtStart(t, s, win, 'typed ')
+      await t.key(win, 'ctrl+s')
+      await confirmSaveDialog(t)
+      await waitFor(async () => (await readFile(file, 'utf8')).includes('typed <p>on disk</p>'), { what: 'the save to the file' })
+      assert.ok((await pageText(s)).includes(line), 'the line stays while the folder takes no writes')
+    } finally {
+      await t.close()
+      await rm(elsewhere, { recursive: true, force: true })
+    }
+  })
+}
