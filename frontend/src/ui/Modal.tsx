@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, type HTMLAttributes, type MouseEvent } from 'react'
+import { useEffect, useLayoutEffect, useRef, useState, type HTMLAttributes, type MouseEvent } from 'react'
 import { createPortal } from 'react-dom'
 import { cycleTab, holdModal, tabbables } from './focus'
 
@@ -17,20 +17,22 @@ type ModalProps = Pick<HTMLAttributes<HTMLDivElement>, 'aria-label' | 'aria-labe
 
 // A dialog panel over a dimmed, blurred backdrop. Over the desktop preview the backdrop is a tint cover, whose
 // colour the host lays over the live page, and the panel a visual cover with its rounded corners.
-// It is modal for the keyboard too: it takes the focus when it opens (its first control), Tab cycles inside
-// it, the rest of the page is inert, and the focus goes back where it was when it closes.
+// It is modal for the keyboard too: it takes the focus when it opens (its default answer, else its first
+// control), Tab cycles inside it, the rest of the page is inert, and the focus goes back where it was when it
+// closes.
 export function Modal({ onDismiss, layer = 'dialog', width, backdropTestId, children, ...aria }: ModalProps) {
   const outer = useRef<HTMLDivElement>(null)
   const backdrop = useRef<HTMLDivElement>(null)
   const panel = useRef<HTMLDivElement>(null)
+  // Read as the modal first renders: a default answer (autoFocus) has the focus before the layout effect runs.
+  const [returnTo] = useState(() => (document.activeElement instanceof HTMLElement ? document.activeElement : null))
 
   useLayoutEffect(() => {
     const layerElement = outer.current
     const panelElement = panel.current
     if (!layerElement || !panelElement) return
-    const before = document.activeElement instanceof HTMLElement ? document.activeElement : null
     const release = holdModal(layerElement)
-    ;(tabbables(panelElement)[0] ?? panelElement).focus({ preventScroll: true })
+    if (!panelElement.contains(document.activeElement)) (tabbables(panelElement)[0] ?? panelElement).focus({ preventScroll: true })
     const onKeyDown = (event: KeyboardEvent) => {
       cycleTab(panelElement, event)
     }
@@ -38,9 +40,9 @@ export function Modal({ onDismiss, layer = 'dialog', width, backdropTestId, chil
     return () => {
       panelElement.removeEventListener('keydown', onKeyDown)
       release()
-      if (before?.isConnected) before.focus({ preventScroll: true })
+      if (returnTo?.isConnected) returnTo.focus({ preventScroll: true })
     }
-  }, [])
+  }, [returnTo])
 
   useEffect(() => {
     if (!onDismiss) return
