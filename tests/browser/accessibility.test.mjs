@@ -28,8 +28,6 @@ async function axeFindings(page) {
 
 const states = [
   ['the first start', async () => {}],
-  ['the light theme', async (page) => page.getByRole('combobox', { name: 'Theme' }).selectOption('vs-light')],
-  ['the high-contrast theme', async (page) => page.getByRole('combobox', { name: 'Theme' }).selectOption('hc-black')],
   ['the Templates menu', async (page) => page.getByRole('button', { name: 'Templates' }).click()],
   ['the Libs menu', async (page) => page.getByRole('button', { name: 'Libs' }).click()],
   ['the project menu', async (page) => page.locator('nav button[aria-haspopup="menu"]').first().click()],
@@ -40,6 +38,9 @@ const states = [
   }],
   ['the side-by-side layout', async (page) => page.getByRole('button', { name: /^Switch editor panes/ }).click()],
   ['the full-screen preview', async (page) => page.getByRole('button', { name: /^Expand the preview/ }).click()],
+  // Last: the theme is kept for the starts after.
+  ['the light theme', async (page) => page.getByRole('combobox', { name: 'Theme' }).selectOption('vs-light')],
+  ['the high-contrast theme', async (page) => page.getByRole('combobox', { name: 'Theme' }).selectOption('hc-black')],
 ]
 
 test('axe-core finds nothing but the designed colours\' contrast, in every state', async (t) => {

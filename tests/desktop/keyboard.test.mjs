@@ -33,7 +33,8 @@ async function walk(d, win, s, key, stop, limit = 60) {
     }, { what: `the focus to leave ${last} (seen: ${seen.join(' | ')})`, timeoutMs: 10000 }).catch(() => last ?? '(none)')
     seen.push(name)
     last = name
-    if (stop(name)) break
+    // Three presses that moved nothing: the keyboard is held (an editor's Tab), so the walk ends there.
+    if (stop(name) || (seen.length >= 3 && seen.slice(-3).every((n) => n === name))) break
   }
   return seen
 }
@@ -75,7 +76,7 @@ test('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+
 test('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (t) => {
   const { d, s, win } = await openProgram(t)
   await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
-  await s.execute("document.querySelector('[aria-haspopup=\"menu\"][title^=\"Replace your project\"]').focus()")
+  await s.execute("document.querySelector('button[title^=\"Replace your project\"]').focus()")
   assert.equal(await focused(s), 'Templates')
 
   // Templates: Enter opens it on its first item, the arrows and End move, Escape closes it onto its button.
@@ -114,7 +115,7 @@ test('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, 
 
 test('Escape leaves the full-screen preview while the page in it has the keyboard', async (t) => {
   const { d, s, win } = await openProgram(t)
-  await s.execute("document.querySelector('[data-fullscreen-toggle]').focus()")
+  await s.execute("document.querySelector('button[title^=\"Expand the preview\"]').focus()")
   await keys(d, win, s, 'Return')
   await waitFor(() => s.execute('return !!document.querySelector("button[title^=\\"Exit fullscreen preview\\"]")'), { what: 'full screen' })
   const area = await slotRect(s)

@@ -22,31 +22,30 @@ export function ColorTool() {
   return (
     <div className="flex items-center gap-2">
       <Tooltip tip={toolTips.colorPicker}>
-        {/* WebKit never lets Tab reach a colour field: the keyboard reaches this button around it instead, which
-            opens the same chooser. The field stays what the pointer uses. */}
+        <input
+          ref={picker}
+          type="color"
+          aria-label="Color"
+          aria-hidden="true"
+          tabIndex={-1}
+          value={color}
+          title={toolTips.colorPicker}
+          onChange={(event) => setColor(event.target.value)}
+          className="w-7 h-7 rounded cursor-pointer border ui-border bg-transparent p-0"
+        />
+        {/* WebKit never lets Tab reach a colour field: the keyboard reaches this button laid over it instead,
+            which opens the same chooser. The pointer goes through it to the field. */}
         <span
           role="button"
           tabIndex={0}
           aria-label={toolTips.colorPicker}
-          className="inline-flex rounded"
+          className="absolute inset-0 rounded pointer-events-none"
           onKeyDown={(event) => {
             if (event.key !== 'Enter' && event.key !== ' ') return
             event.preventDefault()
             picker.current?.click()
           }}
-        >
-          <input
-            ref={picker}
-            type="color"
-            aria-label="Color"
-            aria-hidden="true"
-            tabIndex={-1}
-            value={color}
-            title={toolTips.colorPicker}
-            onChange={(event) => setColor(event.target.value)}
-            className="w-7 h-7 rounded cursor-pointer border ui-border bg-transparent p-0"
-          />
-        </span>
+        />
       </Tooltip>
       <TipSelect
         tip={toolTips.colorFormat}
