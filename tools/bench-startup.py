@@ -242,8 +242,7 @@ def main():
                 command = [c.replace("PROFILE", os.path.join(home, "profile")) for c in command]
                 env = {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": display, "LANG": "C.UTF-8",
                        "XDG_DATA_HOME": f"{home}/.local/share", "XDG_CACHE_HOME": f"{home}/.cache",
-                       "XDG_CONFIG_HOME": f"{home}/.config", "XDG_RUNTIME_DIR": home, "NO_AT_BRIDGE": "1",
-                       "WEBKIT_DISABLE_DMABUF_RENDERER": "1"}
+                       "XDG_CONFIG_HOME": f"{home}/.config", "XDG_RUNTIME_DIR": home, "NO_AT_BRIDGE": "1"}
                 results[name].append(run_once(screen, command, env, size))
         load = os.getloadavg()
         print(f"start-up, {ROUNDS} interleaved rounds (load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}, "

@@ -94,6 +94,12 @@ Result<Layout> parse_layout(const Json& args) {
         if (width <= 0 || width > static_cast<long long>(coordinate_limit)) return fail("invalid preview layout: viewport");
         layout.viewport = static_cast<int>(width);
     }
+    if (args.contains("pageWidth")) {
+        const Json& width = args["pageWidth"];
+        if (!width.is_number() || !(width.get<double>() > 0 && width.get<double>() <= coordinate_limit))
+            return fail("invalid preview layout: pageWidth");
+        layout.page_width = width.get<double>();
+    }
     return layout;
 }
 

@@ -46,9 +46,13 @@ struct Layout {
     std::vector<Cover> covers;
     std::string background = "white";  // "white", "dark" or "checkerboard"
     std::optional<int> viewport;       // a device width in CSS pixels; none fills the area
+    // The app page's own width in CSS pixels. The page measures in CSS pixels, which the engine zooms (text
+    // scaling, the view's zoom level): the view's width over this is the zoom that places the preview.
+    std::optional<double> page_width;
 };
 
-// layout {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind,radius?,tint?}], background, viewport}
+// layout {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind,radius?,tint?}], background, viewport,
+//         pageWidth?}
 Result<Layout> parse_layout(const Json& args);
 
 struct Load {

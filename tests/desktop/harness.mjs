@@ -299,7 +299,11 @@ class WebDriverSession {
 // One test's private desktop: Xvfb, optional D-Bus session, fresh HOME.
 // `whiteRoot`: Xvfb's root window white instead of black (the benchmarks tell the dark page from it).
 // `backend: 'wayland'`: a headless sway in place of Xvfb, and the program on it with GDK's Wayland backend.
-export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false, backend = 'x11' } = {}) {
+// `renderer`: 'default', WebKit's own choice as users get it, or 'fallback', the one users with broken GPU
+// drivers ask for (WEBKIT_DISABLE_DMABUF_RENDERER).
+export const RENDERERS = ['default', 'fallback']
+export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false, backend = 'x11', renderer = 'default' } = {}) {
+  if (!RENDERERS.includes(renderer)) throw new Error(`no renderer "${renderer}"`)
   const cleanups = []
   const t = { backend }
   const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
@@ -339,8 +343,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     XDG_RUNTIME_DIR: home,
     ...screen,
     NO_AT_BRIDGE: '1',
-    // Xvfb has no GPU: WebKit's DMA-BUF renderer would paint nothing.
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
+    ...(renderer === 'fallback' ? { WEBKIT_DISABLE_DMABUF_RENDERER: '1' } : {}),
     ...extraEnv,
   }
   if (dbus) {

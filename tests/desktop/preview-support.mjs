@@ -12,9 +12,10 @@ const CONTROL = '\uE009'
 // Bounds only: a machine under load can take minutes to start the web views and the editors.
 export const LONG = { timeoutMs: 180000 }
 
-// Starts the program in a desktop of its own, or in `desk` (one made earlier, e.g. to start again in it).
-export async function openProgram(t, { dbus = false, env = {}, desk, backend } = {}) {
-  const d = desk ?? (await desktop({ dbus, env, backend }))
+// Starts the program in a desktop of its own (on `backend`, in WebKit's `renderer`), or in `desk` (one made
+// earlier, e.g. to start again in it).
+export async function openProgram(t, { dbus = false, env = {}, desk, backend, renderer } = {}) {
+  const d = desk ?? (await desktop({ dbus, env, backend, renderer }))
   if (!desk) t.after(() => d.close())
   const { s, win } = await d.startWithEditors()
   const main = await s.cmd('GET', '/window')

@@ -12,7 +12,7 @@ TEST(PreviewLayout, AcceptsAnAreaWithItsCovers) {
         "covers": [{"x": 0, "y": 0, "width": 697, "height": 727, "kind": "input"},
                    {"x": 192, "y": -5, "width": 280, "height": 290, "kind": "visual"},
                    {"x": 10, "y": 10, "width": 0, "height": 40}],
-        "background": "dark", "viewport": 375})"));
+        "background": "dark", "viewport": 375, "pageWidth": 933.3333})"));
     ASSERT_TRUE(layout) << layout.error();
     EXPECT_EQ(layout->area, (Rect{703, 78, 698, 727}));
     ASSERT_EQ(layout->covers.size(), 2u);  // an empty cover takes nothing
@@ -20,6 +20,7 @@ TEST(PreviewLayout, AcceptsAnAreaWithItsCovers) {
     EXPECT_EQ(layout->covers[1], (Cover{Rect{192, -5, 280, 290}, Cover::Kind::Visual}));
     EXPECT_EQ(layout->background, "dark");
     EXPECT_EQ(layout->viewport, 375);
+    EXPECT_DOUBLE_EQ(layout->page_width.value_or(0), 933.3333);
 }
 
 TEST(PreviewLayout, ReadsTheShapeOfACover) {
@@ -63,6 +64,8 @@ TEST(PreviewLayout, RefusesWhatIsNotARectangleOrAKnownStyle) {
         Json{{"background", "url(x)"}},
         Json::parse(R"({"viewport": 0})"),
         Json::parse(R"({"viewport": 375.5})"),
+        Json::parse(R"({"pageWidth": 0})"),
+        Json::parse(R"({"pageWidth": "1400"})"),
     };
     for (const auto& args : cases) EXPECT_FALSE(parse_layout(args)) << args.dump();
 }

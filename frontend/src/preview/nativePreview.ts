@@ -142,7 +142,8 @@ function measure(area: HTMLElement, style: PreviewStyle): PreviewLayout {
     }
   }
   const rounded = visible && { x: Math.round(visible.x), y: Math.round(visible.y), width: Math.round(visible.width), height: Math.round(visible.height) }
-  return { area: rounded, covers, background: style.background, viewport: style.viewport }
+  const pageWidth = window.visualViewport?.width ?? window.innerWidth
+  return { area: rounded, covers, background: style.background, viewport: style.viewport, pageWidth }
 }
 
 // Keeps the host's view over `area`: whenever it moves or resizes, whenever a cover comes or goes, and twice a

@@ -67,6 +67,8 @@ export interface PreviewLayout {
   covers: (PreviewRect & { kind: 'visual' | 'input' | 'tint'; radius?: number; tint?: [number, number, number, number] })[]
   background: PreviewBackground
   viewport: number | null
+  // The page's own width in CSS pixels, unrounded: the host finds from it the zoom the engine gives the page.
+  pageWidth?: number
 }
 
 // prepare: the document due next.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -141,7 +142,11 @@ void PreviewView::load_host_page() {
 
 bool PreviewView::child_position(GdkRectangle& out) const {
     if (!layout_.area) return false;
-    out = {layout_.area->x, layout_.area->y, layout_.area->width, layout_.area->height};
+    double zoom = this->zoom();
+    const auto& a = *layout_.area;
+    int x = static_cast<int>(std::lround(a.x * zoom));
+    int y = static_cast<int>(std::lround(a.y * zoom));
+    out = {x, y, static_cast<int>(std::lround((a.x + a.width) * zoom)) - x, static_cast<int>(std::lround((a.y + a.height) * zoom)) - y};
     return true;
 }
 
@@ -156,7 +161,7 @@ Json PreviewView::last_end() const {
 
 void PreviewView::layout(preview::Layout next) {
     bool style_changed = next.background != layout_.background || next.viewport != layout_.viewport;
-    bool moved = next.area != layout_.area;
+    bool moved = next.area != layout_.area || next.page_width != layout_.page_width;
     bool covers_changed = next.covers != layout_.covers;
     layout_ = std::move(next);
     GtkWidget* widget = GTK_WIDGET(view_.get());
@@ -480,10 +485,14 @@ gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
     // The app page's own overlays lie under this view: paint the app view again over their places, one shape
     // at a time (the engine paints whole clip rectangles, not shapes), and lay a backdrop's tint over the page.
-    if (!self->layout_.area || !self->beneath_) return FALSE;
+    GdkRectangle area;
+    if (!self->child_position(area) || !self->beneath_) return FALSE;
+    double zoom = self->zoom();
     for (const auto& cover : self->layout_.covers) {
         if (cover.kind == preview::Cover::Kind::Input) continue;
         cairo_save(cr);
+        // The page's measures are CSS pixels.
+        cairo_scale(cr, zoom, zoom);
         const auto& r = cover.rect;
         double radius = std::min({static_cast<double>(cover.radius), r.width / 2.0, r.height / 2.0});
         cairo_new_sub_path(cr);
@@ -497,7 +506,8 @@ gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
             cairo_set_source_rgba(cr, cover.tint[0], cover.tint[1], cover.tint[2], cover.tint[3]);
             cairo_paint(cr);
         } else {
-            cairo_translate(cr, -self->layout_.area->x, -self->layout_.area->y);
+            cairo_scale(cr, 1 / zoom, 1 / zoom);
+            cairo_translate(cr, -area.x, -area.y);
             gtk_widget_draw(self->beneath_, cr);
         }
         cairo_restore(cr);
@@ -507,17 +517,33 @@ gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
 
 void PreviewView::on_size_allocate(GtkWidget*, GdkRectangle*, gpointer data) { static_cast<PreviewView*>(data)->update_shape(); }
 
+double PreviewView::zoom() const {
+    int width = beneath_ ? gtk_widget_get_allocated_width(beneath_) : 0;
+    return layout_.page_width && width > 1 ? width / *layout_.page_width : 1.0;
+}
+
+preview::Rect PreviewView::to_view(const preview::Rect& r) const {
+    // Outward to whole pixels: no sliver of the preview shows past a cover's edge.
+    double zoom = this->zoom();
+    int x = static_cast<int>(std::floor(r.x * zoom));
+    int y = static_cast<int>(std::floor(r.y * zoom));
+    return {x, y, static_cast<int>(std::ceil((r.x + r.width) * zoom)) - x, static_cast<int>(std::ceil((r.y + r.height) * zoom)) - y};
+}
+
 void PreviewView::update_shape() {
     GtkWidget* overlay = gtk_widget_get_parent(GTK_WIDGET(view_.get()));
     if (!layout_.area || !overlay) return;
     // Input over a cover goes to the app view beneath: shape the view's window and the overlay's window around it.
     GOwned<cairo_region_t, cairo_region_destroy> input;
     if (!layout_.covers.empty()) {
-        cairo_rectangle_int_t whole{0, 0, layout_.area->width, layout_.area->height};
+        GdkRectangle area;
+        child_position(area);
+        cairo_rectangle_int_t whole{0, 0, area.width, area.height};
         input.reset(cairo_region_create_rectangle(&whole));
         for (const auto& cover : layout_.covers) {
-            cairo_rectangle_int_t r{cover.rect.x, cover.rect.y, cover.rect.width, cover.rect.height};
-            cairo_region_subtract_rectangle(input.get(), &r);
+            preview::Rect r = to_view(cover.rect);
+            cairo_rectangle_int_t box{r.x, r.y, r.width, r.height};
+            cairo_region_subtract_rectangle(input.get(), &box);
         }
     }
     if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view_.get()))) {

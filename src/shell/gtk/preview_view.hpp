@@ -36,7 +36,8 @@ public:
         std::string marker_path;
     };
 
-    // `beneath`: the app view under this one, which paints the page's own overlays over the preview.
+    // `beneath`: the app view under this one, which paints the page's own overlays over the preview, and whose
+    // width tells the zoom of the page's measures.
     PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring wiring);
     ~PreviewView();
     PreviewView(const PreviewView&) = delete;
@@ -79,6 +80,10 @@ private:
     void send_document(bool named);
     void send_style();
     void update_shape();
+    // Widget pixels per CSS pixel of the app page.
+    double zoom() const;
+    // A rectangle of the page's, in the view's pixels.
+    preview::Rect to_view(const preview::Rect& r) const;
     void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
