@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 webkit2gtk-driver chromium imagemagick python3-gi gir1.2-gtk-3.0 librsvg2-bin
   ca-certificates openssl dpkg-dev fakeroot file minisign python3
   gdb  # stacks of a stalled test program, backtraces of a crashed one
-  sway grim wl-clipboard  # the Wayland rows: a headless compositor, its screenshots and its clipboard
+  sway grim  # the Wayland rows: a headless compositor and its screenshots
   at-spi2-core gir1.2-atspi-2.0  # the texts of the program's native dialogs, read as assistive technology reads them
   lintian appstream desktop-file-utils  # the package test: Debian's checks of the package, its metainfo and entry
   python3-fonttools  # tools/make-symbol-font.sh

@@ -31,6 +31,8 @@ async function typeAtStart(t, s, win, text) {
   await t.key(win, 'ctrl+Home')
   await run('xdotool', ['type', '--window', win, text], { env: t.env })
   await waitFor(async () => (await s.title()).endsWith(' *'), { what: 'the unsaved mark' })
+  // Every key in, before the test acts on the text: on a busy machine the keys arrive over a while.
+  await waitFor(async () => (await firstLine(s)).replace(/\u00a0/g, ' ').startsWith(text), { ...WAIT, what: `"${text}" in the pane` })
 }
 
 const firstLine = (s) => s.execute(`return [...document.querySelectorAll('#editor-html .view-line')]
@@ -143,7 +145,7 @@ for (const [name, setup, reason] of unwritable) {
       await typeAtStart(t, s, win, 'typed ')
       await t.key(win, 'ctrl+s')
       await confirmSaveDialog(t)
-      await waitFor(async () => (await readFile(file, 'utf8')).includes('typed <p>on disk</p>'), { what: 'the save to the file' })
+      await waitFor(async () => (await readFile(file, 'utf8')).includes('typed <p>on disk</p>'), { ...WAIT, what: 'the save to the file' })
       assert.ok((await pageText(s)).includes(line), 'the line stays while the folder takes no writes')
     } finally {
       await t.close()
