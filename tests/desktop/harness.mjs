@@ -179,9 +179,10 @@ function stop(child, signal = 'SIGTERM') {
 const CORES_ON = 'ulimit -c unlimited 2>/dev/null || ulimit -c "$(ulimit -H -c)"; exec "$0" "$@"'
 
 // The cores found in `dirs`, each moved to test-output/crashes with gdb's backtrace of every thread beside it;
-// returns where each is and the start of its crashed thread's backtrace.
+// returns where each is and the start of its crashed thread's backtrace. A core of a program that `expected`
+// names is removed unread.
 let patternTold = false
-async function backtraces(dirs) {
+async function backtraces(dirs, expected = () => false) {
   const out = []
   const pattern = (await readFile('/proc/sys/kernel/core_pattern', 'utf8').catch(() => '')).trim()
   if (!/^core(\.%p)?$/.test(pattern) && !patternTold) {
@@ -194,6 +195,10 @@ async function backtraces(dirs) {
       // "…, execfn: '/usr/lib/…/WebKitWebProcess', …"
       const described = await run('file', ['-b', core]).then((r) => r.stdout, () => '')
       const exe = described.match(/execfn: '([^']+)'/)?.[1] ?? described.match(/from '([^' ]+)/)?.[1]
+      if (expected(exe ?? '')) {
+        await rm(core, { force: true })
+        continue
+      }
       const stacks = await run('gdb', ['-batch', '-ex', 'bt', '-ex', 'thread apply all bt', ...(exe ? [exe] : []), core], { timeout: 300000, maxBuffer: 1 << 26 })
         .then((r) => r.stdout, (e) => `${e.stdout ?? ''}\ngdb failed: ${e.message}`)
       const folder = join(process.env.QP_TEST_OUTPUT ?? 'test-output', 'crashes')
@@ -312,7 +317,12 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   const crashed = []
   const workDirs = new Set([home])
   let onPurpose = false
-  cleanups.push(async () => crashed.push(...(onPurpose ? [] : await backtraces(workDirs))))
+  // A program that the test ended with a signal leaves its web processes without their peer, and they abort:
+  // those cores are the test's doing too.
+  let closing = false
+  let programKilled = false
+  const orphaned = (exe) => programKilled && /\/WebKit(Web|Network)Process$/.test(exe)
+  cleanups.push(async () => crashed.push(...(onPurpose ? [] : await backtraces(workDirs, orphaned))))
   await mkdir(join(home, '.local', 'share'), { recursive: true })
   t.home = home
 
@@ -364,6 +374,9 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
     const child = spawn('sh', ['-c', CORES_ON, program, ...args], { cwd, env: { ...t.env, ...env }, stdio: ['ignore', 'pipe', 'pipe'] })
     const p = new Program(child)
     programs.push(p)
+    p.exited.then((how) => {
+      if (how.signal && !closing) programKilled = true
+    })
     return p
   }
 
@@ -609,6 +622,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
 
   // Ends everything; fails with the backtraces of any crash the test did not cause.
   t.close = async () => {
+    closing = true
     for (const c of cleanups.reverse()) {
       try {
         await c()

@@ -37,7 +37,7 @@ test('the window at 1400 x 900 in each theme: chrome and editors switch together
       assert.deepEqual([shot.width, shot.height], [1400, 900])
       // The page fills the window below the menu bar: sample the top bar's empty middle and the tool strip's edge.
       const place = await app.execute(`const nav = document.querySelector('nav').getBoundingClientRect()
-        const strip = document.querySelector('#root > div > div:last-child').getBoundingClientRect()
+        const strip = document.querySelector('#root > div > :last-child').getBoundingClientRect()
         return { top: arguments[0] - window.innerHeight, navY: Math.round(nav.top + 4), stripY: Math.round(strip.top + 3), x: Math.round(nav.width * 0.35) }`, [height])
       assert.equal(shot.hex(place.x, place.top + place.navY), theme.panel, `top bar in ${theme.chrome}`)
       assert.equal(shot.hex(6, place.top + place.stripY), theme.panel, `tool strip in ${theme.chrome}`)
