@@ -9,7 +9,7 @@ import {
   type FileForm,
   type PaneTexts,
 } from './savedDocument'
-import { decodeFileBytes } from './textDecoding'
+import { decodeFileBytes, type DeclaringKind } from './textDecoding'
 
 export interface OpenedFile extends PaneTexts {
   filePath: string
@@ -85,8 +85,10 @@ interface KnownFile {
   undecodable: string | null
 }
 
+const DECLARING: Record<FileForm, DeclaringKind> = { html: 'page', css: 'stylesheet', js: 'plain', text: 'plain' }
+
 function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath'> {
-  const decoded = decodeFileBytes(bytes, fileForm(path) === 'html')
+  const decoded = decodeFileBytes(bytes, DECLARING[fileForm(path)])
   return { ...parseOpenedFile(decoded.text, path), undecodable: decoded.undecodable ? decoded.encoding : null }
 }
 
