@@ -74,6 +74,37 @@ test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the 
   }
 })
 
+// The newest dialog's button: the question of Save stands over the prompt that started it.
+const clickNewest = (s, label) =>
+  s.execute('[...document.querySelectorAll("button")].filter((b) => b.textContent.trim() === arguments[0]).at(-1).click()', [label])
+
+test('a file another program changed while the program was killed: Save with the recovered changes asks before writing over it', async () => {
+  const t = await desktop()
+  try {
+    const file = join(t.home, 'notes.html')
+    await writeFile(file, '<p>notes</p>')
+    let { s, win } = await startWith(t, file)
+    await typeAtStart(t, s, win, 'EDITMARK ')
+    await waitFor(async () => (await unsavedCopy(t) ?? '').includes('EDITMARK'), { ...WAIT, what: 'the unsaved copy' })
+    process.kill(await t.windowPid(win), 'SIGKILL')
+    await s.delete()
+    await writeFile(file, '<p>changed elsewhere</p>')
+
+    ;({ s, win } = await startWith(t, file))
+    await waitFor(async () => (await pageText(s)).includes('Unsaved changes to notes.html were recovered from the last run.'), { ...WAIT, what: 'the recovered changes' })
+    // Handed over again, the file meets its recovered changes, and the program asks what becomes of them.
+    await waitFor(async () => (await pageText(s)).includes('notes.html has unsaved changes. Save before opening the file?'), { ...WAIT, what: 'the prompt' })
+    await clickNewest(s, 'Save')
+    await waitFor(async () => (await pageText(s)).includes('Save over notes.html?'), { ...WAIT, what: 'the question' })
+    assert.match(await pageText(s), /Another program has changed the file since it was last opened or saved here; saving here replaces that change\./)
+    await clickNewest(s, 'Cancel')
+    await waitFor(async () => !(await pageText(s)).includes('Save over notes.html?'), { what: 'the question to go' })
+    assert.equal(await readFile(file, 'utf8'), '<p>changed elsewhere</p>')
+  } finally {
+    await t.close()
+  }
+})
+
 // A program wrapper that runs the program in a mount namespace made by `setup` (shell text, given the data folder
 // as $1), so that nothing of it is seen outside the program.
 async function namespacedProgram(t, setup) {

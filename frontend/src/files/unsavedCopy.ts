@@ -3,6 +3,7 @@
 // it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
 import { invoke } from '../host/core'
 import { isDesktopShell } from './desktop'
+import { readKnownFile, type KnownFile } from './knownFiles'
 
 // Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
 export const UNSAVED_COPY_KEY = 'quillpane_unsaved_file'
@@ -12,6 +13,8 @@ export interface UnsavedCopy {
   htmlCode: string
   cssCode: string
   jsCode: string
+  // The file as the program last read or wrote it, so that a Save after a restart notices a change made since.
+  file?: KnownFile
 }
 
 // What is left when a copy could not be written: the file, and why its changes were not kept.
@@ -24,12 +27,14 @@ function parseCopy(text: string | null): UnsavedCopy | LostCopy | null {
   try {
     const value: unknown = JSON.parse(text ?? 'null')
     if (typeof value !== 'object' || value === null) return null
-    const { path, htmlCode, cssCode, jsCode, lost } = value as Record<string, unknown>
+    const { path, htmlCode, cssCode, jsCode, lost, file } = value as Record<string, unknown>
     if (typeof path !== 'string' || path === '') return null
     if (typeof lost === 'string') return { path, lost }
     const texts = [htmlCode, cssCode, jsCode]
     if (!texts.every((t) => typeof t === 'string')) return null
-    return { path, htmlCode: htmlCode as string, cssCode: cssCode as string, jsCode: jsCode as string }
+    const copy: UnsavedCopy = { path, htmlCode: htmlCode as string, cssCode: cssCode as string, jsCode: jsCode as string }
+    const known = readKnownFile(file)
+    return known ? { ...copy, file: known } : copy
   } catch {
     return null
   }
