@@ -17,7 +17,8 @@ shell::Status finish_close(shell::Window& window, shell::App& app, CloseGate& ga
 // Asks the page when it can still answer, otherwise lets the program end with exit code 0.
 void request_close_from_frontend(shell::App& app);
 
-// Run-event handler: holds an exit request back exactly when the page is asked instead.
+// Run-event handler: holds an exit request back exactly when the page is asked instead; at the exit itself,
+// waits for the data folder's last writes (DataFolderLane).
 void handle_run_event(shell::App& app, shell::RunEvent& event);
 
 }  // namespace lib

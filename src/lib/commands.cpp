@@ -48,31 +48,39 @@ void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
     call.reply->resolve(*paths);
 }
 
-// The unsaved copy's commands run on the event loop, in the order the page sends them: a copy is written
-// before the copy after it, a removal after the copy it removes, and the last one before the window goes.
-void answer_keep_unsaved_copy(shell::CommandCall& call) {
+// The data folder's commands run on its lane, off the event loop, in the order the page sends them: a copy is
+// written before the copy after it, a removal after the copy it removes, and the last one before the program ends.
+void answer_keep_unsaved_copy(shell::App& app, shell::CommandCall& call) {
     auto text = shell::required_string(call.args, "text", call.name);
     if (!text) return call.reply->reject(text.error());
-    if (auto kept = keep_unsaved_copy(data_folder(), *text); !kept) return call.reply->reject(kept.error());
-    call.reply->resolve(nullptr);
+    app.state<DataFolderLane>().run(app, [text = std::move(*text), reply = call.reply] {
+        if (auto kept = keep_unsaved_copy(data_folder(), text); !kept) return reply->reject(kept.error());
+        reply->resolve(nullptr);
+    });
 }
 
-void answer_read_unsaved_copy(shell::CommandCall& call) {
-    auto text = read_unsaved_copy(data_folder());
-    if (!text) return call.reply->reject(text.error());
-    call.reply->resolve(*text ? Json(**text) : Json(nullptr));
+void answer_read_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [reply = call.reply] {
+        auto text = read_unsaved_copy(data_folder());
+        if (!text) return reply->reject(text.error());
+        reply->resolve(*text ? Json(**text) : Json(nullptr));
+    });
 }
 
-void answer_drop_unsaved_copy(shell::CommandCall& call) {
-    if (auto dropped = drop_unsaved_copy(data_folder()); !dropped) return call.reply->reject(dropped.error());
-    call.reply->resolve(nullptr);
+void answer_drop_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [reply = call.reply] {
+        if (auto dropped = drop_unsaved_copy(data_folder()); !dropped) return reply->reject(dropped.error());
+        reply->resolve(nullptr);
+    });
 }
 
 // null while the data folder takes writes; else the folder and the system's reason.
-void answer_check_data_folder(shell::CommandCall& call) {
-    std::string folder = data_folder();
-    auto problem = data_folder_problem(folder);
-    call.reply->resolve(problem ? Json{{"folder", folder}, {"reason", *problem}} : Json(nullptr));
+void answer_check_data_folder(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [reply = call.reply] {
+        std::string folder = data_folder();
+        auto problem = data_folder_problem(folder);
+        reply->resolve(problem ? Json{{"folder", folder}, {"reason", *problem}} : Json(nullptr));
+    });
 }
 
 // Both run on the network workers; the reply travels back through the event loop.
@@ -107,13 +115,13 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
     } else if (call.name == "take_pending_open_files") {
         answer_take_pending_open_files(app, call);
     } else if (call.name == "keep_unsaved_copy") {
-        answer_keep_unsaved_copy(call);
+        answer_keep_unsaved_copy(app, call);
     } else if (call.name == "read_unsaved_copy") {
-        answer_read_unsaved_copy(call);
+        answer_read_unsaved_copy(app, call);
     } else if (call.name == "drop_unsaved_copy") {
-        answer_drop_unsaved_copy(call);
+        answer_drop_unsaved_copy(app, call);
     } else if (call.name == "check_data_folder") {
-        answer_check_data_folder(call);
+        answer_check_data_folder(app, call);
     } else if (call.name == "check_for_updates") {
         start_update_check(app, call);
     } else if (call.name == "install_update") {

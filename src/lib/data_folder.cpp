@@ -63,6 +63,43 @@ shell::Result<std::optional<std::string>> read_unsaved_copy(const std::string& f
     return std::optional<std::string>(std::move(*text));
 }
 
+void DataFolderLane::run(shell::App& app, std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        // One worker at a time takes the jobs, in order.
+        if (draining_) return;
+        draining_ = true;
+    }
+    app.spawn([this] { drain(); });
+}
+
+void DataFolderLane::drain() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                draining_ = false;
+                idle_.notify_all();
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // A job that throws must not leave the lane taken for good.
+        try {
+            job();
+        } catch (...) {
+        }
+    }
+}
+
+bool DataFolderLane::wait_idle(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return !draining_ && queue_.empty(); });
+}
+
 shell::Status drop_unsaved_copy(const std::string& folder) {
     std::string path = copy_path(folder);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return std::unexpected("Failed to remove " + path + ": " + std::strerror(errno));

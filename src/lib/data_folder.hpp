@@ -3,10 +3,16 @@
 // text, kept there as a file so that no storage quota bounds it.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/app.hpp"
 #include "shell/result.hpp"
 
 namespace lib {
@@ -22,5 +28,24 @@ shell::Status keep_unsaved_copy(const std::string& folder, std::string_view text
 // The copy's text, or nothing when there is none.
 shell::Result<std::optional<std::string>> read_unsaved_copy(const std::string& folder);
 shell::Status drop_unsaved_copy(const std::string& folder);
+
+// The data folder's commands run off the event loop, so that a copy of a big file written and flushed does not
+// stop the window, and one after the other in the order the page sent them: a copy is written before the copy
+// after it, a removal after the copy it removes. Application-wide state; the exit waits for the last of them.
+class DataFolderLane {
+public:
+    // Runs `job` on a runtime worker once every job queued before it has run.
+    void run(shell::App& app, std::function<void()> job);
+    // Waits until every queued job has run, at most `bound`; false when time ran out first.
+    bool wait_idle(std::chrono::milliseconds bound);
+
+private:
+    void drain();
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> queue_;
+    bool draining_ = false;
+};
 
 }  // namespace lib

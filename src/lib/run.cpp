@@ -12,6 +12,7 @@
 #include "context.hpp"
 #include "lib/close.hpp"
 #include "lib/commands.hpp"
+#include "lib/data_folder.hpp"
 #include "lib/intake.hpp"
 #include "lib/state.hpp"
 #include "menu/desktop.hpp"
@@ -94,6 +95,7 @@ void run(Program program) {
     auto& builder = program.shell;
     builder->manage<PendingFiles>();
     builder->manage<CloseGate>();
+    builder->manage<DataFolderLane>();
 
     builder->single_instance([](shell::App& app, std::vector<std::string> argv, std::string cwd) {
         handle_second_instance(app, argv, cwd);
