@@ -60,9 +60,10 @@ void answer_keep_unsaved_copy(shell::App& app, shell::CommandCall& call) {
 }
 
 void answer_read_unsaved_copy(shell::App& app, shell::CommandCall& call) {
-    app.state<DataFolderLane>().run(app, [reply = call.reply] {
+    app.state<DataFolderLane>().run(app, [&app, reply = call.reply] {
         auto text = read_unsaved_copy(data_folder());
         if (!text) return reply->reject(text.error());
+        if (*text) admit_unsaved_copy_file(app, **text);
         reply->resolve(*text ? Json(**text) : Json(nullptr));
     });
 }

@@ -9,6 +9,7 @@
 
 #include "context.hpp"
 #include "shell/atomic_write.hpp"
+#include "shell/fs_scope.hpp"
 #include "shell/file_read.hpp"
 #include "shell/xdg.hpp"
 
@@ -61,6 +62,12 @@ shell::Result<std::optional<std::string>> read_unsaved_copy(const std::string& f
     auto text = shell::read_to_end(*opened, copy_limit);
     if (!text) return failed(text.error().kind == shell::ReadFault::Kind::System ? text.error().error : EFBIG);
     return std::optional<std::string>(std::move(*text));
+}
+
+void admit_unsaved_copy_file(shell::App& app, std::string_view copy) {
+    auto value = shell::Json::parse(copy, nullptr, false);
+    if (!value.is_object() || !value.contains("path") || !value["path"].is_string()) return;
+    if (auto* scope = app.states().try_get<shell::FsScope>()) scope->allow_file(value["path"].get<std::string>());
 }
 
 void DataFolderLane::run(shell::App& app, std::function<void()> job) {

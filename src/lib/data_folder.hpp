@@ -29,6 +29,11 @@ shell::Status keep_unsaved_copy(const std::string& folder, std::string_view text
 shell::Result<std::optional<std::string>> read_unsaved_copy(const std::string& folder);
 shell::Status drop_unsaved_copy(const std::string& folder);
 
+// The file a copy's text belongs to is the one the user had open: the file-system service admits it, as it
+// admits a file picked again, so that its changes can be saved to it and the file read first to see whether
+// another program changed it since.
+void admit_unsaved_copy_file(shell::App& app, std::string_view copy);
+
 // The data folder's commands run off the event loop, so that a copy of a big file written and flushed does not
 // stop the window, and one after the other in the order the page sent them: a copy is written before the copy
 // after it, a removal after the copy it removes. Application-wide state; the exit waits for the last of them.

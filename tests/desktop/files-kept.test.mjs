@@ -8,7 +8,7 @@ import { chmod, mkdir, mkdtemp, readFile, readdir, rm, stat, writeFile } from 'n
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { desktop, programPath, run, waitFor } from './harness.mjs'
-import { pageText } from './ui-support.mjs'
+import { pageText, press } from './ui-support.mjs'
 import { WAIT, confirmSaveDialog, dataFolder, unsavedCopy } from './documents-support.mjs'
 
 const projectDot = 'button[title^="Open a saved workspace"] span[title]'
@@ -78,32 +78,45 @@ test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the 
 const clickNewest = (s, label) =>
   s.execute('[...document.querySelectorAll("button")].filter((b) => b.textContent.trim() === arguments[0]).at(-1).click()', [label])
 
-test('a file another program changed while the program was killed: Save with the recovered changes asks before writing over it', async () => {
-  const t = await desktop()
-  try {
-    const file = join(t.home, 'notes.html')
-    await writeFile(file, '<p>notes</p>')
-    let { s, win } = await startWith(t, file)
-    await typeAtStart(t, s, win, 'EDITMARK ')
-    await waitFor(async () => (await unsavedCopy(t) ?? '').includes('EDITMARK'), { ...WAIT, what: 'the unsaved copy' })
-    process.kill(await t.windowPid(win), 'SIGKILL')
-    await s.delete()
-    await writeFile(file, '<p>changed elsewhere</p>')
+// [case, whether the file is on the command line of the program started again]
+const startsAgain = [
+  ['with the file on its command line, which meets its recovered changes', true],
+  ['without it', false],
+]
 
-    ;({ s, win } = await startWith(t, file))
-    await waitFor(async () => (await pageText(s)).includes('Unsaved changes to notes.html were recovered from the last run.'), { ...WAIT, what: 'the recovered changes' })
-    // Handed over again, the file meets its recovered changes, and the program asks what becomes of them.
-    await waitFor(async () => (await pageText(s)).includes('notes.html has unsaved changes. Save before opening the file?'), { ...WAIT, what: 'the prompt' })
-    await clickNewest(s, 'Save')
-    await waitFor(async () => (await pageText(s)).includes('Save over notes.html?'), { ...WAIT, what: 'the question' })
-    assert.match(await pageText(s), /Another program has changed the file since it was last opened or saved here; saving here replaces that change\./)
-    await clickNewest(s, 'Cancel')
-    await waitFor(async () => !(await pageText(s)).includes('Save over notes.html?'), { what: 'the question to go' })
-    assert.equal(await readFile(file, 'utf8'), '<p>changed elsewhere</p>')
-  } finally {
-    await t.close()
-  }
-})
+for (const [name, handedOver] of startsAgain) {
+  test(`a file another program changed while the program was killed, started again ${name}: Save with the recovered changes asks before writing over it`, async () => {
+    const t = await desktop()
+    try {
+      const file = join(t.home, 'notes.html')
+      await writeFile(file, '<p>notes</p>')
+      let { s, win } = await startWith(t, file)
+      await typeAtStart(t, s, win, 'EDITMARK ')
+      await waitFor(async () => (await unsavedCopy(t) ?? '').includes('EDITMARK'), { ...WAIT, what: 'the unsaved copy' })
+      process.kill(await t.windowPid(win), 'SIGKILL')
+      await s.delete()
+      await writeFile(file, '<p>changed elsewhere</p>')
+
+      ;({ s, win } = handedOver ? await startWith(t, file) : await t.startWithEditors())
+      await waitFor(async () => (await pageText(s)).includes('Unsaved changes to notes.html were recovered from the last run.'), { ...WAIT, what: 'the recovered changes' })
+      if (handedOver) {
+        // Handed over again, the file meets its recovered changes, and the program asks what becomes of them.
+        await waitFor(async () => (await pageText(s)).includes('notes.html has unsaved changes. Save before opening the file?'), { ...WAIT, what: 'the prompt' })
+        await clickNewest(s, 'Save')
+      } else {
+        await press(t, win, 'ctrl+s')
+      }
+      await waitFor(async () => (await pageText(s)).includes('Save over notes.html?'), { ...WAIT, what: 'the question' })
+        .catch(async (e) => { throw new Error(`${e.message}; the window showed: ${(await pageText(s)).slice(-300)}; the title: ${await s.title()}`) })
+      assert.match(await pageText(s), /Another program has changed the file since it was last opened or saved here; saving here replaces that change\./)
+      await clickNewest(s, 'Cancel')
+      await waitFor(async () => !(await pageText(s)).includes('Save over notes.html?'), { what: 'the question to go' })
+      assert.equal(await readFile(file, 'utf8'), '<p>changed elsewhere</p>')
+    } finally {
+      await t.close()
+    }
+  })
+}
 
 // A program wrapper that runs the program in a mount namespace made by `setup` (shell text, given the data folder
 // as $1), so that nothing of it is seen outside the program.

@@ -8,6 +8,7 @@
 
 #include "lib/commands.hpp"
 #include "lib/data_folder.hpp"
+#include "shell/fs_scope.hpp"
 #include "fake_shell.hpp"
 #include "temp_dir.hpp"
 
@@ -124,6 +125,25 @@ TEST(DataFolderLane, TheCopyCommandsAreAnsweredOffTheLoopAndTheLastCopyStays) {
     EXPECT_FALSE(fs::exists(home / "com.tovrin.quillpane" / "unsaved-file.json"));
     if (before) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
+}
+
+// [the copy's text, the path the file-system service then admits, or "" for none]
+TEST(DataFolder, TheFileOfARecoveredCopyIsAdmittedToTheFileSystemService) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"path":"/home/u/notes.html","htmlCode":"x","cssCode":"","jsCode":""})", "/home/u/notes.html"},
+        {R"({"path":"/home/u/lost.html","lost":"No space left on device"})", "/home/u/lost.html"},
+        {R"({"path":42})", ""},
+        {R"(not json)", ""},
+        {R"(["/home/u/notes.html"])", ""},
+    };
+    for (const auto& [copy, admitted] : cases) {
+        testing_shell::FakeApp app;
+        app.registry.manage<shell::FsScope>();
+        lib::admit_unsaved_copy_file(app, copy);
+        auto& scope = app.registry.get<shell::FsScope>();
+        for (std::string path : {"/home/u/notes.html", "/home/u/lost.html"})
+            EXPECT_EQ(scope.is_allowed(path), path == admitted) << copy << " / " << path;
+    }
 }
 
 }  // namespace
