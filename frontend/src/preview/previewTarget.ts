@@ -1,7 +1,7 @@
 import { isDesktopShell } from '../files/desktop'
 import type { PreviewBackground } from '../store'
-import { framePreview } from './framePreview'
-import { nativePreview } from './nativePreview'
+import { createFramePreview } from './framePreview'
+import { createNativePreview, type NativePreview } from './nativePreview'
 import type { ConsoleLine, PreviewEndReason } from './protocol'
 
 // Where the preview's documents run: the browser edition's sandboxed frame inside the page, or, in the desktop
@@ -48,6 +48,14 @@ export interface PreviewTarget {
   areaClass(style: PreviewStyle): string
 }
 
+// The desktop's one preview per shell.
+const natives = new WeakMap<object, NativePreview>()
+export function nativePreviewOf(shell: object): NativePreview {
+  let native = natives.get(shell)
+  if (!native) natives.set(shell, (native = createNativePreview()))
+  return native
+}
+
 export function pickPreviewTarget(): PreviewTarget {
-  return isDesktopShell() ? nativePreview : framePreview
+  return isDesktopShell() ? nativePreviewOf(window.__QUILLPANE__ ?? window) : createFramePreview()
 }
