@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { closingLosesWork, giveUpUnsavedChanges, keepUnsavedChangesAgain } from '../projects/session'
 import { useAppStore } from '../store'
 
@@ -28,7 +28,8 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
   finish.current = finishClose
 
   const startCloseFlow = useCallback(async () => {
-    if (!isDesktopShell()) return
+    // Only the desktop shell's window closes under the page.
+    if (!edition().host) return
     flushPendingEdits()
     // A project that storage refused is asked about too: closing would lose it.
     if (!closingLosesWork(useAppStore.getState())) {

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 
 export interface BridgeHandlers {
   openDocument: (path?: string) => Promise<void>
@@ -57,7 +57,8 @@ export function useDesktopBridge(handlers: BridgeHandlers): void {
   latest.current = handlers
 
   useEffect(() => {
-    if (!isDesktopShell()) return
+    const { host } = edition()
+    if (!host) return
     let cancelled = false
     const unlisteners: Array<() => Promise<void>> = []
     const forward: BridgeHandlers = {
@@ -72,18 +73,10 @@ export function useDesktopBridge(handlers: BridgeHandlers): void {
     }
 
     void (async () => {
-      let events: typeof import('../host/event')
-      let core: typeof import('../host/core')
-      try {
-        ;[events, core] = await Promise.all([import('../host/event'), import('../host/core')])
-      } catch {
-        return
-      }
-      if (cancelled) return
       for (const [name, action] of bridgeTable(forward)) {
         let unlisten: () => Promise<void>
         try {
-          unlisten = await events.listen<unknown>(name, (event) => action(event.payload))
+          unlisten = await host.listen<unknown>(name, (event) => action(event.payload))
         } catch {
           // A refused subscription ends the set-up; the earlier ones stay until teardown.
           return
@@ -96,7 +89,7 @@ export function useDesktopBridge(handlers: BridgeHandlers): void {
       }
       let waiting: unknown
       try {
-        waiting = await core.invoke('take_pending_open_files')
+        waiting = await host.invoke('take_pending_open_files')
       } catch {
         return
       }
