@@ -109,7 +109,7 @@ test('an install that another dpkg\'s lock turns away says another installation 
     const dpkg = await privateDpkg(dir)
     execFileSync(dpkg.dpkg, ['--install', await makeDeb(dir, '0.1.0~beta.6')], { stdio: 'ignore' })
     const started = join(dir, 'started'), go = join(dir, 'go')
-    const next = await makeDeb(dir, '0.1.0~beta.7', `touch '${started}'; while [ ! -e '${go}' ]; do sleep 0.05; done`)
+    const next = await makeDeb(dir, '0.1.0~beta.7', `touch '${started}'; i=0; while [ ! -e '${go}' ] && [ $i -lt 2400 ]; do sleep 0.05; i=$((i + 1)); done`)
 
     // A signing key of this test only, which the test program takes in place of the configured one.
     execFileSync('minisign', ['-G', '-W', '-p', 'key.pub', '-s', 'key.sec'], { cwd: dir, stdio: 'ignore' })
@@ -145,6 +145,7 @@ test('an install that another dpkg\'s lock turns away says another installation 
       assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] }, 'the program runs on')
     })
   } finally {
+    await writeFile(join(dir, 'go'), '').catch(() => undefined)
     other?.kill()
     await feed.close().catch(() => undefined)
     await rm(dir, { recursive: true, force: true })
