@@ -25,6 +25,10 @@ struct TestHooks {
     std::optional<std::chrono::milliseconds> updater_timeout;
     // Base64 minisign public key in place of the configured one.
     std::string updater_pubkey;
+    // dpkg and dpkg-query that package installs run in place of the system's (say, over a private root); with
+    // them this copy counts as installed from its .deb.
+    std::string updater_dpkg;
+    std::string updater_dpkg_query;
     // Lets WebDriver drive the shell.
     shell::Automation* automation = nullptr;
 };

@@ -55,13 +55,13 @@ test('a file dragged from a file manager onto an editor is admitted and changes 
   assert.equal(await unsaved(s), false, 'the project is not marked unsaved')
 })
 
-test('a drag started in the preview admits no path, even one the page offers', async (t) => {
+test('a drag started in the preview admits no path, even a file or a folder the page offers', async (t) => {
   const { d, s, win } = await openProgram(t)
   const secret = join(d.home, 'secret.txt')
   await writeFile(secret, 'secret')
   const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>
 <script>d.addEventListener('dragstart', (e) => {
-  e.dataTransfer.setData('text/uri-list', ${JSON.stringify(`file://${secret}`)})
+  e.dataTransfer.setData('text/uri-list', ${JSON.stringify(`file://${secret}\r\nfile:///etc/`)})
   e.dataTransfer.setData('text/plain', ${JSON.stringify(`file://${secret}`)})
 })</script>`
   await replacePane(s, 'html', page)
@@ -76,4 +76,5 @@ test('a drag started in the preview admits no path, even one the page offers', a
   assert.equal((await s.execute('return window.__drops')).length, 1)
   await new Promise((ok) => setTimeout(ok, 1000))
   assert.equal(await readable(s, secret), false, 'the offered path was admitted')
+  assert.equal(await readable(s, '/etc/passwd'), false, 'the offered folder was admitted')
 })
