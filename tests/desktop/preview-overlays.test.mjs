@@ -48,9 +48,7 @@ const exitFullscreen = (s) => clickButtonLabelled(s, 'Exit Fullscreen')
 
 // The covers and the close prompt in each renderer: the fallback one is what users with broken GPU drivers get.
 for (const renderer of RENDERERS) {
-  // The default renderer still paints the preview over the menus and bubbles that lie on it: only its dialogs'
-  // covers show there so far.
-  if (renderer === 'fallback') test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer`, async (t) => {
+  test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer`, async (t) => {
     const { d, s, win } = await openProgram(t, { renderer })
     await redPage(d, s, win)
     const overlays = [

@@ -10,9 +10,8 @@ import { clickScreen, consoleRows, openConsole, openProgram, pixelAt, replacePan
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })
 
-// In the fallback renderer: in the default one the preview still paints over a menu that lies on it.
 test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
-  const { d, s, win } = await openProgram(t, { renderer: 'fallback' })
+  const { d, s, win } = await openProgram(t)
   await openConsole(s)
   await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
   await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
