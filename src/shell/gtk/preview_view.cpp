@@ -486,6 +486,7 @@ void PreviewView::remove_marker() const {
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
+    self->showing_shot_ = false;
     // The app page's own overlays lie under this view: paint the app view again over their places, one shape
     // at a time (the engine paints whole clip rectangles, not shapes), and lay a backdrop's tint over the page.
     GdkRectangle area;
@@ -550,12 +551,15 @@ void PreviewView::on_beneath_shot(GObject* source, GAsyncResult* result, gpointe
     }
     self->shooting_ = false;
     if (shot) self->beneath_shot_.reset(shot);
+    // The app view draws again under this repaint: that draw shows nothing new and asks for no picture.
+    self->showing_shot_ = true;
     gtk_widget_queue_draw(GTK_WIDGET(self->view_.get()));
     if (std::exchange(self->shoot_again_, false)) self->shoot_beneath();
 }
 
 gboolean PreviewView::on_beneath_draw(GtkWidget*, cairo_t*, gpointer data) {
-    static_cast<PreviewView*>(data)->shoot_beneath();
+    auto* self = static_cast<PreviewView*>(data);
+    if (!self->showing_shot_) self->shoot_beneath();
     return FALSE;
 }
 

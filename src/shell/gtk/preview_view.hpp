@@ -100,6 +100,7 @@ private:
     GOwned<cairo_surface_t, cairo_surface_destroy> beneath_shot_;
     bool shooting_ = false;
     bool shoot_again_ = false;
+    bool showing_shot_ = false;  // a repaint for a new picture is on its way
     Wiring wiring_;
     // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
     // up the window. What is queued still reaches the disk before the view goes.
