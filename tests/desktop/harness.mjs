@@ -313,16 +313,19 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   const t = { backend }
   const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
   cleanups.push(() => rm(home, { recursive: true, force: true }))
-  // Last before the folders go, once every process has ended: the crashes nobody caused on purpose.
+  // The crashes nobody caused on purpose.
   const crashed = []
   const workDirs = new Set([home])
   let onPurpose = false
   // A program that the test ended with a signal leaves its web processes without their peer, and they abort:
-  // those cores are the test's doing too.
+  // those cores are the test's doing too (one still being written names no program yet).
   let closing = false
   let programKilled = false
-  const orphaned = (exe) => programKilled && /\/WebKit(Web|Network)Process$/.test(exe)
-  cleanups.push(async () => crashed.push(...(onPurpose ? [] : await backtraces(workDirs, orphaned))))
+  const orphaned = (exe) => programKilled && (exe === '' || /\/WebKit(Web|Network)Process$/.test(exe))
+  // The cores are read as close() starts, before it ends anything (see there); the ones that come after, of the web
+  // processes of a program it ended, are removed unread before the folders go. They share one name with the
+  // cores before them, so reading them would race their writing.
+  cleanups.push(() => backtraces(workDirs, () => true))
   await mkdir(join(home, '.local', 'share'), { recursive: true })
   t.home = home
 
@@ -623,6 +626,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
   // Ends everything; fails with the backtraces of any crash the test did not cause.
   t.close = async () => {
     closing = true
+    if (!onPurpose) crashed.push(...(await backtraces(workDirs, orphaned).catch(() => [])))
     for (const c of cleanups.reverse()) {
       try {
         await c()

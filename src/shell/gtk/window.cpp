@@ -21,14 +21,19 @@ namespace {
 // JavaScriptCore without its top tier, whose compilations of the front end's largest scripts at start cost the
 // page some 30-40 MiB at its peak and gain it nothing the next tier does not. The process inherits the
 // environment at its launch; the preview's, launched after, keeps the engine's defaults for the user's pages.
-// A value the user set stays. (The environment is changed only around the launch, on the loop's thread; the
-// removal shifts the list in place, so a reader elsewhere never meets a list that was freed.)
+// A value the user set stays.
+constexpr const char* top_tier = "JSC_useFTLJIT";
+
+// The variable is made before any thread runs, with the engine's own default: adding a name to the environment
+// later would move the list while other threads read it (fontconfig's does, at start), and a reader would meet
+// freed memory. Around the launch only its value changes, in place.
+const bool top_tier_ours = !g_getenv(top_tier) && g_setenv(top_tier, "true", FALSE);
+
 template <class Launch>
 void launch_app_process(Launch launch) {
-    constexpr const char* top_tier = "JSC_useFTLJIT";
-    bool set = !g_getenv(top_tier) && g_setenv(top_tier, "false", FALSE);
+    if (top_tier_ours) g_setenv(top_tier, "false", TRUE);
     launch();
-    if (set) g_unsetenv(top_tier);
+    if (top_tier_ours) g_setenv(top_tier, "true", TRUE);
 }
 
 }  // namespace
