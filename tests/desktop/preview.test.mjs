@@ -26,18 +26,24 @@ async function libsOverPreview(d, s, win, area) {
   return onMenu
 }
 
-test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
-  const { d, s, win } = await openProgram(t)
+// A red page in the preview that counts its clicks in the console ("preview click 1", ...); resolves, once it
+// shows, with the preview's area and the middle of it on the screen.
+async function clickablePage(d, s, win) {
   await openConsole(s)
   await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
   await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
   await replacePane(s, 'js', "let n = 0;\ndocument.getElementById('target').addEventListener('click', () => console.log('preview click ' + (++n)));\nconsole.log('ready to click');")
   await rowMatching(s, /^ready to click$/, 'the clickable page')
-  assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
-
   const area = await slotRect(s)
   const middle = await screenPoint(d, s, win, ...Object.values(centre(area)))
   await waitFor(async () => isRed(await pixelAt(d, middle)), { what: 'the page drawn over the preview area' })
+  return { area, middle }
+}
+
+test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const { area, middle } = await clickablePage(d, s, win)
+  assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
   await clickScreen(d, middle)
   await rowMatching(s, /^preview click 1$/, 'a click in the preview')
 
@@ -56,20 +62,13 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
 
 test('a click in the preview just after a menu over it closed reaches the page, however late the app page draws', async (t) => {
   const { d, s, win } = await openProgram(t)
-  await openConsole(s)
-  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
-  await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
-  await replacePane(s, 'js', "document.getElementById('target').addEventListener('click', () => console.log('clicked after the menu'));\nconsole.log('ready to click');")
-  await rowMatching(s, /^ready to click$/, 'the clickable page')
-  const area = await slotRect(s)
-  const middle = await screenPoint(d, s, win, ...Object.values(centre(area)))
-  await waitFor(async () => isRed(await pixelAt(d, middle)), { what: 'the page drawn over the preview area' })
+  const { area, middle } = await clickablePage(d, s, win)
   await libsOverPreview(d, s, win, area)
   // The app page's next frames come seconds late, as on a machine too busy to draw it; the menu closes meanwhile.
   await s.execute(`window.requestAnimationFrame = (f) => setTimeout(() => f(performance.now()), 8000);
     document.querySelector('[data-preview-cover="input"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))`)
   await clickScreen(d, middle)
-  await rowMatching(s, /^clicked after the menu$/, 'the click in the preview', { timeoutMs: 60000 })
+  await rowMatching(s, /^preview click 1$/, 'the click in the preview', { timeoutMs: 60000 })
 })
 
 test('a console line of the preview reaches the panel, and a changed document replaces the page', async (t) => {
