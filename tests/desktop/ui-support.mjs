@@ -34,6 +34,7 @@ export async function type(t, win, text) {
 export async function windowGone(t, name, timeoutMs = 60000) {
   await waitFor(
     async () => {
+      if (t.backend === 'wayland') return t.findWindow(`^${name}$`, 0).then(() => false, () => true)
       const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
       return r.code === 1
     },
