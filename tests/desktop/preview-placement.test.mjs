@@ -1,7 +1,7 @@
 // The preview's own view lies exactly over its area of the app page, whatever zoom the engine gives the page:
-// text scaling (GDK_DPI_SCALE) zooms the page's CSS pixels, a window scale (GDK_SCALE) does not; in both
-// renderers. Seen on the screen: the app page marks the area (and a ring around it) under the preview, which
-// must hide the mark whole and leave the ring whole.
+// text scaling (GDK_DPI_SCALE) and the view's zoom level zoom the page's CSS pixels, a window scale (GDK_SCALE)
+// does not; in both renderers. Seen on the screen: the app page marks the area (and a ring around it) under the
+// preview, which must hide the mark whole and leave the ring whole.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, writeFile } from 'node:fs/promises'
@@ -17,9 +17,12 @@ const isRing = ([r, g, b]) => r < 60 && g < 60 && b > 200
 const RING = 4
 
 const scales = [
-  { name: 'text scaled by 1.25', env: { GDK_DPI_SCALE: '1.25' } },
-  { name: 'text scaled by 1.5', env: { GDK_DPI_SCALE: '1.5' } },
+  { name: 'text scaled by 1.25', env: { GDK_DPI_SCALE: '1.25' }, zoom: 1.25 },
+  { name: 'text scaled by 1.5', env: { GDK_DPI_SCALE: '1.5' }, zoom: 1.5 },
   { name: 'a window scale of 2', env: { GDK_SCALE: '2' } },
+  // The view's own zoom level (the engine's API; the test program sets it, nothing in the program does).
+  { name: 'the view zoomed to 1.5', env: { QP_TEST_ZOOM_LEVEL: '1.5' }, zoom: 1.5 },
+  { name: 'the view zoomed to 0.8', env: { QP_TEST_ZOOM_LEVEL: '0.8' }, zoom: 0.8 },
 ]
 
 for (const renderer of RENDERERS) {
@@ -51,6 +54,11 @@ for (const renderer of RENDERERS) {
         }
         return reds > 1000 && rings > 100 && image
       }, { ...LONG, what: 'the red page in the preview and the ring around its area' })
+      // The page is zoomed as the row says: its CSS pixels are that many of the window's.
+      if (scale.zoom) {
+        const cssWidth = await s.execute('return window.innerWidth')
+        assert.ok(Math.abs(shot.width / cssWidth - scale.zoom) < 0.02, `the page is ${cssWidth} CSS pixels wide in a window of ${shot.width}`)
+      }
       // Where the preview shows (long runs of red: the CSS pane's colour swatch is red too), and whether the
       // mark shows anywhere beside it.
       let box = null
