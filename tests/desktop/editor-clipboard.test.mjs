@@ -5,10 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { run, waitFor } from './harness.mjs'
 import { clickScreen, openProgram, replacePane, screenPoint, typeInto, waitForSelection } from './preview-support.mjs'
-import { holdSelection, onEachBackend, paneShows, press } from './ui-support.mjs'
-
-// The X clipboard's text as another program reads it.
-const clipboardText = (d) => run('xclip', ['-o', '-selection', 'clipboard'], { env: d.env, timeout: 10000 }).then((r) => r.stdout)
+import { holdSelection, onEachBackend, paneShows, press, selectionText } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
@@ -30,9 +27,8 @@ onEachBackend('typing and clicking in an editor start no clipboard write, and co
   await waitForSelection(s, 'css')
   await press(d, win, 'ctrl+c')
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
-  // Other programs get it too. On Wayland the keys come from WebDriver, not from the seat, so the compositor takes
-  // no selection set for them: there the copy stays the program's own.
-  if (backend === 'x11') await waitFor(async () => (await clipboardText(d)) === 'qp-copied', { what: 'the copied text on the X clipboard' })
+  // Other programs get it too.
+  await waitFor(async () => (await selectionText(d, 'clipboard')) === 'qp-copied', { what: 'the copied text on the clipboard' })
   await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
   await paneShows(s, 'js', '// ')

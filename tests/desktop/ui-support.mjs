@@ -95,18 +95,29 @@ export const clickButtonLabelled = (s, label) =>
 export const clickButtonStartingWith = (s, prefix) =>
   s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])
 
-// Another program holds the X selection ('clipboard' or 'primary') with `text`, as after a copy there: the GTK
-// helper clipboard_owner.py (`holder` 'gtk') or xclip ('xclip', kept in the foreground so it can be ended).
-// Resolves with the holder's process once the selection answers with the text; the caller ends it.
+// The text of a selection ('clipboard' or 'primary') as another program reads it: xclip on X11, wl-paste on
+// Wayland ('' for none).
+export function selectionText(t, selection) {
+  const [cmd, args] = t.backend === 'wayland'
+    ? ['wl-paste', ['--no-newline', ...(selection === 'primary' ? ['--primary'] : [])]]
+    : ['xclip', ['-o', '-selection', selection]]
+  return run(cmd, args, { env: t.env, timeout: 10000 }).then((r) => r.stdout, () => '')
+}
+
+// Another program holds the selection ('clipboard' or 'primary') with `text`, as after a copy there: the GTK
+// helper clipboard_owner.py (`holder` 'gtk'), xclip ('xclip') or on Wayland wl-copy ('wl-copy'), the last two
+// kept in the foreground so they can be ended. Resolves with the holder's process once the selection answers
+// with the text; the caller ends it.
 export async function holdSelection(t, holder, selection, text) {
   const child = holder === 'gtk'
     ? spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'clipboard_owner.py'), selection, text],
       { env: t.env, stdio: 'ignore' })
-    : spawn('xclip', ['-quiet', '-selection', selection, '-i'], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
+    : holder === 'wl-copy'
+      ? spawn('wl-copy', ['--foreground', ...(selection === 'primary' ? ['--primary'] : [])], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
+      : spawn('xclip', ['-quiet', '-selection', selection, '-i'], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
   if (holder !== 'gtk') child.stdin.end(text)
   try {
-    await waitFor(async () => (await run('xclip', ['-o', '-selection', selection], { env: t.env, timeout: 10000 })
-      .then((r) => r.stdout, () => '')) === text, { what: `${holder} to hold the ${selection} selection` })
+    await waitFor(async () => (await selectionText(t, selection)) === text, { what: `${holder} to hold the ${selection} selection` })
   } catch (e) {
     child.kill()
     throw e
