@@ -125,20 +125,22 @@ export async function holdSelection(t, holder, selection, text) {
   return child
 }
 
-// A real mouse drag on the X screen from one point to another, in small steps as a hand moves.
+// A real mouse drag on the screen from one point to another, in small steps as a hand moves (xdotool on X11,
+// the seat's pointer on Wayland).
 export async function dragWithMouse(t, from, to, { button = 1, steps = 10 } = {}) {
   const x = (args) => run('xdotool', args, { env: t.env, timeout: 60000 })
-  await x(['mousemove', '--sync', String(from.x), String(from.y)])
-  await x(['mousedown', String(button)])
+  const move = (px, py) => (t.backend === 'wayland' ? t.mouseMove({ x: px, y: py }) : x(['mousemove', '--sync', String(px), String(py)]))
+  const press = (down) => (t.backend === 'wayland' ? t.mouseButton(button, down) : x([down ? 'mousedown' : 'mouseup', String(button)]))
+  await move(from.x, from.y)
+  await press(true)
   for (let i = 1; i <= steps; i++) {
-    await x(['mousemove', '--sync', String(Math.round(from.x + ((to.x - from.x) * i) / steps)),
-      String(Math.round(from.y + ((to.y - from.y) * i) / steps))])
+    await move(Math.round(from.x + ((to.x - from.x) * i) / steps), Math.round(from.y + ((to.y - from.y) * i) / steps))
     await new Promise((ok) => setTimeout(ok, 100))
   }
   // The hand rests over the target a moment, so the view has answered the drag's last move before the drop.
   for (const dx of [1, 0]) {
-    await x(['mousemove', '--sync', String(Math.round(to.x + dx)), String(Math.round(to.y))])
+    await move(Math.round(to.x + dx), Math.round(to.y))
     await new Promise((ok) => setTimeout(ok, 400))
   }
-  await x(['mouseup', String(button)])
+  await press(false)
 }

@@ -97,13 +97,17 @@ async function startInput(env, cleanups) {
     waiting.push((line) => (clearTimeout(timer), ok(line)))
   })
   if ((await reply('its start')) !== 'ready') throw new Error(`the input client did not start: ${log.slice(-2000)}`)
-  // One command at a time, in order.
+  // One command at a time, in order; a refused one fails its own caller only.
   let queue = Promise.resolve()
-  const send = (line) => (queue = queue.then(async () => {
-    child.stdin.write(`${line}\n`)
-    const answer = await reply(line)
-    if (answer !== 'ok') throw new Error(`the input client: ${answer} (${line})`)
-  }))
+  const send = (line) => {
+    const sent = queue.then(async () => {
+      child.stdin.write(`${line}\n`)
+      const answer = await reply(line)
+      if (answer !== 'ok') throw new Error(`the input client: ${answer} (${line})`)
+    })
+    queue = sent.catch(() => undefined)
+    return sent
+  }
   return { send }
 }
 
