@@ -2,7 +2,7 @@
 # holds a virtual keyboard (the default XKB keymap) and a virtual pointer for the whole session, so the seat has
 # both from before the program starts and no key is lost to a keyboard the program has not bound yet.
 # Commands on standard input, one a line; each is answered "ok" once the compositor has taken it:
-#   key NAME DOWN       an XKB key name (Return, F10, Control_L, a) pressed (1) or released (0)
+#   key NAME DOWN       the key of an XKB keysym (Return, F10, Control_L, a, plus) pressed (1) or released (0)
 #   char C              the key that gives the character C, with Shift around it when its level needs it
 #   move X Y W H        the pointer to (X, Y) of the W x H layout
 #   button CODE DOWN    a Linux button code (272 is the left button) pressed (1) or released (0)
@@ -157,8 +157,14 @@ for line in sys.stdin:
     word, _, rest = line.rstrip('\n').partition(' ')
     try:
         if word == 'key':
+            # A keysym of the shifted level (plus, A) holds Shift around its key, as xdotool does.
             name, down = rest.rsplit(' ', 1)
-            key(keysym_key(xkb.xkb_keysym_from_name(name.encode(), 0), name)[0], int(down))
+            code, level = keysym_key(xkb.xkb_keysym_from_name(name.encode(), 0), name)
+            if level and int(down):
+                key(SHIFT, 1)
+            key(code, int(down))
+            if level and not int(down):
+                key(SHIFT, 0)
         elif word == 'char':
             code, level = keysym_key(xkb.xkb_utf32_to_keysym(ord(rest)), repr(rest))
             if level:
