@@ -114,8 +114,7 @@ for (const renderer of RENDERERS) {
       const dialogs = [
         { name: 'Keyboard Shortcuts', open: () => clickButtonStartingWith(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
         { name: 'Save changes?', open: () => d.requestClose(win), close: () => s.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()") },
-        // The menu bar's keys are GTK's own: on Wayland no tool here gives them to it reliably (see wayland.mjs).
-        ...(backend === 'x11' ? [{ name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") }] : []),
+        { name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") },
       ]
       for (const dialog of dialogs) {
         await dialog.open()
