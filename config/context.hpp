@@ -82,8 +82,19 @@ struct Config {
     std::unordered_map<std::string, nlohmann::ordered_json> plugins;
 };
 
+// The application's own folders, put together once at start from the XDG variables and the identifier.
+struct Folders {
+    std::string data;     // $XDG_DATA_HOME/<identifier>: the web view's storage, the folder's lock, logs, the unsaved copy
+    std::string cache;    // $XDG_CACHE_HOME/<identifier>
+    std::string runtime;  // $XDG_RUNTIME_DIR/<identifier> (else under the cache folder): the hand-over socket
+};
+
+// The folders of `identifier` as the environment names them now.
+Folders folders_of(std::string_view identifier);
+
 struct Context {
     Config config;
+    Folders folders;
     PackageInfo package;
     shell::AssetTable assets;
     std::span<const std::uint8_t> default_window_icon;  // 32 × 32 RGBA

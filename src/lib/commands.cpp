@@ -50,27 +50,27 @@ void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
 
 // The unsaved copy's commands run on the event loop, in the order the page sends them: a copy is written
 // before the copy after it, a removal after the copy it removes, and the last one before the window goes.
-void answer_keep_unsaved_copy(shell::CommandCall& call) {
+void answer_keep_unsaved_copy(shell::App& app, shell::CommandCall& call) {
     auto text = shell::required_string(call.args, "text", call.name);
     if (!text) return call.reply->reject(text.error());
-    if (auto kept = keep_unsaved_copy(data_folder(), *text); !kept) return call.reply->reject(kept.error());
+    if (auto kept = keep_unsaved_copy(data_folder(app), *text); !kept) return call.reply->reject(kept.error());
     call.reply->resolve(nullptr);
 }
 
-void answer_read_unsaved_copy(shell::CommandCall& call) {
-    auto text = read_unsaved_copy(data_folder());
+void answer_read_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    auto text = read_unsaved_copy(data_folder(app));
     if (!text) return call.reply->reject(text.error());
     call.reply->resolve(*text ? Json(**text) : Json(nullptr));
 }
 
-void answer_drop_unsaved_copy(shell::CommandCall& call) {
-    if (auto dropped = drop_unsaved_copy(data_folder()); !dropped) return call.reply->reject(dropped.error());
+void answer_drop_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    if (auto dropped = drop_unsaved_copy(data_folder(app)); !dropped) return call.reply->reject(dropped.error());
     call.reply->resolve(nullptr);
 }
 
 // null while the data folder takes writes; else the folder and the system's reason.
-void answer_check_data_folder(shell::CommandCall& call) {
-    std::string folder = data_folder();
+void answer_check_data_folder(shell::App& app, shell::CommandCall& call) {
+    std::string folder = data_folder(app);
     auto problem = data_folder_problem(folder);
     call.reply->resolve(problem ? Json{{"folder", folder}, {"reason", *problem}} : Json(nullptr));
 }
@@ -107,13 +107,13 @@ bool dispatch_command(shell::App& app, shell::CommandCall& call) {
     } else if (call.name == "take_pending_open_files") {
         answer_take_pending_open_files(app, call);
     } else if (call.name == "keep_unsaved_copy") {
-        answer_keep_unsaved_copy(call);
+        answer_keep_unsaved_copy(app, call);
     } else if (call.name == "read_unsaved_copy") {
-        answer_read_unsaved_copy(call);
+        answer_read_unsaved_copy(app, call);
     } else if (call.name == "drop_unsaved_copy") {
-        answer_drop_unsaved_copy(call);
+        answer_drop_unsaved_copy(app, call);
     } else if (call.name == "check_data_folder") {
-        answer_check_data_folder(call);
+        answer_check_data_folder(app, call);
     } else if (call.name == "check_for_updates") {
         start_update_check(app, call);
     } else if (call.name == "install_update") {

@@ -105,6 +105,7 @@ void run(Program program) {
     builder->window_event_handler(&handle_window_event);
 
     auto context = build_context_on_thread(std::move(program.assets), program.window_icon);
+    builder->manage<config::Folders>(context.folders);
 
     auto app = builder->build(std::move(context));
     if (!app) {

@@ -20,7 +20,6 @@
 #include "shell/gtk/display.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
-#include "shell/xdg.hpp"
 
 namespace shell::gtk {
 
@@ -42,8 +41,7 @@ void ShellApp::post(std::function<void()> job) {
 }
 
 void ShellApp::create_web_context() {
-    std::string base = xdg::data_home() + "/" + context_.config.identifier + "/webkit";
-    std::string cache = xdg::cache_home() + "/" + context_.config.identifier + "/webkit";
+    std::string base = context_.folders.data + "/webkit", cache = context_.folders.cache + "/webkit";
     GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr));
     // A page that allocates without end is ended once it passes the limit, before it drags the desktop into

@@ -11,7 +11,6 @@
 #include "shell/gtk/page_title.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
-#include "shell/xdg.hpp"
 
 namespace shell::gtk {
 
@@ -111,7 +110,7 @@ ShellWindow* ShellApp::window_of(WebKitWebView* view) const {
 }
 
 std::unique_ptr<PreviewView> ShellApp::create_preview(ShellWindow& window) {
-    std::string folder = xdg::data_home() + "/" + context_.config.identifier;
+    const std::string& folder = context_.folders.data;
     g_mkdir_with_parents(folder.c_str(), 0700);
     PreviewView::Wiring wiring;
     std::string label = window.label();
