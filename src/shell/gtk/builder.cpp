@@ -87,7 +87,7 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
     app->router.refusal = [](std::string_view key) { return config::acl_refusal(key); };
     app->router.plugins[std::string(preview::protocol::plugin)] = preview_service([app = app.get()](std::string_view label) {
         auto* window = static_cast<ShellWindow*>(app->get_window(label));
-        return window ? window->preview.get() : nullptr;
+        return window ? &window->preview() : nullptr;
     });
     for (auto& factory : services_) {
         auto plugin = factory(*app, app->context());

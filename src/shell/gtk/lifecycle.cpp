@@ -43,7 +43,7 @@ void ShellApp::finish(int code, bool restart) {
     if (run_handler_) run_handler_(*this, event);
     accepting_.store(false);
     // Destroy the views before the loop ends, so that the web engine writes local storage out.
-    while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
+    while (!windows_.empty()) windows_.begin()->second->destroy();
     g_application_release(G_APPLICATION(gapp_));
     g_application_quit(G_APPLICATION(gapp_));
 }
