@@ -1,13 +1,14 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { isDesktopShell } from '../files/desktop'
+import { hostCommands } from '../host/protocol'
 import { closingLosesWork, giveUpUnsavedChanges, keepUnsavedChangesAgain } from '../projects/session'
 import { useAppStore } from '../store'
 
 // Lets the host close the window; until then it holds every close back.
 export async function invokeFinishClose(): Promise<void> {
   const { invoke } = await import('../host/core')
-  await invoke('finish_close')
+  await invoke(hostCommands.finishClose)
 }
 
 export interface CloseFlow {

@@ -1,6 +1,7 @@
 // Whether the data folder takes writes. The web view keeps the projects there and says nothing when the disk
 // refuses them (full, read-only): the host finds out by writing there itself, at start and after each store.
 import { invoke } from '../host/core'
+import { hostCommands } from '../host/protocol'
 import { useAppStore } from '../store'
 import { isDesktopShell } from './desktop'
 
@@ -14,7 +15,7 @@ export const nothingKeptText = (problem: string) => `Nothing you type can be kep
 
 export function checkDataFolder(): void {
   if (!isDesktopShell()) return
-  invoke<FolderProblem | null>('check_data_folder').then(
+  invoke<FolderProblem | null>(hostCommands.checkDataFolder).then(
     (problem) => {
       const text = problem ? folderProblemText(problem) : null
       const store = useAppStore.getState()

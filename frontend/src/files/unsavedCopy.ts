@@ -2,6 +2,7 @@
 // killed loses it. The host keeps it as a file in the data folder, written as saves are: no storage quota bounds
 // it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
 import { invoke } from '../host/core'
+import { hostCommands } from '../host/protocol'
 import { isDesktopShell } from './desktop'
 
 // Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
@@ -50,7 +51,7 @@ export async function readUnsavedCopy(): Promise<UnsavedCopy | LostCopy | null> 
   if (!isDesktopShell()) return null
   let text: string | null = null
   try {
-    text = await invoke<string | null>('read_unsaved_copy')
+    text = await invoke<string | null>(hostCommands.readUnsavedCopy)
   } catch {
     // A copy that cannot be read is none to offer.
   }
@@ -65,12 +66,12 @@ let drops = 0
 export async function storeUnsavedCopy(copy: UnsavedCopy): Promise<void> {
   const dropsBefore = drops
   try {
-    await invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
+    await invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(copy) })
   } catch (reason) {
     // Unless the copy was given up meanwhile (a save): the note would come after that.
     if (drops === dropsBefore) {
       const lost: LostCopy = { path: copy.path, lost: String(reason) }
-      await invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
+      await invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
     }
     throw String(reason)
   }
@@ -79,7 +80,7 @@ export async function storeUnsavedCopy(copy: UnsavedCopy): Promise<void> {
 export function dropUnsavedCopy(): void {
   if (!isDesktopShell()) return
   drops++
-  void invoke('drop_unsaved_copy').catch(() => undefined)
+  void invoke(hostCommands.dropUnsavedCopy).catch(() => undefined)
   try {
     localStorage.removeItem(UNSAVED_COPY_KEY)
   } catch {
