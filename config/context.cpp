@@ -51,8 +51,8 @@ Folders folders_of(std::string_view identifier) {
     return {shell::xdg::data_home() + own, shell::xdg::cache_home() + own, shell::xdg::runtime_dir_or_cache() + own};
 }
 
-Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon) {
-    if (const hooks::TestHooks* test = hooks::installed(); test && test->before_context) test->before_context();
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon, const hooks::TestHooks* test) {
+    if (test && test->before_context) test->before_context();
     Config c;
     c.product_name = "Tovrin Quillpane";
     c.version = std::string(release_version());

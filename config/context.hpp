@@ -15,6 +15,10 @@
 #include "shell/assets.hpp"
 #include "util/semver.hpp"
 
+namespace hooks {
+struct TestHooks;  // hooks/hooks.hpp
+}
+
 namespace config {
 
 // The application's identifier, which also names its data folder.
@@ -106,8 +110,9 @@ std::string content_security_policy();
 // The service settings object of the update service, keys in order active, dialog, endpoints, pubkey.
 nlohmann::ordered_json updater_settings();
 
-// Builds the context around the asset table and the window icon. A constant that fails to parse is a programming
-// error and throws (the context thread turns that into exit code 101).
-Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon);
+// Builds the context around the asset table and the window icon; the test program's hooks, if any, run first. A
+// constant that fails to parse is a programming error and throws (the context thread turns that into exit code 101).
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon,
+                      const hooks::TestHooks* test = nullptr);
 
 }  // namespace config

@@ -34,6 +34,5 @@ int main(int argc, char** argv) {
         test.updater_timeout = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation") test.automation = &test_program::webdriver_automation();
-    hooks::install(&test);
-    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon()});
+    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon(), &test});
 }

@@ -15,7 +15,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "hooks/hooks.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/display.hpp"
 #include "shell/gtk/shell_app.hpp"
@@ -72,7 +71,7 @@ void ShellApp::create_web_context() {
     webkit_web_context_register_uri_scheme(web_context_, std::string(config::preview_scheme).c_str(),
                                            &ShellApp::serve_preview, this, nullptr);
 
-    if (automation_) automation_->enable(web_context_, context_, [this] { return automation_view_; });
+    if (automation) automation->enable(web_context_, context_, [this] { return automation_view_; });
 }
 
 void ShellApp::start() {
@@ -104,7 +103,6 @@ void ShellApp::start() {
 
 int ShellApp::run(RunEventHandler on_run_event) {
     run_handler_ = std::move(on_run_event);
-    if (const hooks::TestHooks* test = hooks::installed()) automation_ = test->automation;
     GApplicationFlags flags = instance_flags();
     // The application id names the windows (Wayland's app id, X11's WM_CLASS) as the desktop entry is named.
     g_set_prgname(context_.config.identifier.c_str());

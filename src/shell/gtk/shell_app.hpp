@@ -64,7 +64,7 @@ public:
     WebKitWebContext* web_context() const { return web_context_; }
     // Whether the next app view is the one a WebDriver session drives: the first, in the test program driven
     // over WebDriver only (the preview's view never is: a driver ends its session when a page it drives hangs).
-    bool automation_wanted() const { return automation_ != nullptr && automation_view_ == nullptr; }
+    bool automation_wanted() const { return automation != nullptr && automation_view_ == nullptr; }
     void set_automation_view(WebKitWebView* view) { automation_view_ = view; }
     // The application's menu bar, or none; a window's item runs the menu listener.
     const Menu* menu() const { return menu_ ? &*menu_ : nullptr; }
@@ -82,6 +82,7 @@ public:
     AppWindowEventHandler window_event_handler;
     SetupHook setup_hook;
     CommandRouter router;
+    Automation* automation = nullptr;  // only the test program's
 
     int run(RunEventHandler on_run_event);
 
@@ -132,8 +133,7 @@ private:
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<DataFolderLock> folder_lock_;
     WebKitWebContext* web_context_ = nullptr;
-    // Only the test program sets these: the automation and the view a WebDriver session drives.
-    Automation* automation_ = nullptr;
+    // The view a WebDriver session drives, in the test program only.
     WebKitWebView* automation_view_ = nullptr;
     RunEventHandler run_handler_;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;
