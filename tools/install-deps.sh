@@ -39,9 +39,9 @@ if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); proce
   exit 1
 fi
 
-# npm ci only when the lock changed since the last install.
+# npm ci only when the lock is not the one of the last install (its copy is the stamp `make build` checks).
 stamp=frontend/node_modules/.ci-stamp
-if [ ! -f "$stamp" ] || [ frontend/package-lock.json -nt "$stamp" ]; then
+if ! cmp -s frontend/package-lock.json "$stamp"; then
   (cd frontend && npm ci --no-audit --no-fund)
-  touch "$stamp"
+  cp frontend/package-lock.json "$stamp"
 fi

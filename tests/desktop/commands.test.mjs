@@ -7,15 +7,16 @@ import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promis
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { hostEvents } from './host-protocol.mjs'
 import { choosePath, onEachBackend, press, type, windowGone } from './ui-support.mjs'
 
 const MENU_EVENTS = [
-  'quillpane:file-open',
-  'quillpane:file-save',
-  'quillpane:file-save-as',
-  'quillpane:file-export',
-  'quillpane:file-close',
-  'window-close-requested',
+  hostEvents.fileOpen,
+  hostEvents.fileSave,
+  hostEvents.fileSaveAs,
+  hostEvents.fileExport,
+  hostEvents.fileClose,
+  hostEvents.closeRequested,
 ]
 
 // Subscribes the test's own listeners next to the page's and records what reaches them.

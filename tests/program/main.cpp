@@ -40,6 +40,5 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation")
             test.automation = &test_program::webdriver_automation(std::strtod(text_of("QP_TEST_ZOOM_LEVEL").c_str(), nullptr));
-    hooks::install(&test);
-    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon()});
+    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon(), &test});
 }

@@ -2,6 +2,7 @@
 // killed loses it. The host keeps it as a file in the data folder, written as saves are: no storage quota bounds
 // it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
 import { edition, type HostLink } from '../edition'
+import { hostCommands } from '../host/protocol'
 
 // Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
 export const UNSAVED_COPY_KEY = 'quillpane_unsaved_file'
@@ -68,7 +69,7 @@ export function hostUnsavedCopies(host: HostLink): UnsavedCopies {
     async read() {
       let text: string | null = null
       try {
-        text = await host.invoke<string | null>('read_unsaved_copy')
+        text = await host.invoke<string | null>(hostCommands.readUnsavedCopy)
       } catch {
         // A copy that cannot be read is none to offer.
       }
@@ -77,19 +78,19 @@ export function hostUnsavedCopies(host: HostLink): UnsavedCopies {
     async store(copy) {
       const dropsBefore = drops
       try {
-        await host.invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
+        await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(copy) })
       } catch (reason) {
         // Unless the copy was given up meanwhile (a save): the note would come after that.
         if (drops === dropsBefore) {
           const lost: LostCopy = { path: copy.path, lost: String(reason) }
-          await host.invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => copies.drop())
+          await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(lost) }).catch(() => copies.drop())
         }
         throw String(reason)
       }
     },
     drop() {
       drops++
-      void host.invoke('drop_unsaved_copy').catch(() => undefined)
+      void host.invoke(hostCommands.dropUnsavedCopy).catch(() => undefined)
       try {
         localStorage.removeItem(UNSAVED_COPY_KEY)
       } catch {
