@@ -66,6 +66,8 @@ export default defineConfig({
   test: {
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
+    // The page installs its edition as it boots; the tests install one that follows their stand-in shell.
+    setupFiles: ['src/boot/testSetup.ts'],
     // Generous bounds for a loaded two-core machine; no test asserts on speed.
     testTimeout: 30_000,
     hookTimeout: 30_000,

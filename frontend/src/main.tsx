@@ -6,14 +6,15 @@ import './index.css'
 import { loadPreferences, uiThemeOf } from './store'
 import { setUiThemeAttribute, systemColorScheme } from './theme'
 import App from './app/App'
-import { isDesktopShell } from './files/desktop'
-import { startNativePreview } from './preview/nativePreview'
+import { pickEdition } from './boot/pick'
+import { installEdition } from './edition'
 
 const preferences = loadPreferences()
 setUiThemeAttribute(preferences.uiFollowSystem ? systemColorScheme() : uiThemeOf(preferences.editorTheme))
 
-// The desktop preview's handshake with the shell goes out now: its answers are in when the preview mounts.
-if (isDesktopShell()) startNativePreview().catch(() => {})
+const edition = pickEdition()
+installEdition(edition)
+edition.boot()
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

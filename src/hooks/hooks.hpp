@@ -1,6 +1,7 @@
-// Switches that only the test program has: its main reads them and installs them here. The program users run
-// installs none, and no variable or argument reaches this from outside, so its feed, trusted roots and
-// signing key are the compiled-in ones and nothing can drive it.
+// Switches that only the test program has: its main reads them and hands them to lib::run with the rest of
+// the program, which passes each to its reader (the context build, the shell's automation) and installs them
+// here for the updater's requests. The program users run hands none, and no variable or argument reaches this
+// from outside, so its feed, trusted roots and signing key are the compiled-in ones and nothing can drive it.
 #pragma once
 
 #include <chrono>
@@ -25,13 +26,17 @@ struct TestHooks {
     std::optional<std::chrono::milliseconds> updater_timeout;
     // Base64 minisign public key in place of the configured one.
     std::string updater_pubkey;
+    // dpkg and dpkg-query that package installs run in place of the system's (say, over a private root); with
+    // them this copy counts as installed from its .deb.
+    std::string updater_dpkg;
+    std::string updater_dpkg_query;
     // Lets WebDriver drive the shell.
     shell::Automation* automation = nullptr;
 };
 
 // The installed hooks, or nullptr.
 const TestHooks* installed();
-// Called by the test program's main before anything runs (and by unit tests); nullptr removes them.
+// Called by lib::run before anything runs (and by unit tests); nullptr removes them.
 void install(const TestHooks* hooks);
 
 }  // namespace hooks

@@ -3,10 +3,11 @@
 
 #include "lib/state.hpp"
 #include "shell/app.hpp"
+#include "shell/host_protocol.hpp"
 
 namespace lib {
 
-inline constexpr std::string_view kCloseRequestedEvent = "window-close-requested";
+inline constexpr std::string_view kCloseRequestedEvent = shell::host_protocol::event::close_requested;
 
 // Window-event handler for every window: a close request while the gate is shut is held back and announced.
 void handle_window_event(shell::App& app, shell::Window& window, shell::WindowEvent& event);

@@ -11,7 +11,6 @@
 #include "shell/atomic_write.hpp"
 #include "shell/fs_scope.hpp"
 #include "shell/file_read.hpp"
-#include "shell/xdg.hpp"
 
 namespace lib {
 namespace {
@@ -31,7 +30,7 @@ std::optional<std::string> make_folder(const std::string& folder) {
 
 }  // namespace
 
-std::string data_folder() { return shell::xdg::data_home() + "/" + std::string(config::identifier); }
+const std::string& data_folder(shell::App& app) { return app.state<config::Folders>().data; }
 
 std::optional<std::string> data_folder_problem(const std::string& folder) {
     if (auto refused = make_folder(folder)) return refused;

@@ -17,8 +17,8 @@
 
 namespace lib {
 
-// $XDG_DATA_HOME/com.tovrin.quillpane (else under ~/.local/share), read at each call.
-std::string data_folder();
+// The data folder as the context put it together, which the start-up hands the app as a state.
+const std::string& data_folder(shell::App& app);
 
 // Why `folder` (made if missing) takes no new file: the system's reason, or nothing when it does.
 std::optional<std::string> data_folder_problem(const std::string& folder);

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "hooks/hooks.hpp"
 #include "shell/glib_ptr.hpp"
 #include "updater/addresses.hpp"
 #include "updater/http.hpp"
@@ -47,6 +48,12 @@ shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_jso
     }
     if (std::string key = test_pubkey(); !key.empty()) settings.pubkey = key;
     settings.install = {detect_install_form(), DebTools::system()};
+    if (const hooks::TestHooks* test = hooks::installed(); test && !test->updater_dpkg.empty()) {
+        settings.install.form = InstallForm::Deb;
+        settings.install.deb.dpkg = test->updater_dpkg;
+        settings.install.deb.dpkg_query = test->updater_dpkg_query;
+        settings.install.deb.elevate.clear();
+    }
     return settings;
 }
 

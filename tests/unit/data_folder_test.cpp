@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "context.hpp"
 #include "lib/commands.hpp"
 #include "lib/data_folder.hpp"
 #include "shell/fs_scope.hpp"
@@ -97,11 +97,9 @@ TEST(DataFolderLane, AJobThatThrowsLeavesTheLaneFree) {
 // with the last one, answered after it is written.
 TEST(DataFolderLane, TheCopyCommandsAreAnsweredOffTheLoopAndTheLastCopyStays) {
     TempDir home("data-folder");
-    const char* before = std::getenv("XDG_DATA_HOME");
-    std::string saved = before ? before : "";
-    ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
     testing_shell::FakeApp app;
     app.registry.manage<lib::DataFolderLane>();
+    app.registry.manage<config::Folders>(config::Folders{.data = (home / "com.tovrin.quillpane").string()});
     auto send = [&](const std::string& name, shell::Json args = shell::Json::object()) {
         auto reply = std::make_shared<testing_shell::FakeReply>();
         shell::CommandCall call{name, std::move(args), "main", reply};
@@ -123,8 +121,6 @@ TEST(DataFolderLane, TheCopyCommandsAreAnsweredOffTheLoopAndTheLastCopyStays) {
     app.drain();
     EXPECT_EQ(dropped->value, shell::Json(nullptr));
     EXPECT_FALSE(fs::exists(home / "com.tovrin.quillpane" / "unsaved-file.json"));
-    if (before) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
 }
 
 // [the copy's text, the path the file-system service then admits, or "" for none]

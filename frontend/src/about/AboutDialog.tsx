@@ -1,4 +1,4 @@
-import { useCallback, useLayoutEffect, useRef, useState, type MouseEvent } from 'react'
+import { useCallback, type MouseEvent } from 'react'
 import { Modal, TipButton, uiTips } from '../ui'
 import {
   FEEDBACK_EMAIL,
@@ -9,120 +9,27 @@ import {
   VERSION_LABEL,
 } from './constants'
 import { buildBugReportMailto, openExternalUrl } from './links'
-import {
-  describeUpdateResult,
-  invokeCancelUpdateCheck,
-  invokeCancelUpdateInstall,
-  invokeCheckForUpdates,
-  invokeInstallUpdate,
-} from './updates'
+import { useUpdateController } from './useUpdateController'
 
 interface AboutDialogProps {
   onClose: () => void
   autoCheckUpdates?: boolean
 }
 
-// Host failures arrive as plain sentences, not Error objects, so they show the dialog's fixed texts.
-function failureText(error: unknown, fallback: string): string {
-  return error instanceof Error ? error.message : fallback
-}
-
-const INSTALL_FAILED = 'Update install failed: '
-
-// An install that failed on its way says why, and what the system holds now (a package the system install
-// left half-done): under the fixed text, the host's reason as a sentence of its own.
-function installFailureReason(error: unknown): string | null {
-  if (typeof error !== 'string' || !error.startsWith(INSTALL_FAILED)) return null
-  const reason = error.slice(INSTALL_FAILED.length)
-  if (reason === '') return null
-  const sentence = reason[0].toUpperCase() + reason.slice(1)
-  return /[.!?]$/.test(sentence) ? sentence : `${sentence}.`
-}
-
-const ignore = () => {}
-
 export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogProps) {
-  const [statusText, setStatusText] = useState<string | null>(null)
-  const [statusReason, setStatusReason] = useState<string | null>(null)
-  const [busy, setBusy] = useState(false)
-  // An install this dialog started is running, and whether its Stop Download was pressed.
-  const [installing, setInstalling] = useState(false)
-  const [stopping, setStopping] = useState(false)
-  const mounted = useRef(false)
-  const autoCheckSeen = useRef(false)
-  // The host runs one check at a time and ends the one before when a new one starts: only the latest
-  // check's outcome is shown, and closing the dialog ends it.
-  const latestCheck = useRef(0)
-  const checkRunning = useRef(false)
-
-  useLayoutEffect(() => {
-    mounted.current = true
-    return () => {
-      mounted.current = false
-    }
-  }, [])
-
-  // Results that arrive after the dialog has closed are dropped.
-  const show = useCallback((text: string | null, stillBusy: boolean, reason: string | null = null) => {
-    if (!mounted.current) return
-    setStatusText(text)
-    setStatusReason(reason)
-    setBusy(stillBusy)
-  }, [])
-
-  const runUpdateCheck = useCallback(async () => {
-    const check = ++latestCheck.current
-    checkRunning.current = true
-    show('Checking for updates…', true)
-    let text: string
-    try {
-      text = describeUpdateResult(await invokeCheckForUpdates('beta'))
-    } catch (error) {
-      text = failureText(error, 'Update check failed.')
-    }
-    if (check !== latestCheck.current) return
-    checkRunning.current = false
-    show(text, false)
-  }, [show])
-
-  const runUpdateInstall = useCallback(async () => {
-    setInstalling(true)
-    setStopping(false)
-    show('Downloading update…', true)
-    try {
-      // Success never comes back: the host restarts the program, and the dialog keeps its installing look.
-      await invokeInstallUpdate('beta')
-    } catch (error) {
-      if (mounted.current) setInstalling(false)
-      show(failureText(error, 'Update install failed.'), false, installFailureReason(error))
-    }
-  }, [show])
-
-  const stopUpdateInstall = () => {
-    setStopping(true)
-    invokeCancelUpdateInstall().catch(ignore)
-  }
+  const updates = useUpdateController(autoCheckUpdates)
+  const { statusText, statusReason, busy, installing, stopping, updateOffered, endCheck } = updates
 
   // Every way of closing ends the check the dialog is waiting for; an install goes on.
   const close = useCallback(() => {
-    if (checkRunning.current) invokeCancelUpdateCheck().catch(ignore)
+    endCheck()
     onClose()
-  }, [onClose])
-
-  // Checks on mount and on each turn of the prop from false to true; a prop that stays true starts nothing.
-  // A layout effect, so the dialog is never painted without "Checking for updates…" first; the ref also keeps
-  // a development double mount from checking twice.
-  useLayoutEffect(() => {
-    if (autoCheckUpdates && !autoCheckSeen.current) void runUpdateCheck()
-    autoCheckSeen.current = autoCheckUpdates
-  }, [autoCheckUpdates, runUpdateCheck])
+  }, [endCheck, onClose])
 
   const openPublisher = (event: MouseEvent<HTMLAnchorElement>) => {
     event.preventDefault()
     void openExternalUrl(PUBLISHER_URL)
   }
-
-  const updateOffered = statusText?.startsWith('Update available') === true
 
   return (
     <Modal onDismiss={close} width="narrow" backdropTestId="about-backdrop" aria-labelledby="about-dialog-title">
@@ -163,7 +70,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
       <div className="flex flex-col gap-2 px-6 py-4 border-t ui-border">
         <TipButton
           tip={uiTips.aboutCheckUpdates}
-          onClick={() => void runUpdateCheck()}
+          onClick={() => void updates.check()}
           disabled={busy}
           className="w-full py-2 rounded-lg bg-indigo-600 hover:bg-indigo-500 text-sm font-medium text-white transition-colors disabled:opacity-50"
         >
@@ -172,7 +79,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
         {updateOffered ? (
           <TipButton
             tip={uiTips.aboutInstallUpdate}
-            onClick={() => void runUpdateInstall()}
+            onClick={() => void updates.install()}
             disabled={busy}
             className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
           >
@@ -182,7 +89,7 @@ export function AboutDialog({ onClose, autoCheckUpdates = false }: AboutDialogPr
         {installing ? (
           <TipButton
             tip={uiTips.aboutStopDownload}
-            onClick={stopUpdateInstall}
+            onClick={updates.stopInstall}
             disabled={stopping}
             className="w-full py-2 rounded-lg ui-bg-elevated ui-text hover:bg-[var(--ui-border)] text-sm font-medium transition-colors disabled:opacity-50"
           >

@@ -1,13 +1,11 @@
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { APP_VERSION, FEEDBACK_EMAIL, PRODUCT_TITLE } from './constants'
 
-// The synchronous test, not the file service's: the opener is the shell's own, whatever its desktop flag says.
-export async function openExternalUrl(url: string): Promise<void> {
-  if (isDesktopShell()) {
-    const { openUrl } = await import('../host/opener')
-    await openUrl(url)
-    return
-  }
+export function openExternalUrl(url: string): Promise<void> {
+  return edition().openUrl(url)
+}
+
+export async function openInBrowserTab(url: string): Promise<void> {
   window.open(url, '_blank', 'noopener,noreferrer')
 }
 

@@ -1,13 +1,14 @@
 import { useCallback, useRef, useState } from 'react'
 import { flushPendingEdits } from '../editor/pendingEdits'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { closingLosesWork, giveUpUnsavedChanges, keepUnsavedChangesAgain } from '../projects/session'
 import { useAppStore } from '../store'
+import { hostCommands } from '../host/protocol'
 
 // Lets the host close the window; until then it holds every close back.
 export async function invokeFinishClose(): Promise<void> {
   const { invoke } = await import('../host/core')
-  await invoke('finish_close')
+  await invoke(hostCommands.finishClose)
 }
 
 export interface CloseFlow {
@@ -28,7 +29,8 @@ export function useCloseFlow(saveDocument: () => Promise<boolean>, finishClose =
   finish.current = finishClose
 
   const startCloseFlow = useCallback(async () => {
-    if (!isDesktopShell()) return
+    // Only the desktop shell's window closes under the page.
+    if (!edition().host) return
     flushPendingEdits()
     // A project that storage refused is asked about too: closing would lose it.
     if (!closingLosesWork(useAppStore.getState())) {

@@ -11,6 +11,8 @@ vi.mock('file-saver', () => ({ saveAs: vi.fn() }))
 // Fresh modules per test: the file service and the desktop answer are cached for a page's life.
 async function loadPage() {
   vi.resetModules()
+  // Fresh modules have no edition until the stand-in's is installed again.
+  await import('../boot/testing')
   const { useAppStore } = await import('../store')
   const actions = await import('./documentActions')
   const { useWindowTitle } = await import('./useWindowTitle')

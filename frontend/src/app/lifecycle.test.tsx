@@ -9,6 +9,8 @@ vi.setConfig({ testTimeout: 60_000 })
 // Every module holds page-lifetime state (store, share session, caches), so each test loads afresh.
 async function loadPage() {
   vi.resetModules()
+  // Fresh modules have no edition until the stand-in's is installed again.
+  await import('../boot/testing')
   const store = await import('../store')
   const storage = await import('../projects/storage')
   const restore = await import('./restore')

@@ -1,5 +1,5 @@
 import { useEffect, useRef } from 'react'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { getFileService } from '../files/fileService'
 import { noteKnownFile } from '../files/knownFiles'
 import { checkDataFolder } from '../files/dataFolder'
@@ -123,7 +123,7 @@ export function restoreOnStart(): void {
   } catch {
     // A storage that refuses writes leaves the editors with what was loaded so far.
   }
-  if (!isDesktopShell()) return
+  if (!edition().host) return
   checkDataFolder()
   void restoreDocument(restarted).catch(() => undefined)
 }

@@ -1,5 +1,5 @@
 import { useEffect } from 'react'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { useAppStore } from '../store'
 
 // In a browser, leaving or reloading the page while storage refuses the open project asks first: the project
@@ -7,13 +7,19 @@ import { useAppStore } from '../store'
 export function useUnloadGuard(): void {
   const storeError = useAppStore((s) => s.storeError)
   useEffect(() => {
-    if (storeError === null || isDesktopShell()) return
-    const ask = (event: BeforeUnloadEvent) => {
-      event.preventDefault()
-      // Older engines ask only when a value is set.
-      event.returnValue = ''
-    }
-    window.addEventListener('beforeunload', ask)
-    return () => window.removeEventListener('beforeunload', ask)
+    const guard = edition().guardUnload
+    if (storeError === null || !guard) return
+    return guard()
   }, [storeError])
+}
+
+// The browser's own question before the page goes; gives the function that stops asking.
+export function askBeforeUnload(): () => void {
+  const ask = (event: BeforeUnloadEvent) => {
+    event.preventDefault()
+    // Older engines ask only when a value is set.
+    event.returnValue = ''
+  }
+  window.addEventListener('beforeunload', ask)
+  return () => window.removeEventListener('beforeunload', ask)
 }

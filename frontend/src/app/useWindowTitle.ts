@@ -1,5 +1,5 @@
 import { useEffect } from 'react'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import { useAppStore } from '../store'
 import { windowTitle } from './documentActions'
 
@@ -8,6 +8,6 @@ export function useWindowTitle(): void {
   const currentFilePath = useAppStore((s) => s.currentFilePath)
   const isDirty = useAppStore((s) => s.isDirty)
   useEffect(() => {
-    if (isDesktopShell()) document.title = windowTitle(currentFilePath, isDirty)
+    edition().showTitle(windowTitle(currentFilePath, isDirty))
   }, [currentFilePath, isDirty])
 }

@@ -1,8 +1,8 @@
 // Whether the data folder takes writes. The web view keeps the projects there and says nothing when the disk
 // refuses them (full, read-only): the host finds out by writing there itself, at start and after each store.
-import { invoke } from '../host/core'
+import { edition } from '../edition'
 import { useAppStore } from '../store'
-import { isDesktopShell } from './desktop'
+import { hostCommands } from '../host/protocol'
 
 interface FolderProblem {
   folder: string
@@ -13,8 +13,9 @@ export const folderProblemText = ({ folder, reason }: FolderProblem) => `The dat
 export const nothingKeptText = (problem: string) => `Nothing you type can be kept: ${problem}. Save to a file to keep your work.`
 
 export function checkDataFolder(): void {
-  if (!isDesktopShell()) return
-  invoke<FolderProblem | null>('check_data_folder').then(
+  const { host } = edition()
+  if (!host) return
+  host.invoke<FolderProblem | null>(hostCommands.checkDataFolder).then(
     (problem) => {
       const text = problem ? folderProblemText(problem) : null
       const store = useAppStore.getState()

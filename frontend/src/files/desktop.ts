@@ -1,7 +1,8 @@
-// The one question whether the page runs in the desktop shell, asked two ways: a synchronous test from the
-// injected global object (the bridge, close flow, window title, share base, opener and update calls), and a
-// cached asynchronous one that also asks the shell's own desktop flag (the file service).
+// Whether the page runs in the desktop shell, asked two ways: a synchronous test from the injected global
+// object (which edition the page boots), and a cached asynchronous one that also asks the shell's own desktop
+// flag (the desktop edition's file service).
 import type {} from '../host/core'
+import { edition } from '../edition'
 
 let desktopAnswer: boolean | undefined
 
@@ -29,5 +30,5 @@ export async function detectDesktop(): Promise<boolean> {
 
 // While a document is open from a file, the file is the document and no project record is written.
 export function isDesktopFileOpen(path: string | null | undefined): boolean {
-  return isDesktopShell() && typeof path === 'string' && path !== ''
+  return edition().host !== null && typeof path === 'string' && path !== ''
 }

@@ -14,6 +14,8 @@ type Modules = {
 // The desktop answer and the chosen service are cached for the page's life, so each test loads afresh.
 async function load(): Promise<Modules> {
   vi.resetModules()
+  // Fresh modules have no edition until the stand-in's is installed again.
+  await import('../boot/testing')
   return { desktop: await import('./desktop'), service: await import('./fileService') }
 }
 

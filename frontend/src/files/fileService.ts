@@ -1,5 +1,5 @@
+import { edition } from '../edition'
 import type { DialogFilter } from '../host/dialog'
-import { detectDesktop } from './desktop'
 import {
   ACCEPTED_EXTENSIONS,
   buildSavedHtml,
@@ -171,18 +171,6 @@ export async function createDesktopFileService(): Promise<FileService> {
   }
 }
 
-let cachedService: FileService | undefined
-
-export async function getFileService(): Promise<FileService> {
-  if (cachedService) return cachedService
-  if (await detectDesktop()) {
-    try {
-      cachedService = await createDesktopFileService()
-      return cachedService
-    } catch {
-      // Fall through: the browser stub serves for the rest of the page's life.
-    }
-  }
-  cachedService = BrowserFileService
-  return cachedService
+export function getFileService(): Promise<FileService> {
+  return edition().fileService()
 }

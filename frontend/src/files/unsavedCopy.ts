@@ -1,8 +1,8 @@
 // A copy of an open file's unsaved text, so that neither a page that had to be restarted nor a program that was
 // killed loses it. The host keeps it as a file in the data folder, written as saves are: no storage quota bounds
 // it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
-import { invoke } from '../host/core'
-import { isDesktopShell } from './desktop'
+import { edition, type HostLink } from '../edition'
+import { hostCommands } from '../host/protocol'
 import { readKnownFile, type KnownFile } from './knownFiles'
 
 // Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
@@ -50,44 +50,62 @@ function legacyCopy(): string | null {
   }
 }
 
-// The copy the last run or page left, if any; only in the desktop shell.
-export async function readUnsavedCopy(): Promise<UnsavedCopy | LostCopy | null> {
-  if (!isDesktopShell()) return null
-  let text: string | null = null
-  try {
-    text = await invoke<string | null>('read_unsaved_copy')
-  } catch {
-    // A copy that cannot be read is none to offer.
-  }
-  return parseCopy(text ?? legacyCopy())
+// Where the copies are kept: by the desktop host, or nowhere (a browser opens no files).
+export interface UnsavedCopies {
+  // The copy the last run or page left, if any.
+  read(): Promise<UnsavedCopy | LostCopy | null>
+  // Writes the copy; rejects with the host's sentence when it cannot be kept. Then a note of that takes its
+  // place, so that the next start can say the changes were lost, and no older copy is offered as if it were the last.
+  store(copy: UnsavedCopy): Promise<void>
+  drop(): void
 }
 
-// How often the copy was given up: a note of a failed write must not come after that.
-let drops = 0
-
-// Writes the copy; rejects with the host's sentence when it cannot be kept. Then a note of that takes its place,
-// so that the next start can say the changes were lost, and no older copy is offered as if it were the last.
-export async function storeUnsavedCopy(copy: UnsavedCopy): Promise<void> {
-  const dropsBefore = drops
-  try {
-    await invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
-  } catch (reason) {
-    // Unless the copy was given up meanwhile (a save): the note would come after that.
-    if (drops === dropsBefore) {
-      const lost: LostCopy = { path: copy.path, lost: String(reason) }
-      await invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => dropUnsavedCopy())
-    }
-    throw String(reason)
-  }
+export const noUnsavedCopies: UnsavedCopies = {
+  read: async () => null,
+  store: async () => undefined,
+  drop: () => undefined,
 }
 
-export function dropUnsavedCopy(): void {
-  if (!isDesktopShell()) return
-  drops++
-  void invoke('drop_unsaved_copy').catch(() => undefined)
-  try {
-    localStorage.removeItem(UNSAVED_COPY_KEY)
-  } catch {
-    // Storage that cannot be reached holds no copy to offer either.
+export function hostUnsavedCopies(host: HostLink): UnsavedCopies {
+  // How often the copy was given up: a note of a failed write must not come after that.
+  let drops = 0
+
+  const copies: UnsavedCopies = {
+    async read() {
+      let text: string | null = null
+      try {
+        text = await host.invoke<string | null>(hostCommands.readUnsavedCopy)
+      } catch {
+        // A copy that cannot be read is none to offer.
+      }
+      return parseCopy(text ?? legacyCopy())
+    },
+    async store(copy) {
+      const dropsBefore = drops
+      try {
+        await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(copy) })
+      } catch (reason) {
+        // Unless the copy was given up meanwhile (a save): the note would come after that.
+        if (drops === dropsBefore) {
+          const lost: LostCopy = { path: copy.path, lost: String(reason) }
+          await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(lost) }).catch(() => copies.drop())
+        }
+        throw String(reason)
+      }
+    },
+    drop() {
+      drops++
+      void host.invoke(hostCommands.dropUnsavedCopy).catch(() => undefined)
+      try {
+        localStorage.removeItem(UNSAVED_COPY_KEY)
+      } catch {
+        // Storage that cannot be reached holds no copy to offer either.
+      }
+    },
   }
+  return copies
 }
+
+export const readUnsavedCopy = () => edition().unsavedCopies.read()
+export const storeUnsavedCopy = (copy: UnsavedCopy) => edition().unsavedCopies.store(copy)
+export const dropUnsavedCopy = () => edition().unsavedCopies.drop()

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef } from 'react'
 import { useAppStore, type PreviewBackground } from '../store'
-import { storeConsoleBatch, takeConsoleEntries } from './consoleIntake'
+import { createConsoleIntake } from './consoleIntake'
 import { previewBackgrounds } from './constants'
 import type { PreviewTarget } from './previewTarget'
 
@@ -26,7 +26,7 @@ function leaveFullscreen() {
 }
 
 // The preview area: the element where the preview's documents run, in the browser edition's frame or under
-// the desktop host's own view. Their console lines go to the console intake, an ended preview to the store.
+// the desktop host's own view. Their console lines go to the area's console intake, an ended preview to the store.
 export function PreviewArea({ target, documentText, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
   const area = useRef<HTMLDivElement>(null)
   const attached = useRef(false)
@@ -36,6 +36,7 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
 
   useLayoutEffect(() => {
     let live = true
+    const intake = createConsoleIntake()
     const detach = target.attach(area.current!, latest.current.style, {
       ready: () => {
         if (!live) return
@@ -43,8 +44,8 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
         const { documentText: text, sandbox: tokens, identity: id } = latest.current
         target.show(text, tokens, id)
       },
-      consoleLines: takeConsoleEntries,
-      consoleBatch: storeConsoleBatch,
+      consoleLines: (lines) => intake.takeConsoleEntries(lines),
+      consoleBatch: intake.storeConsoleBatch,
       ended: (reason) => useAppStore.getState().setPreviewHalt({ reason, atStart: false }),
       escape: leaveFullscreen,
     })
@@ -52,6 +53,7 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
       live = false
       attached.current = false
       detach()
+      intake.dispose()
     }
   }, [target])
 

@@ -1,6 +1,7 @@
 import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react'
 import { Group, Panel } from 'react-resizable-panels'
 import { resolvePreviewFonts } from '../catalog/fonts'
+import { edition } from '../edition'
 import { useAppStore, type PreviewHalt } from '../store'
 import { ResizeHandle, shortcutComboLabel, useDebouncedValue } from '../ui'
 import { ConsolePanel } from './ConsolePanel'
@@ -8,7 +9,6 @@ import { countByMethod } from './consoleMessage'
 import { PREVIEW_DELAY_MS, sandboxTokens } from './constants'
 import { buildPreviewDocument } from './document'
 import { PreviewArea } from './PreviewArea'
-import { pickPreviewTarget } from './previewTarget'
 import { PreviewToolbar } from './PreviewToolbar'
 
 const haltTexts: Readonly<Record<PreviewHalt['reason'], { now: string; atStart: string }>> = {
@@ -54,7 +54,7 @@ const PreviewSurface = memo(function PreviewSurface() {
   const fontPairingId = useAppStore((s) => s.fontPairingId)
   const customHeadingFont = useAppStore((s) => s.customHeadingFont)
   const customBodyFont = useAppStore((s) => s.customBodyFont)
-  const [target] = useState(pickPreviewTarget)
+  const [target] = useState(() => edition().previewTarget())
 
   const html = useDebouncedValue(htmlCode, PREVIEW_DELAY_MS)
   const css = useDebouncedValue(cssCode, PREVIEW_DELAY_MS)

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore } from '../store'
-import { takeConsoleEntries } from './consoleIntake'
+import { createConsoleIntake, type ConsoleIntake } from './consoleIntake'
 import { consoleLimits } from './protocol'
 
 const line = (text: string) => ({ method: 'log', args: [text] })
@@ -8,7 +8,10 @@ const shown = () => useAppStore.getState().consoleEntries.map((e) => e.args[0])
 
 let updates = 0
 let unsubscribe = () => {}
+let intake: ConsoleIntake
+const takeConsoleEntries: ConsoleIntake['takeConsoleEntries'] = (...args) => intake.takeConsoleEntries(...args)
 beforeEach(() => {
+  intake = createConsoleIntake()
   vi.useFakeTimers()
   useAppStore.setState({ consoleEntries: [], consoleIdCounter: 0 })
   // Well past any batch of an earlier case.
@@ -19,6 +22,7 @@ beforeEach(() => {
   })
 })
 afterEach(() => {
+  intake.dispose()
   unsubscribe()
   vi.useRealTimers()
 })

@@ -19,73 +19,6 @@ const COVERS = '[data-preview-cover], .context-view'
 const SAFETY_CHECK_MS = 500
 const SETTLE_FRAMES = 10
 
-let generation = 0
-const starts = new WeakMap<object, Promise<void>>()
-// Those of the last area attached: a preview that ends after its area went (its document, none, is still the
-// current one) says so all the same.
-let reports: PreviewReports | null = null
-
-// Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
-// which case this start holds the preview paused before any of the stored page runs.
-export function startNativePreview(): Promise<void> {
-  const shell = shellGlobal()
-  if (!shell) return Promise.reject(new Error('no desktop shell'))
-  let started = starts.get(shell)
-  if (started) return started
-  started = (async () => {
-    // All in one round trip: no document goes out before every answer is in, so their order does not matter.
-    const [, , , { held }] = await Promise.all([
-      listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
-        if (payload.generation === generation) reports?.consoleBatch(payload.entries, payload.dropped)
-      }),
-      listen<PreviewEnded>(previewEvents.ended, ({ payload }) => {
-        if (payload.generation === generation) reports?.ended(payload.reason)
-      }),
-      listen(previewEvents.escape, () => reports?.escape()),
-      invoke<LastEnd>(previewCommands.lastEnd),
-    ])
-    if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
-  })()
-  starts.set(shell, started)
-  return started
-}
-
-// The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named, so
-// not even a large one crosses two processes after its delay. A text typed on may be sent ahead at each pause
-// and never run; past this size (several megabytes), sending it in vain would cost the typing more than it
-// saves, so it goes with its load.
-let ahead: { html: string; sandbox: string } | null = null
-export const AHEAD_LIMIT = 4 * 1024 * 1024
-
-function prepare(html: string, sandbox: string) {
-  if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
-  const sent = { html, sandbox }
-  ahead = sent
-  void invoke(previewCommands.prepare, sent).catch(() => {
-    if (ahead === sent) ahead = null
-  })
-}
-
-// A new document (or none): everything of the one before it is over, its late console lines included.
-function load(html: string | null, sandbox: string) {
-  generation += 1
-  const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
-  ahead = null
-  const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
-  // A host that no longer holds the document sent ahead is sent it whole after all.
-  void (named ? invoke(previewCommands.load, { generation, sandbox, ahead: true } satisfies LoadArgs).catch(send) : send()).catch(() => {})
-}
-
-let lastLayout = ''
-function layout(next: PreviewLayout) {
-  const text = JSON.stringify(next)
-  if (text === lastLayout) return
-  lastLayout = text
-  void invoke(previewCommands.layout, next as unknown as Record<string, unknown>).catch(() => {
-    lastLayout = ''
-  })
-}
-
 function holdsCover(node: Node): boolean {
   return node instanceof Element && (node.matches(COVERS) || node.querySelector(COVERS) !== null)
 }
@@ -146,16 +79,24 @@ function measure(area: HTMLElement, style: PreviewStyle): PreviewLayout {
   return { area: rounded, covers, background: style.background, viewport: style.viewport, pageWidth }
 }
 
+interface Tracking {
+  update: () => void
+  stop: () => void
+}
+
 // Keeps the host's view over `area`: whenever it moves or resizes, whenever a cover comes or goes, and twice a
 // second in case something moved unseen.
-function track(area: HTMLElement, style: () => PreviewStyle): { update: () => void; stop: () => void } {
+function track(area: HTMLElement, style: () => PreviewStyle, layout: (next: PreviewLayout) => void): Tracking {
   let frame = 0
   const schedule = () => {
     if (!frame) frame = requestAnimationFrame(update)
   }
-  // A cover that just came settles its place over a few frames (positioning effects, transitions).
+  // A cover that came or went is told to the host at once, before the next frame: a click that follows at once
+  // (a menu closed, then the preview clicked) goes where the page now shows, however late the frame comes. A
+  // cover that just came then settles its place over a few frames (positioning effects, transitions).
   let settling = 0
   const settle = () => {
+    layout(measure(area, style()))
     settling = SETTLE_FRAMES
     schedule()
   }
@@ -189,46 +130,122 @@ function track(area: HTMLElement, style: () => PreviewStyle): { update: () => vo
   }
 }
 
-let shown: { text: string | null; identity: string } | null = null
-let attached: { style: PreviewStyle; tracking: ReturnType<typeof track> | null } | null = null
+export const AHEAD_LIMIT = 4 * 1024 * 1024
 
-export const nativePreview: PreviewTarget = {
-  takesAhead: true,
-  attach(area, style, attachedReports) {
-    const current = { style, tracking: null as ReturnType<typeof track> | null }
-    attached = current
-    reports = attachedReports
-    let live = true
-    // The first document goes as soon as the host has answered: at start the editors' creation holds the
-    // page's thread for a long while, and the preview's own process runs the document meanwhile. A held start
-    // has paused the preview by then: this area is on its way out and shows nothing.
-    const go = () => {
-      if (live && !useAppStore.getState().previewPaused) attachedReports.ready()
-    }
-    startNativePreview().then(go, go)
-    current.tracking = track(area, () => current.style)
-    return () => {
-      live = false
-      current.tracking?.stop()
-      if (attached === current) attached = null
-      // The view goes with this element: the page in it stops, and nothing is shown.
-      shown = null
-      load(null, 'allow-scripts')
-      layout({ area: null, covers: [], background: 'white', viewport: null })
-    }
-  },
-  show(text, sandbox, identity) {
-    // The sandbox tokens take effect with the next document, as a frame's attribute does.
-    if (shown && shown.text === text && shown.identity === identity) return
-    shown = { text, identity }
-    load(text, sandbox)
-  },
-  prepare,
-  place(style) {
-    if (!attached) return
-    attached.style = style
-    attached.tracking?.update()
-  },
-  // The host page draws the backdrop with the document; until then the area shows the chrome's background.
-  areaClass: () => 'h-full ui-bg-base',
+export interface NativePreview extends PreviewTarget {
+  // Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
+  // which case this start holds the preview paused before any of the stored page runs.
+  start(): Promise<void>
+}
+
+// One per page: the host has one preview view, whose documents' generations run on across the areas shown.
+export function createNativePreview(): NativePreview {
+  let generation = 0
+  const starts = new WeakMap<object, Promise<void>>()
+  // Those of the last area attached: a preview that ends after its area went (its document, none, is still the
+  // current one) says so all the same.
+  let reports: PreviewReports | null = null
+
+  function start(): Promise<void> {
+    const shell = shellGlobal()
+    if (!shell) return Promise.reject(new Error('no desktop shell'))
+    let started = starts.get(shell)
+    if (started) return started
+    started = (async () => {
+      // All in one round trip: no document goes out before every answer is in, so their order does not matter.
+      const [, , , { held }] = await Promise.all([
+        listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
+          if (payload.generation === generation) reports?.consoleBatch(payload.entries, payload.dropped)
+        }),
+        listen<PreviewEnded>(previewEvents.ended, ({ payload }) => {
+          if (payload.generation === generation) reports?.ended(payload.reason)
+        }),
+        listen(previewEvents.escape, () => reports?.escape()),
+        invoke<LastEnd>(previewCommands.lastEnd),
+      ])
+      if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
+    })()
+    starts.set(shell, started)
+    return started
+  }
+
+  // The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named, so
+  // not even a large one crosses two processes after its delay. A text typed on may be sent ahead at each pause
+  // and never run; past AHEAD_LIMIT (several megabytes), sending it in vain would cost the typing more than it
+  // saves, so it goes with its load.
+  let ahead: { html: string; sandbox: string } | null = null
+
+  function prepare(html: string, sandbox: string) {
+    if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
+    const sent = { html, sandbox }
+    ahead = sent
+    void invoke(previewCommands.prepare, sent).catch(() => {
+      if (ahead === sent) ahead = null
+    })
+  }
+
+  // A new document (or none): everything of the one before it is over, its late console lines included.
+  function load(html: string | null, sandbox: string) {
+    generation += 1
+    const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
+    ahead = null
+    const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
+    // A host that no longer holds the document sent ahead is sent it whole after all.
+    void (named ? invoke(previewCommands.load, { generation, sandbox, ahead: true } satisfies LoadArgs).catch(send) : send()).catch(() => {})
+  }
+
+  let lastLayout = ''
+  function layout(next: PreviewLayout) {
+    const text = JSON.stringify(next)
+    if (text === lastLayout) return
+    lastLayout = text
+    void invoke(previewCommands.layout, next as unknown as Record<string, unknown>).catch(() => {
+      lastLayout = ''
+    })
+  }
+
+  let shown: { text: string | null; identity: string } | null = null
+  let attached: { style: PreviewStyle; tracking: Tracking | null } | null = null
+
+  return {
+    start,
+    takesAhead: true,
+    attach(area, style, attachedReports) {
+      const current = { style, tracking: null as Tracking | null }
+      attached = current
+      reports = attachedReports
+      let live = true
+      // The first document goes as soon as the host has answered: at start the editors' creation holds the
+      // page's thread for a long while, and the preview's own process runs the document meanwhile. A held start
+      // has paused the preview by then: this area is on its way out and shows nothing.
+      const go = () => {
+        if (live && !useAppStore.getState().previewPaused) attachedReports.ready()
+      }
+      start().then(go, go)
+      current.tracking = track(area, () => current.style, layout)
+      return () => {
+        live = false
+        current.tracking?.stop()
+        if (attached === current) attached = null
+        // The view goes with this element: the page in it stops, and nothing is shown.
+        shown = null
+        load(null, 'allow-scripts')
+        layout({ area: null, covers: [], background: 'white', viewport: null })
+      }
+    },
+    show(text, sandbox, identity) {
+      // The sandbox tokens take effect with the next document, as a frame's attribute does.
+      if (shown && shown.text === text && shown.identity === identity) return
+      shown = { text, identity }
+      load(text, sandbox)
+    },
+    prepare,
+    place(style) {
+      if (!attached) return
+      attached.style = style
+      attached.tracking?.update()
+    },
+    // The host page draws the backdrop with the document; until then the area shows the chrome's background.
+    areaClass: () => 'h-full ui-bg-base',
+  }
 }

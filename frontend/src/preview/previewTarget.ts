@@ -1,12 +1,9 @@
-import { isDesktopShell } from '../files/desktop'
 import type { PreviewBackground } from '../store'
-import { framePreview } from './framePreview'
-import { nativePreview } from './nativePreview'
 import type { ConsoleLine, PreviewEndReason } from './protocol'
 
 // Where the preview's documents run: the browser edition's sandboxed frame inside the page, or, in the desktop
 // program, the host's own web view laid over the preview area (a web process of its own). PreviewArea drives
-// one of them, picked once, and takes what it reports: the console lines of the document shown now, and, from
+// the one its edition gives, and takes what it reports: the console lines of the document shown now, and, from
 // the desktop's host, that it had to end a preview.
 export interface PreviewStyle {
   background: PreviewBackground
@@ -46,8 +43,4 @@ export interface PreviewTarget {
   place(style: PreviewStyle): void
   // The classes of the area's element.
   areaClass(style: PreviewStyle): string
-}
-
-export function pickPreviewTarget(): PreviewTarget {
-  return isDesktopShell() ? nativePreview : framePreview
 }

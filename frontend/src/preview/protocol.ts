@@ -24,14 +24,8 @@ export const previewErrors = {
   noneAhead: 'The preview holds no document sent ahead.',
 } as const
 
-// Counted in UTF-16 code units, as strings count: the entries the console keeps (and so the most one batch
-// carries), the strings of one entry (a longer one is shortened with a visible mark), and the strings one
-// batch, or one frame, brings.
-export const consoleLimits = {
-  entries: 200,
-  entryChars: 8192,
-  batchChars: 65536,
-} as const
+// The console's limits belong to the store, which keeps the lines; the table carries them to the host.
+export { consoleLimits } from '../store/consoleLimits'
 
 export const CONSOLE_MESSAGE_TYPE = 'quorvell-console'
 // The capture script's word that Escape was pressed in the browser edition's frame.

@@ -17,6 +17,8 @@ function seed(projects: Array<[string, string, object | null]>) {
 // A fresh page: store, share session and menu, restored from the seeded storage.
 async function openPage() {
   vi.resetModules()
+  // Fresh modules have no edition until the stand-in's is installed again.
+  await import('../boot/testing')
   const { useAppStore } = await import('../store')
   const { restoreOnStart } = await import('../app/restore')
   const session = await import('./session')

@@ -1,49 +1,42 @@
 import { useRef, useState } from 'react'
 import { DEFAULT_PROJECT_NAME, useAppStore } from '../store'
 import { MenuHeader, PopoverMenu, Tooltip, uiTips } from '../ui'
-import { SWITCH_QUESTION, makeWayInEditors } from './leave'
-import {
-  autosaveOpenProject,
-  editorsHoldProjectContent,
-  keepBeforeRename,
-  listWithUnkeptShare,
-  notStoredText,
-  noteUnreadableRecord,
-  projectDeleted,
-  projectLoaded,
-  storeFailureReason,
-  storedProjectCount,
-} from './session'
-import {
-  MAX_PROJECTS,
-  NEW_PROJECT_NAME,
-  createProject,
-  deleteProject,
-  loadProjectData,
-  recordContent,
-  renameProject,
-  touchProject,
-} from './storage'
-
-// A new library array each time: autosave compares by identity, and must see the change to store the project
-// it now has (with the fonts it kept) even when the project before was just as empty.
-const emptyContent = () => ({ htmlCode: '', cssCode: '', jsCode: '', activeLibraries: [] })
-
-// Loads a stored project into the editors; without a record the panes are empty and the fonts stay.
-function loadProject(id: string): void {
-  const store = useAppStore.getState()
-  const record = loadProjectData(id)
-  store.initializeStore(record ? recordContent(record) : emptyContent())
-  store.setCurrentProject(id)
-  store.bumpProjectVersion()
-  projectLoaded()
-  if (!record) noteUnreadableRecord(id)
-}
+import { newProject, removeProject, renameStoredProject, switchProject, type MenuOutcome } from './projectActions'
+import { ProjectRow } from './ProjectRow'
+import { notStoredText, storedProjectCount } from './session'
+import { MAX_PROJECTS } from './storage'
 
 // The dirty dot, or the reason why the open project is not stored.
 function dotState(isDirty: boolean, storeError: string | null): [string, string] {
   if (storeError !== null) return ['bg-red-500', notStoredText(storeError)]
   return isDirty ? ['bg-amber-400', 'Unsaved changes'] : ['bg-emerald-500', 'Saved']
+}
+
+// The toolbar's button: the open project's name and its dot.
+function ProjectButton({ name, expanded, isDirty, storeError, onOpen }: {
+  name: string
+  expanded: boolean
+  isDirty: boolean
+  storeError: string | null
+  onOpen(): void
+}) {
+  const [dotColour, dotTitle] = dotState(isDirty, storeError)
+  return (
+    <Tooltip tip={uiTips.project}>
+      <button
+        type="button"
+        title={uiTips.project}
+        aria-haspopup="menu"
+        aria-expanded={expanded}
+        onClick={onOpen}
+        className="flex items-center gap-1.5 max-w-[160px] px-2 py-1 text-[11px] rounded-md ui-bg-elevated ui-text hover:bg-[var(--ui-border)] transition-colors"
+      >
+        <span className="truncate">{name}</span>
+        <span className={`w-1.5 h-1.5 rounded-full shrink-0 ${dotColour}`} title={dotTitle} />
+        <span className="text-[8px] ui-text-faint shrink-0">▼</span>
+      </button>
+    </Tooltip>
+  )
 }
 
 export function ProjectMenu() {
@@ -64,87 +57,28 @@ export function ProjectMenu() {
 
   const currentName = projects.find((entry) => entry.id === currentProjectId)?.name ?? DEFAULT_PROJECT_NAME
 
-  const handleSwitchProject = (id: string) => {
-    const state = useAppStore.getState()
-    const left = state.currentProjectId
-    // The open project's row loads it only where the editors show an opened file in its place.
-    if (id === left && editorsHoldProjectContent(state)) return
-    makeWayInEditors(SWITCH_QUESTION, () => {
-      try {
-        touchProject(left)
-      } catch {
-        // Only the time of its last change; nothing reads it.
-      }
-      loadProject(id)
-      setMenuOpen(false)
-    })
-  }
+  // An action that ends well closes the menu; one that storage refused keeps it open and says why.
+  const outcome: MenuOutcome = { done: () => setMenuOpen(false), failed: setFailure }
 
   const handleNewProject = () => {
     setFailure(null)
-    makeWayInEditors(SWITCH_QUESTION, () => {
-      const state = useAppStore.getState()
-      let created
-      try {
-        created = createProject(NEW_PROJECT_NAME)
-      } catch (error) {
-        // The limit or a full storage: the menu stays open and says why.
-        setFailure(storeFailureReason(error))
-        return
-      }
-      state.updateProjectsMeta(created.projects)
-      state.initializeStore(emptyContent())
-      state.setCurrentProject(created.meta.id)
-      state.bumpProjectVersion()
-      projectLoaded()
-      setMenuOpen(false)
-    })
+    newProject(outcome)
   }
 
   const handleDeleteProject = (id: string) => {
-    const state = useAppStore.getState()
-    if (state.projects.length <= 1) return
+    if (useAppStore.getState().projects.length <= 1) return
     setFailure(null)
-    const remove = () => {
-      let list
-      try {
-        list = deleteProject(id)
-      } catch (error) {
-        setFailure(storeFailureReason(error))
-        return
-      }
-      projectDeleted(id)
-      state.updateProjectsMeta(listWithUnkeptShare(list))
-      const first = list[0]
-      if (id === state.currentProjectId && first) {
-        loadProject(first.id)
-        setMenuOpen(false)
-      } else if (useAppStore.getState().storeError !== null) {
-        // The room just made may take the open project that storage refused.
-        try {
-          autosaveOpenProject(useAppStore.getState())
-        } catch {
-          // Still refused; the menu goes on saying why.
-        }
-      }
-    }
-    // The open project goes without being stored, but an opened file's unsaved edits are asked about.
-    if (id === state.currentProjectId) makeWayInEditors(SWITCH_QUESTION, remove, { storeLeft: false })
-    else remove()
+    removeProject(id, outcome)
   }
 
   const handleRenameCommit = (id: string) => {
     const name = renameText.trim()
     if (!name) return
     setFailure(null)
-    try {
-      keepBeforeRename(id)
-      useAppStore.getState().updateProjectsMeta(listWithUnkeptShare(renameProject(id, name)))
-      setRenamingId(null)
-    } catch (error) {
-      // The field stays open with the typed name.
-      setFailure(storeFailureReason(error))
-    }
+    const refused = renameStoredProject(id, name)
+    // A refused name leaves the field open with the typed name.
+    if (refused === null) setRenamingId(null)
+    else setFailure(refused)
   }
 
   const closeMenu = () => {
@@ -158,25 +92,11 @@ export function ProjectMenu() {
 
   const storedCount = storedProjectCount(projects)
   const atLimit = storedCount >= MAX_PROJECTS
-  const [dotColour, dotTitle] = dotState(isDirty, storeError)
   const problem = failure ?? (storeError === null ? null : notStoredText(storeError))
   const menuTitle = `Projects (${storedCount}/${MAX_PROJECTS})`
   return (
     <div ref={anchor} className="shrink-0">
-      <Tooltip tip={uiTips.project}>
-        <button
-          type="button"
-          title={uiTips.project}
-          aria-haspopup="menu"
-          aria-expanded={menuOpen}
-          onClick={() => setMenuOpen(true)}
-          className="flex items-center gap-1.5 max-w-[160px] px-2 py-1 text-[11px] rounded-md ui-bg-elevated ui-text hover:bg-[var(--ui-border)] transition-colors"
-        >
-          <span className="truncate">{currentName}</span>
-          <span className={`w-1.5 h-1.5 rounded-full shrink-0 ${dotColour}`} title={dotTitle} />
-          <span className="text-[8px] ui-text-faint shrink-0">▼</span>
-        </button>
-      </Tooltip>
+      <ProjectButton name={currentName} expanded={menuOpen} isDirty={isDirty} storeError={storeError} onOpen={() => setMenuOpen(true)} />
       <PopoverMenu open={menuOpen} onClose={closeMenu} anchorRef={anchor} width={256} align="start" label={menuTitle}>
         <MenuHeader title={menuTitle} hint={uiTips.project} />
         {problem === null ? null : (
@@ -185,76 +105,34 @@ export function ProjectMenu() {
           </p>
         )}
         <div className="max-h-[13rem] overflow-y-auto py-1">
-          {projects.map((entry) => {
-            const open = entry.id === currentProjectId
-            return (
-              <div
-                key={entry.id}
-                className={`flex items-center gap-1 px-2 py-1 text-xs ${open ? 'text-indigo-300 bg-indigo-500/10' : 'ui-text-muted'}`}
-              >
-                {renamingId === entry.id ? (
-                  <input
-                    ref={nameField}
-                    autoFocus
-                    aria-label="Project name"
-                    value={renameText}
-                    onChange={(event) => setRenameText(event.target.value)}
-                    onKeyDown={(event) => {
-                      if (event.key === 'Enter') handleRenameCommit(entry.id)
-                      if (event.key === 'Escape') {
-                        skipBlurCommit.current = true
-                        setRenamingId(null)
-                      }
-                    }}
-                    onBlur={() => {
-                      if (skipBlurCommit.current) skipBlurCommit.current = false
-                      else handleRenameCommit(entry.id)
-                    }}
-                    className="flex-1 min-w-0 px-1.5 py-0.5 text-xs rounded ui-bg-elevated ui-text border ui-border outline-none"
-                  />
-                ) : (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    tabIndex={-1}
-                    title={uiTips.projectSwitch}
-                    onClick={() => handleSwitchProject(entry.id)}
-                    className="flex-1 min-w-0 truncate text-left hover:ui-text"
-                  >
-                    {entry.name}
-                  </button>
-                )}
-                <button
-                  type="button"
-                  role="menuitem"
-                  tabIndex={-1}
-                  aria-label={`${entry.name}: ${uiTips.projectRename}`}
-                  title={uiTips.projectRename}
-                  onClick={() => {
-                    skipBlurCommit.current = false
-                    setRenamingId(entry.id)
-                    setRenameText(entry.name)
-                  }}
-                  className="px-1 ui-text-faint hover:ui-text"
-                >
-                  ✎
-                </button>
-                {projects.length > 1 ? (
-                  <button
-                    type="button"
-                    role="menuitem"
-                    tabIndex={-1}
-                    aria-label={`${entry.name}: ${uiTips.projectDelete}`}
-                    title={uiTips.projectDelete}
-                    onClick={() => handleDeleteProject(entry.id)}
-                    className="px-1 ui-text-faint hover:text-red-400"
-                  >
-                    ✕
-                  </button>
-                ) : null}
-              </div>
-            )
-          })}
+          {projects.map((entry) => (
+            <ProjectRow
+              key={entry.id}
+              entry={entry}
+              open={entry.id === currentProjectId}
+              renaming={renamingId === entry.id ? { text: renameText, field: nameField } : null}
+              deletable={projects.length > 1}
+              onSwitch={() => switchProject(entry.id, outcome.done)}
+              onStartRename={() => {
+                skipBlurCommit.current = false
+                setRenamingId(entry.id)
+                setRenameText(entry.name)
+              }}
+              onRenameText={setRenameText}
+              onRenameKey={(key) => {
+                if (key === 'Enter') handleRenameCommit(entry.id)
+                if (key === 'Escape') {
+                  skipBlurCommit.current = true
+                  setRenamingId(null)
+                }
+              }}
+              onRenameBlur={() => {
+                if (skipBlurCommit.current) skipBlurCommit.current = false
+                else handleRenameCommit(entry.id)
+              }}
+              onDelete={() => handleDeleteProject(entry.id)}
+            />
+          ))}
         </div>
         <div className="border-t ui-border p-1">
           <button

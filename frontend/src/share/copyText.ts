@@ -1,4 +1,4 @@
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 
 async function copyThroughShell(text: string): Promise<boolean> {
   try {
@@ -55,10 +55,10 @@ function copyThroughTextArea(text: string): boolean {
 
 // Never rejects: true when the text reached the clipboard by any of the three ways.
 export function copyText(text: string): Promise<boolean> {
-  return isDesktopShell() ? copyInShell(text) : copyInBrowser(text)
+  return edition().copyText(text)
 }
 
-async function copyInBrowser(text: string): Promise<boolean> {
+export async function copyInBrowser(text: string): Promise<boolean> {
   if (await copyThroughClipboardApi(text)) return true
   return copyThroughTextArea(text)
 }
@@ -66,7 +66,7 @@ async function copyInBrowser(text: string): Promise<boolean> {
 // The shell answers after the click's activation has run out, and the engine would then refuse a write. So the
 // engine's write is started within the click, beside the shell's call, and gets the text only once the shell has
 // refused it.
-async function copyInShell(text: string): Promise<boolean> {
+export async function copyInShell(text: string): Promise<boolean> {
   const viaShell = copyThroughShell(text)
   const viaApi = heldClipboardWrite(viaShell.then((copied) => (copied ? null : text)))
   if (await viaShell) return true

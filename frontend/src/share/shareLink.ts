@@ -1,6 +1,6 @@
 import { compressToEncodedURIComponent, decompressFromEncodedURIComponent } from 'lz-string'
 import { libraryCatalog } from '../catalog/libraries'
-import { isDesktopShell } from '../files/desktop'
+import { edition } from '../edition'
 import type { LibraryRecord } from '../store'
 import { copyText } from './copyText'
 
@@ -85,8 +85,7 @@ export function sharedProjectFrom(value: unknown): SharedProject | null {
 
 export function buildShareUrl(payloadText: string): string {
   const fragment = payloadText.startsWith('#') ? payloadText : `#${payloadText}`
-  if (isDesktopShell()) return BROWSER_APP_URL + fragment
-  return window.location.origin + window.location.pathname + fragment
+  return edition().shareBase() + fragment
 }
 
 export function copyShareLink(payloadText: string): Promise<boolean> {

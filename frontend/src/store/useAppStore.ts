@@ -1,5 +1,5 @@
 import { create } from 'zustand'
-import { consoleLimits } from '../preview/protocol'
+import { consoleLimits } from './consoleLimits'
 import { loadPreferences, savePreferences } from './preferences'
 import type { AppFields, AppState, PreviewBackground } from './types'
 import { WELCOME_CSS, WELCOME_HTML, WELCOME_JS } from './welcome'

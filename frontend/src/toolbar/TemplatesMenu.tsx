@@ -1,5 +1,5 @@
 import type { RefObject } from 'react'
-import { applyTemplate } from '../catalog/applyTemplate'
+import { applyTemplate } from '../projects/applyTemplate'
 import { templateCatalog } from '../catalog/templates'
 import { MenuHeader, PopoverMenu, uiTips } from '../ui'
 

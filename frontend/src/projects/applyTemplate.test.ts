@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { useAppStore, WELCOME_HTML } from '../store'
-import { editorsHoldProjectContent, fileOpenedIntoEditors, projectLoaded } from '../projects/session'
+import { editorsHoldProjectContent, fileOpenedIntoEditors, projectLoaded } from './session'
 import { applyTemplate } from './applyTemplate'
-import { libraryCatalog } from './libraries'
-import { templateCatalog } from './templates'
+import { libraryCatalog } from '../catalog/libraries'
+import { templateCatalog } from '../catalog/templates'
 
 // The suite runs in parallel on busy machines, where a first render or parse can take seconds.
 vi.setConfig({ testTimeout: 30_000 })

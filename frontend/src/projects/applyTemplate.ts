@@ -1,7 +1,7 @@
-import { editorsHoldProjectContent, storeOpenProject, storeOpenProjectIfChanged } from '../projects/session'
-import { shortRecord } from '../projects/storage'
+import { editorsHoldProjectContent, storeOpenProject, storeOpenProjectIfChanged } from './session'
+import { shortRecord } from './storage'
 import { useAppStore } from '../store'
-import { templateCatalog } from './templates'
+import { templateCatalog } from '../catalog/templates'
 
 // Writes the short record of the open project; false when storage refuses (the project button then says why).
 function stored(write: typeof storeOpenProject): boolean {
