@@ -26,9 +26,9 @@ bool software_gl() {
 }
 
 // On a software rasterizer the engine's GPU painting runs its shaders on the CPU, in GL contexts of its painting
-// threads: at the app page's start that cost its web process some 120 MiB and the preview's some 30 MiB, and twice
-// the CPU time of the engine's own CPU painting, which paints the same pixels. The web processes inherit the
-// variable; compositing, WebGL and the views stay as they are. Made before any thread runs, as the app page's
+// threads: at the app page's start that cost its web process some 120 MiB and the preview's some 30 MiB, and up
+// to twice the CPU time of the engine's own CPU painting, which paints the same pixels. The web processes inherit
+// the variable; compositing, WebGL and the views stay as they are. Made before any thread runs, as the app page's
 // engine option is (window.cpp); a value the user set stays.
 constexpr const char* cpu_painting = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
 const bool cpu_painting_ours = !g_getenv(cpu_painting) && software_gl() && g_setenv(cpu_painting, "1", FALSE);
