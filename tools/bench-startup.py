@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Start-up figures, interleaved: the program, Debian's MiniBrowser showing the same build of the front end from a
-loopback server, and Chromium showing the browser edition from that server.
+"""Start-up figures, interleaved: the program in WebKit's default renderer (what users get) and in its fallback
+renderer (WEBKIT_DISABLE_DMABUF_RENDERER=1, what users with broken GPU drivers set), Debian's MiniBrowser (default
+renderer) showing the same build of the front end from a loopback server, and Chromium showing the browser edition
+from that server.
 
 For each run: the time from process start to the first paint of the dark page, the time to the welcome preview's
 button on screen, and the peak proportional memory (PSS) summed over every process of the run (RSS would count
-shared pages once per process), split by process for the round with the median peak. Runs go A B C A B C ... so
-that drift of the machine's speed hits all alike. Prints figures and ratios; it never fails.
+shared pages once per process), split by process for the round with the median peak, each process's share split
+again into anonymous memory (heaps, JavaScript, GL buffers of a software rasterizer), file pages (libraries) and
+shared memory (frames handed between processes). Runs go A B C D A B C D ... so that drift of the machine's speed
+hits all alike. Prints figures and ratios; it never fails.
 
     tools/bench-startup.py BUILD_DIR [ROUNDS]
 """
@@ -150,15 +154,21 @@ def process_name(pid):
 
 
 def pss_kib(pids):
-    """PSS by process: (name, KiB)."""
+    """PSS by process: (name, KiB, {"Anon": KiB, "File": KiB, "Shmem": KiB})."""
     out = []
     for p in pids:
+        kib, kinds = 0, {}
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
-                kib = sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+                for line in f:
+                    key, _, rest = line.partition(":")
+                    if key == "Pss":
+                        kib = int(rest.split()[0])
+                    elif key in ("Pss_Anon", "Pss_File", "Pss_Shmem"):
+                        kinds[key[len("Pss_"):]] = int(rest.split()[0])
         except OSError:
             continue
-        out.append((process_name(p), kib))
+        out.append((process_name(p), kib, kinds))
     return out
 
 
@@ -182,8 +192,8 @@ def run_once(screen, command, env, size=None):
             shown = now
             settle = time.monotonic() + 4
         split = pss_kib(process_tree(proc.pid))
-        if sum(kib for _, kib in split) > peak:
-            peak, peak_split = sum(kib for _, kib in split), split
+        if sum(kib for _, kib, _ in split) > peak:
+            peak, peak_split = sum(kib for _, kib, _ in split), split
         if settle and time.monotonic() > settle:
             break
     try:
@@ -212,6 +222,14 @@ def median(values):
     return statistics.median(values) if values else None
 
 
+def by_process(split):
+    """"WebKitWebProcess 420 (anon 390, file 25, shmem 5)" for each process, in MiB."""
+    def mib(kib):
+        return f"{kib / 1024:.0f}"
+    return ", ".join(f"{n} {mib(kib)} (" + ", ".join(f"{k.lower()} {mib(v)}" for k, v in kinds.items()) + ")"
+                     for n, kib, kinds in split)
+
+
 def fmt(v, unit):
     return "none" if v is None else (f"{v * 1000:.0f} ms" if unit == "s" else f"{v:.0f} MiB")
 
@@ -226,7 +244,8 @@ def main():
     try:
         screen = Screen(display)
         # Each window the program's size, so that all paint the same area.
-        contenders = [("quillpane", [os.path.join(BUILD, "quillpane")], None)]
+        program = [os.path.join(BUILD, "quillpane")]
+        contenders = [("quillpane", program, None), ("fallback", program, None)]
         if os.access(MINIBROWSER, os.X_OK):
             contenders.append(("MiniBrowser", [MINIBROWSER, url], WINDOW))  # it has no switch for its size
         if os.access(CHROMIUM, os.X_OK):
@@ -243,10 +262,13 @@ def main():
                 env = {"PATH": os.environ["PATH"], "HOME": home, "DISPLAY": display, "LANG": "C.UTF-8",
                        "XDG_DATA_HOME": f"{home}/.local/share", "XDG_CACHE_HOME": f"{home}/.cache",
                        "XDG_CONFIG_HOME": f"{home}/.config", "XDG_RUNTIME_DIR": home, "NO_AT_BRIDGE": "1"}
+                if name == "fallback":
+                    env["WEBKIT_DISABLE_DMABUF_RENDERER"] = "1"
                 results[name].append(run_once(screen, command, env, size))
         load = os.getloadavg()
         print(f"start-up, {ROUNDS} interleaved rounds (load average {load[0]:.1f} {load[1]:.1f} {load[2]:.1f}, "
-              f"{os.cpu_count()} CPUs)")
+              f"{os.cpu_count()} CPUs); the program and MiniBrowser in WebKit's default renderer, \"fallback\" the "
+              f"program with WEBKIT_DISABLE_DMABUF_RENDERER=1")
         summary = {}
         for name, runs in results.items():
             paint = median([r[0] for r in runs])
@@ -258,9 +280,9 @@ def main():
                   ", ".join(f"{fmt(r[1], 's')}" for r in runs) + ")")
             # Where the peak lies, in the round with the median peak.
             middle = sorted(runs, key=lambda r: r[2])[len(runs) // 2]
-            print(f"  {'':<12} peak by process (MiB): " + ", ".join(f"{n} {kib / 1024:.0f}" for n, kib in middle[3]))
+            print(f"  {'':<12} peak by process (MiB): " + by_process(middle[3]))
         base = summary.get("quillpane")
-        for name in ("MiniBrowser", "Chromium"):
+        for name in ("fallback", "MiniBrowser", "Chromium"):
             other = summary.get(name)
             if not base or not other:
                 continue
@@ -268,12 +290,13 @@ def main():
             for i, label in enumerate(("first paint", "welcome preview", "peak PSS")):
                 ratios.append(f"{label} {base[i] / other[i]:.2f}" if base[i] and other[i] else f"{label} n/a")
             print(f"  quillpane / {name}: " + ", ".join(ratios))
-        # Paired ratios of the welcome preview, run by run (each pair ran side by side in time).
-        if "MiniBrowser" in results:
-            pairs = [a[1] / b[1] for a, b in zip(results["quillpane"], results["MiniBrowser"]) if a[1] and b[1]]
-            if pairs:
-                print(f"  welcome preview, quillpane / MiniBrowser by round: median {statistics.median(pairs):.2f} "
-                      f"(" + ", ".join(f"{p:.2f}" for p in pairs) + ")")
+        # Paired ratios, run by run (each pair ran side by side in time).
+        for name in ("fallback", "MiniBrowser"):
+            for i, label in ((1, "welcome preview"), (2, "peak PSS")):
+                pairs = [a[i] / b[i] for a, b in zip(results["quillpane"], results.get(name, [])) if a[i] and b[i]]
+                if pairs:
+                    print(f"  {label}, quillpane / {name} by round: median {statistics.median(pairs):.2f} "
+                          f"(" + ", ".join(f"{p:.2f}" for p in pairs) + ")")
     finally:
         server.shutdown()
         xvfb.terminate()

@@ -15,6 +15,9 @@ export const paneFields = { html: 'htmlCode', css: 'cssCode', js: 'jsCode' } as 
 
 export const editorOptions: editor.IStandaloneEditorConstructionOptions = {
   minimap: { enabled: false },
+  // The same pixels without a compositing layer of their own for each editor's lines and margin: those layers
+  // held some 30-50 MiB of the app page's memory at start where GL is a software rasterizer.
+  disableLayerHinting: true,
   fontSize: 15,
   fontFamily: 'JetBrains Mono, Fira Code, monospace',
   wordWrap: 'on',

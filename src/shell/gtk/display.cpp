@@ -10,6 +10,33 @@
 
 namespace shell::gtk {
 
+namespace {
+
+// GL is Mesa's software rasterizer where no GPU offers a render node, or where the user asks for it.
+bool software_gl() {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (forced && *forced && std::strcmp(forced, "0") != 0 && g_ascii_strcasecmp(forced, "false") != 0) return true;
+    GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+    if (!dri) return true;
+    bool render_node = false;
+    while (const char* name = g_dir_read_name(dri))
+        if (g_str_has_prefix(name, "renderD")) render_node = true;
+    g_dir_close(dri);
+    return !render_node;
+}
+
+// On a software rasterizer the engine's GPU painting runs its shaders on the CPU, in GL contexts of its painting
+// threads: at the app page's start that cost its web process some 120 MiB and the preview's some 30 MiB, and up
+// to twice the CPU time of the engine's own CPU painting, which paints the same pixels. The web processes inherit
+// the variable; compositing, WebGL and the views stay as they are. Made before any thread runs, as the app page's
+// engine option is (window.cpp); a value the user set stays.
+constexpr const char* cpu_painting = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+const bool cpu_painting_ours = !g_getenv(cpu_painting) && software_gl() && g_setenv(cpu_painting, "1", FALSE);
+
+}  // namespace
+
+bool webkit_paints_on_cpu_for_software_gl() { return cpu_painting_ours; }
+
 std::string gdk_backend_name(GdkDisplay* display) {
     if (!display) return "none";
     std::string_view type = G_OBJECT_TYPE_NAME(display);  // GdkWaylandDisplay, GdkX11Display

@@ -84,6 +84,8 @@ void ShellApp::start() {
     gdk_set_program_class(context_.config.identifier.c_str());  // GTK's start-up set it from the program name
     log::target(log_target)->info("Display: GDK backend {}, WebKit renderer {}", gdk_backend_name(gdk_display_get_default()),
                                   webkit_renderer());
+    if (webkit_paints_on_cpu_for_software_gl())
+        log::target(log_target)->info("No GPU: GL is a software rasterizer, so WebKit paints on the CPU");
     create_web_context();
     for (const auto& wc : context_.config.windows)
         if (wc.create) create_window(wc);
