@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "hooks/hooks.hpp"
+#include "shell/xdg.hpp"
 #include "version.hpp"
 
 namespace config {
@@ -45,8 +46,13 @@ nlohmann::ordered_json updater_settings() {
     return updater;
 }
 
-Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon) {
-    if (const hooks::TestHooks* test = hooks::installed(); test && test->before_context) test->before_context();
+Folders folders_of(std::string_view identifier) {
+    std::string own = "/" + std::string(identifier);
+    return {shell::xdg::data_home() + own, shell::xdg::cache_home() + own, shell::xdg::runtime_dir_or_cache() + own};
+}
+
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon, const hooks::TestHooks* test) {
+    if (test && test->before_context) test->before_context();
     Config c;
     c.product_name = "Tovrin Quillpane";
     c.version = std::string(release_version());
@@ -72,6 +78,7 @@ Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> wi
     c.plugins.emplace("updater", updater_settings());
 
     Context ctx;
+    ctx.folders = folders_of(c.identifier);
     ctx.config = std::move(c);
     ctx.assets = std::move(assets);
 

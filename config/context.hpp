@@ -15,6 +15,10 @@
 #include "shell/assets.hpp"
 #include "util/semver.hpp"
 
+namespace hooks {
+struct TestHooks;  // hooks/hooks.hpp
+}
+
 namespace config {
 
 // The application's identifier, which also names its data folder.
@@ -82,8 +86,19 @@ struct Config {
     std::unordered_map<std::string, nlohmann::ordered_json> plugins;
 };
 
+// The application's own folders, put together once at start from the XDG variables and the identifier.
+struct Folders {
+    std::string data;     // $XDG_DATA_HOME/<identifier>: the web view's storage, the folder's lock, logs, the unsaved copy
+    std::string cache;    // $XDG_CACHE_HOME/<identifier>
+    std::string runtime;  // $XDG_RUNTIME_DIR/<identifier> (else under the cache folder): the hand-over socket
+};
+
+// The folders of `identifier` as the environment names them now.
+Folders folders_of(std::string_view identifier);
+
 struct Context {
     Config config;
+    Folders folders;
     PackageInfo package;
     shell::AssetTable assets;
     std::span<const std::uint8_t> default_window_icon;  // 32 × 32 RGBA
@@ -95,8 +110,9 @@ std::string content_security_policy();
 // The service settings object of the update service, keys in order active, dialog, endpoints, pubkey.
 nlohmann::ordered_json updater_settings();
 
-// Builds the context around the asset table and the window icon. A constant that fails to parse is a programming
-// error and throws (the context thread turns that into exit code 101).
-Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon);
+// Builds the context around the asset table and the window icon; the test program's hooks, if any, run first. A
+// constant that fails to parse is a programming error and throws (the context thread turns that into exit code 101).
+Context build_context(shell::AssetTable assets, std::span<const std::uint8_t> window_icon,
+                      const hooks::TestHooks* test = nullptr);
 
 }  // namespace config

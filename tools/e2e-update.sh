@@ -5,9 +5,10 @@
 # that, the same version with a postinst that fails is offered, which dpkg leaves half-configured.
 #   tools/e2e-update.sh [BUILD_DIR [node --test options]]
 # A test package is the release package that cpack writes, with the test program in place of the program
-# users run (which can neither be pointed at a loopback feed nor driven); it is never released. The next
-# version is built in BUILD_DIR from its own objects: only its version object, its front end and its asset
-# table are its own.
+# users run (which can neither be pointed at a loopback feed nor driven); it is never released. Both test
+# programs are built in a build folder of the script's own (BUILD_DIR/update-e2e/build), configured for the
+# next version, so BUILD_DIR's own cache is never written; the next version is built there from the same
+# objects as the current one: only its version object, its front end and its asset table are its own.
 # Needs root, or passwordless sudo for the test itself. When it cannot run it prints one line and ends with 77.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,25 +26,14 @@ next="${BASH_REMATCH[1]}$((BASH_REMATCH[2] + 1))"
 mkdir -p "$WORK"
 
 echo "== test programs at $current and $next"
-# The later release's targets exist only while the build is configured for it: the cache gets back the value it
-# had (none, as a rule) as soon as they are built, or when this script ends early, so a later build of the
-# folder neither configures nor builds them.
-cache=$BUILD/CMakeCache.txt
-had=$(sed -n 's/^QP_UPDATE_TEST_VERSION:[A-Z]*=//p' "$cache" 2> /dev/null || true)
-restore_cache() {
-  cmake -S . -B "$BUILD" -DQP_UPDATE_TEST_VERSION="$had" >> "$WORK/build.log" 2>&1 ||
-    echo "e2e-update: could not set QP_UPDATE_TEST_VERSION in $cache back to \"$had\"" >&2
-}
-trap restore_cache EXIT
-cmake -S . -B "$BUILD" -DQP_UPDATE_TEST_VERSION="$next" > "$WORK/build.log" 2>&1
-cmake --build "$BUILD" -j "$(nproc)" --target quillpane quillpane-test quillpane-test-next >> "$WORK/build.log" 2>&1 ||
+TREE=$WORK/build
+{ cmake -S . -B "$TREE" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQP_UPDATE_TEST_VERSION="$next" &&
+  cmake --build "$TREE" -j "${JOBS:-$(nproc)}" --target quillpane quillpane-test quillpane-test-next; } > "$WORK/build.log" 2>&1 ||
   { tail -30 "$WORK/build.log"; exit 1; }
-trap - EXIT
-restore_cache
 
 echo "== test packages"
 rm -rf "$WORK/release"
-cpack -G DEB -B "$WORK/release" --config "$BUILD/CPackConfig.cmake" > "$WORK/package.log" 2>&1 ||
+cpack -G DEB -B "$WORK/release" --config "$TREE/CPackConfig.cmake" > "$WORK/package.log" 2>&1 ||
   { tail -20 "$WORK/package.log"; exit 1; }
 release=$(ls "$WORK"/release/tovrin-quillpane_*.deb)
 test_package() { # program, version, package file[, text of a postinst]
@@ -60,9 +50,9 @@ test_package() { # program, version, package file[, text of a postinst]
   dpkg-deb --root-owner-group -Zgzip -b "$root" "$3" > /dev/null
   rm -rf "$root"
 }
-test_package "$BUILD/quillpane-test" "$current" "$WORK/current.deb"
-test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next.deb"
-test_package "$BUILD/quillpane-test-next" "$next" "$WORK/next-broken.deb" 'echo "the set-up fails" >&2; exit 1'
+test_package "$TREE/quillpane-test" "$current" "$WORK/current.deb"
+test_package "$TREE/quillpane-test-next" "$next" "$WORK/next.deb"
+test_package "$TREE/quillpane-test-next" "$next" "$WORK/next-broken.deb" 'echo "the set-up fails" >&2; exit 1'
 
 echo "== update from $current to $next"
 # One run at a time on this machine: the test installs and purges a system package.

@@ -11,6 +11,7 @@ packages=(
   ca-certificates openssl dpkg-dev fakeroot file minisign python3
   gdb  # stacks of a stalled test program, backtraces of a crashed one
   sway grim  # the Wayland rows: a headless compositor and its screenshots
+  wl-clipboard  # another program's clipboard on Wayland
   at-spi2-core gir1.2-atspi-2.0  # the texts of the program's native dialogs, read as assistive technology reads them
   lintian appstream desktop-file-utils  # the package test: Debian's checks of the package, its metainfo and entry
   python3-fonttools  # tools/make-symbol-font.sh
@@ -38,9 +39,9 @@ if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); proce
   exit 1
 fi
 
-# npm ci only when the lock changed since the last install.
+# npm ci only when the lock is not the one of the last install (its copy is the stamp `make build` checks).
 stamp=frontend/node_modules/.ci-stamp
-if [ ! -f "$stamp" ] || [ frontend/package-lock.json -nt "$stamp" ]; then
+if ! cmp -s frontend/package-lock.json "$stamp"; then
   (cd frontend && npm ci --no-audit --no-fund)
-  touch "$stamp"
+  cp frontend/package-lock.json "$stamp"
 fi

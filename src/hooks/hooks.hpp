@@ -1,6 +1,7 @@
-// Switches that only the test program has: its main reads them and installs them here. The program users run
-// installs none, and no variable or argument reaches this from outside, so its feed, trusted roots and
-// signing key are the compiled-in ones and nothing can drive it.
+// Switches that only the test program has: its main reads them and hands them to lib::run with the rest of
+// the program, which passes each to its reader (the context build, the shell's automation) and installs them
+// here for the updater's requests. The program users run hands none, and no variable or argument reaches this
+// from outside, so its feed, trusted roots and signing key are the compiled-in ones and nothing can drive it.
 #pragma once
 
 #include <chrono>
@@ -35,7 +36,7 @@ struct TestHooks {
 
 // The installed hooks, or nullptr.
 const TestHooks* installed();
-// Called by the test program's main before anything runs (and by unit tests); nullptr removes them.
+// Called by lib::run before anything runs (and by unit tests); nullptr removes them.
 void install(const TestHooks* hooks);
 
 }  // namespace hooks

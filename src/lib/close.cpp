@@ -1,7 +1,15 @@
 #include "lib/close.hpp"
 
+#include <chrono>
+
+#include "lib/data_folder.hpp"
+
 namespace lib {
 namespace {
+
+// How long the end of the program waits for the data folder's last writes (a big file's unsaved copy, flushed
+// to a slow disk); a disk that hangs must not keep the program from ending.
+constexpr std::chrono::seconds last_writes_bound{10};
 
 bool gate_open(shell::App& app) { return app.state<CloseGate>().open.load(); }
 
@@ -32,6 +40,11 @@ void request_close_from_frontend(shell::App& app) {
 }
 
 void handle_run_event(shell::App& app, shell::RunEvent& event) {
+    if (event.kind == shell::RunEvent::Kind::Exit) {
+        // The copy the page sent last is on disk before the program ends or starts again.
+        if (auto* lane = app.states().try_get<DataFolderLane>()) (void)lane->wait_idle(last_writes_bound);
+        return;
+    }
     if (event.kind != shell::RunEvent::Kind::ExitRequested) return;
     // The shell's restart ignores the hold-back; the page is still told.
     if (!gate_open(app) && main_window_exists(app)) event.prevent_exit();

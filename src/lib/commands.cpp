@@ -1,6 +1,9 @@
 #include "lib/commands.hpp"
 
+#include <array>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "lib/close.hpp"
 #include "lib/data_folder.hpp"
@@ -8,6 +11,7 @@
 #include "lib/state.hpp"
 #include "path_guard/path_guard.hpp"
 #include "shell/args.hpp"
+#include "shell/host_protocol.hpp"
 #include "updater/commands.hpp"
 
 namespace lib {
@@ -48,31 +52,40 @@ void answer_take_pending_open_files(shell::App& app, shell::CommandCall& call) {
     call.reply->resolve(*paths);
 }
 
-// The unsaved copy's commands run on the event loop, in the order the page sends them: a copy is written
-// before the copy after it, a removal after the copy it removes, and the last one before the window goes.
-void answer_keep_unsaved_copy(shell::CommandCall& call) {
+// The data folder's commands run on its lane, off the event loop, in the order the page sends them: a copy is
+// written before the copy after it, a removal after the copy it removes, and the last one before the program ends.
+void answer_keep_unsaved_copy(shell::App& app, shell::CommandCall& call) {
     auto text = shell::required_string(call.args, "text", call.name);
     if (!text) return call.reply->reject(text.error());
-    if (auto kept = keep_unsaved_copy(data_folder(), *text); !kept) return call.reply->reject(kept.error());
-    call.reply->resolve(nullptr);
+    app.state<DataFolderLane>().run(app, [&app, text = std::move(*text), reply = call.reply] {
+        if (auto kept = keep_unsaved_copy(data_folder(app), text); !kept) return reply->reject(kept.error());
+        reply->resolve(nullptr);
+    });
 }
 
-void answer_read_unsaved_copy(shell::CommandCall& call) {
-    auto text = read_unsaved_copy(data_folder());
-    if (!text) return call.reply->reject(text.error());
-    call.reply->resolve(*text ? Json(**text) : Json(nullptr));
+void answer_read_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [&app, reply = call.reply] {
+        auto text = read_unsaved_copy(data_folder(app));
+        if (!text) return reply->reject(text.error());
+        if (*text) admit_unsaved_copy_file(app, **text);
+        reply->resolve(*text ? Json(**text) : Json(nullptr));
+    });
 }
 
-void answer_drop_unsaved_copy(shell::CommandCall& call) {
-    if (auto dropped = drop_unsaved_copy(data_folder()); !dropped) return call.reply->reject(dropped.error());
-    call.reply->resolve(nullptr);
+void answer_drop_unsaved_copy(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [&app, reply = call.reply] {
+        if (auto dropped = drop_unsaved_copy(data_folder(app)); !dropped) return reply->reject(dropped.error());
+        reply->resolve(nullptr);
+    });
 }
 
 // null while the data folder takes writes; else the folder and the system's reason.
-void answer_check_data_folder(shell::CommandCall& call) {
-    std::string folder = data_folder();
-    auto problem = data_folder_problem(folder);
-    call.reply->resolve(problem ? Json{{"folder", folder}, {"reason", *problem}} : Json(nullptr));
+void answer_check_data_folder(shell::App& app, shell::CommandCall& call) {
+    app.state<DataFolderLane>().run(app, [&app, reply = call.reply] {
+        const std::string& folder = data_folder(app);
+        auto problem = data_folder_problem(folder);
+        reply->resolve(problem ? Json{{"folder", folder}, {"reason", *problem}} : Json(nullptr));
+    });
 }
 
 // Both run on the network workers; the reply travels back through the event loop.
@@ -97,37 +110,43 @@ void start_update_install(shell::App& app, shell::CommandCall& call) {
     });
 }
 
+void answer_cancel_update_check(shell::App& app, shell::CommandCall& call) {
+    updater::cancel_update_check(app);
+    call.reply->resolve(nullptr);
+}
+
+void answer_cancel_update_install(shell::App& app, shell::CommandCall& call) {
+    updater::cancel_update_install(app);
+    call.reply->resolve(nullptr);
+}
+
+namespace command = shell::host_protocol::command;
+using Answer = void (*)(shell::App&, shell::CommandCall&);
+
+// The page's host commands (the table's names), each with what answers it.
+constexpr std::array<std::pair<std::string_view, Answer>, 11> kCommands{{
+    {command::finish_close, &answer_finish_close},
+    {command::read_text_file_path, &answer_read_text_file_path},
+    {command::take_pending_open_files, &answer_take_pending_open_files},
+    {command::keep_unsaved_copy, &answer_keep_unsaved_copy},
+    {command::read_unsaved_copy, &answer_read_unsaved_copy},
+    {command::drop_unsaved_copy, &answer_drop_unsaved_copy},
+    {command::check_data_folder, &answer_check_data_folder},
+    {command::check_for_updates, &start_update_check},
+    {command::install_update, &start_update_install},
+    {command::cancel_update_check, &answer_cancel_update_check},
+    {command::cancel_update_install, &answer_cancel_update_install},
+}};
+
 }  // namespace
 
 bool dispatch_command(shell::App& app, shell::CommandCall& call) {
-    if (call.name == "finish_close") {
-        answer_finish_close(app, call);
-    } else if (call.name == "read_text_file_path") {
-        answer_read_text_file_path(app, call);
-    } else if (call.name == "take_pending_open_files") {
-        answer_take_pending_open_files(app, call);
-    } else if (call.name == "keep_unsaved_copy") {
-        answer_keep_unsaved_copy(call);
-    } else if (call.name == "read_unsaved_copy") {
-        answer_read_unsaved_copy(call);
-    } else if (call.name == "drop_unsaved_copy") {
-        answer_drop_unsaved_copy(call);
-    } else if (call.name == "check_data_folder") {
-        answer_check_data_folder(call);
-    } else if (call.name == "check_for_updates") {
-        start_update_check(app, call);
-    } else if (call.name == "install_update") {
-        start_update_install(app, call);
-    } else if (call.name == "cancel_update_check") {
-        updater::cancel_update_check(app);
-        call.reply->resolve(nullptr);
-    } else if (call.name == "cancel_update_install") {
-        updater::cancel_update_install(app);
-        call.reply->resolve(nullptr);
-    } else {
-        return false;
-    }
-    return true;
+    for (const auto& [name, answer] : kCommands)
+        if (call.name == name) {
+            answer(app, call);
+            return true;
+        }
+    return false;
 }
 
 }  // namespace lib

@@ -9,8 +9,8 @@
 
 #include "context.hpp"
 #include "shell/atomic_write.hpp"
+#include "shell/fs_scope.hpp"
 #include "shell/file_read.hpp"
-#include "shell/xdg.hpp"
 
 namespace lib {
 namespace {
@@ -30,7 +30,7 @@ std::optional<std::string> make_folder(const std::string& folder) {
 
 }  // namespace
 
-std::string data_folder() { return shell::xdg::data_home() + "/" + std::string(config::identifier); }
+const std::string& data_folder(shell::App& app) { return app.state<config::Folders>().data; }
 
 std::optional<std::string> data_folder_problem(const std::string& folder) {
     if (auto refused = make_folder(folder)) return refused;
@@ -61,6 +61,49 @@ shell::Result<std::optional<std::string>> read_unsaved_copy(const std::string& f
     auto text = shell::read_to_end(*opened, copy_limit);
     if (!text) return failed(text.error().kind == shell::ReadFault::Kind::System ? text.error().error : EFBIG);
     return std::optional<std::string>(std::move(*text));
+}
+
+void admit_unsaved_copy_file(shell::App& app, std::string_view copy) {
+    auto value = shell::Json::parse(copy, nullptr, false);
+    if (!value.is_object() || !value.contains("path") || !value["path"].is_string()) return;
+    if (auto* scope = app.states().try_get<shell::FsScope>()) scope->allow_file(value["path"].get<std::string>());
+}
+
+void DataFolderLane::run(shell::App& app, std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(job));
+        // One worker at a time takes the jobs, in order.
+        if (draining_) return;
+        draining_ = true;
+    }
+    app.spawn([this] { drain(); });
+}
+
+void DataFolderLane::drain() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                draining_ = false;
+                idle_.notify_all();
+                return;
+            }
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        // A job that throws must not leave the lane taken for good.
+        try {
+            job();
+        } catch (...) {
+        }
+    }
+}
+
+bool DataFolderLane::wait_idle(std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, bound, [this] { return !draining_ && queue_.empty(); });
 }
 
 shell::Status drop_unsaved_copy(const std::string& folder) {

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "shell/fs_scope.hpp"
+#include "shell/host_protocol.hpp"
 #include "util/path_text.hpp"
 #include "util/url.hpp"
 #include "util/utf8.hpp"
@@ -141,7 +142,8 @@ void queue_or_emit_files(shell::App& app, std::span<const std::string> paths, Pe
     if (kept.empty()) return;
     // A page that has not subscribed yet (a window still starting, a page loaded again) takes the queue once
     // it has: an event sent before would reach nobody, and the files would be lost.
-    const char* event = kept.size() == 1 ? "quillpane:open-file" : "quillpane:pending-files";
+    namespace event_name = shell::host_protocol::event;
+    std::string_view event = kept.size() == 1 ? event_name::open_file : event_name::pending_files;
     if (launch == Launch::First || !app.listened(event)) {
         append_pending(pending, kept);
         return;

@@ -10,8 +10,10 @@
 #include <span>
 
 #include "context.hpp"
+#include "hooks/hooks.hpp"
 #include "lib/close.hpp"
 #include "lib/commands.hpp"
+#include "lib/data_folder.hpp"
 #include "lib/intake.hpp"
 #include "lib/state.hpp"
 #include "menu/desktop.hpp"
@@ -27,13 +29,14 @@ constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 struct ContextJob {
     shell::AssetTable assets;
     std::span<const std::uint8_t> window_icon;
+    const hooks::TestHooks* test;
     std::optional<config::Context> context;
 };
 
 void* build_context_thread(void* arg) {
     auto* job = static_cast<ContextJob*>(arg);
     try {
-        job->context = config::build_context(std::move(job->assets), job->window_icon);
+        job->context = config::build_context(std::move(job->assets), job->window_icon, job->test);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "thread 'create-context' failed: %s\n", e.what());
     }
@@ -41,8 +44,9 @@ void* build_context_thread(void* arg) {
 }
 
 // Builds the context on its own thread with an 8 MiB stack and waits for it.
-config::Context build_context_on_thread(shell::AssetTable assets, std::span<const std::uint8_t> window_icon) {
-    ContextJob job{std::move(assets), window_icon, std::nullopt};
+config::Context build_context_on_thread(shell::AssetTable assets, std::span<const std::uint8_t> window_icon,
+                                        const hooks::TestHooks* test) {
+    ContextJob job{std::move(assets), window_icon, test, std::nullopt};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_t thread;
@@ -92,8 +96,12 @@ shell::Status setup_app(shell::App& app) {
 
 void run(Program program) {
     auto& builder = program.shell;
+    // The updater reads its test addresses, roots, time-out and key where it makes its requests.
+    hooks::install(program.test);
+    if (program.test) builder->automation(program.test->automation);
     builder->manage<PendingFiles>();
     builder->manage<CloseGate>();
+    builder->manage<DataFolderLane>();
 
     builder->single_instance([](shell::App& app, std::vector<std::string> argv, std::string cwd) {
         handle_second_instance(app, argv, cwd);
@@ -104,7 +112,8 @@ void run(Program program) {
     builder->setup(&setup_app);
     builder->window_event_handler(&handle_window_event);
 
-    auto context = build_context_on_thread(std::move(program.assets), program.window_icon);
+    auto context = build_context_on_thread(std::move(program.assets), program.window_icon, program.test);
+    builder->manage<config::Folders>(context.folders);
 
     auto app = builder->build(std::move(context));
     if (!app) {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/host_protocol.hpp"
+
 namespace menu::desktop {
 
 namespace {
@@ -29,14 +31,16 @@ shell::MenuItem submenu(std::string title, std::vector<shell::MenuItem> children
     return item(Kind::Submenu, {}, std::move(title), {}, std::move(children));
 }
 
+namespace event = shell::host_protocol::event;
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kMenuEvents{{
-    {"file_open", "quillpane:file-open"},
-    {"file_save", "quillpane:file-save"},
-    {"file_save_as", "quillpane:file-save-as"},
-    {"file_export", "quillpane:file-export"},
-    {"file_close", "quillpane:file-close"},
-    {"about", "quillpane:show-about"},
-    {"check_updates", "quillpane:check-updates"},
+    {"file_open", event::file_open},
+    {"file_save", event::file_save},
+    {"file_save_as", event::file_save_as},
+    {"file_export", event::file_export},
+    {"file_close", event::file_close},
+    {"about", event::show_about},
+    {"check_updates", event::check_updates},
 }};
 
 }  // namespace

@@ -15,6 +15,8 @@ struct Context;  // context.hpp: what the application is, which the shell is bui
 
 namespace shell {
 
+class Automation;  // shell/gtk/automation.hpp
+
 // A second launch's whole argument list (program name first, bytes as given) and working directory.
 using SecondInstanceCallback = std::function<void(App&, std::vector<std::string> args, std::string cwd)>;
 // Starts a platform service once the application exists; a service without page commands returns nullptr.
@@ -43,6 +45,8 @@ public:
     virtual Builder& command_handler(CommandHandler handler) = 0;
     virtual Builder& setup(SetupHook hook) = 0;
     virtual Builder& window_event_handler(AppWindowEventHandler handler) = 0;
+    // Lets WebDriver drive the application: the test program's alone.
+    virtual Builder& automation(Automation* automation) = 0;
     virtual Result<std::unique_ptr<Application>> build(config::Context context) = 0;
 };
 

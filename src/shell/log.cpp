@@ -8,7 +8,6 @@
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
-#include "shell/xdg.hpp"
 
 namespace shell::log {
 
@@ -29,8 +28,6 @@ constexpr const char* line_pattern = "[%Y-%m-%d][%H:%M:%S][%n][%^%l%$] %v";
 
 }  // namespace
 
-std::string log_dir(std::string_view identifier) { return xdg::data_home() + "/" + std::string(identifier) + "/logs"; }
-
 void install_sinks(std::vector<spdlog::sink_ptr> list, spdlog::level::level_enum level) {
     auto& s = sinks();
     std::lock_guard lock(s.mutex);
@@ -40,9 +37,9 @@ void install_sinks(std::vector<spdlog::sink_ptr> list, spdlog::level::level_enum
     spdlog::drop_all();
 }
 
-void install_default(std::string_view identifier, std::string_view product_name) {
+void install_default(const std::string& data_folder, std::string_view product_name) {
     std::vector<spdlog::sink_ptr> list{std::make_shared<spdlog::sinks::stdout_sink_mt>()};
-    auto dir = log_dir(identifier);
+    std::string dir = data_folder + "/logs";
     if (g_mkdir_with_parents(dir.c_str(), 0700) == 0) {
         try {
             list.push_back(std::make_shared<spdlog::sinks::basic_file_sink_mt>(dir + "/" + std::string(product_name) + ".log"));
@@ -74,7 +71,7 @@ namespace shell::services {
 
 ServiceFactory logging() {
     return [](App&, const config::Context& ctx) -> Result<std::unique_ptr<Plugin>> {
-        log::install_default(ctx.config.identifier, ctx.config.product_name);
+        log::install_default(ctx.folders.data, ctx.config.product_name);
         return nullptr;
     };
 }

@@ -11,13 +11,11 @@
 
 namespace shell::log {
 
-// Default settings: stdout plus "<data dir>/com.tovrin.quillpane/logs/Tovrin Quillpane.log", level trace.
-void install_default(std::string_view identifier, std::string_view product_name);
+// Default settings: stdout plus "<data folder>/logs/<product name>.log", level trace.
+void install_default(const std::string& data_folder, std::string_view product_name);
 // Replaces every sink, e.g. with an in-memory one in a test.
 void install_sinks(std::vector<spdlog::sink_ptr> sinks, spdlog::level::level_enum level = spdlog::level::trace);
 // The logger of a target ("app_lib::platform::linux"); created on first use with the current sinks.
 std::shared_ptr<spdlog::logger> target(std::string_view name);
-// The folder the log file goes to: $XDG_DATA_HOME, else ~/.local/share, + "/<identifier>/logs".
-std::string log_dir(std::string_view identifier);
 
 }  // namespace shell::log

@@ -1,5 +1,5 @@
 // Host commands, menu accelerators, the close protocol, command permissions and the file services, in the real
-// program under Xvfb driven through WebDriver and xdotool.
+// program under Xvfb (or a headless sway) driven through WebDriver and real keys.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
@@ -7,15 +7,16 @@ import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promis
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { desktop, programPath, run, waitFor } from './harness.mjs'
-import { choosePath, press, type, windowGone } from './ui-support.mjs'
+import { hostEvents } from './host-protocol.mjs'
+import { choosePath, onEachBackend, press, type, windowGone } from './ui-support.mjs'
 
 const MENU_EVENTS = [
-  'quillpane:file-open',
-  'quillpane:file-save',
-  'quillpane:file-save-as',
-  'quillpane:file-export',
-  'quillpane:file-close',
-  'window-close-requested',
+  hostEvents.fileOpen,
+  hostEvents.fileSave,
+  hostEvents.fileSaveAs,
+  hostEvents.fileExport,
+  hostEvents.fileClose,
+  hostEvents.closeRequested,
 ]
 
 // Subscribes the test's own listeners next to the page's and records what reaches them.
@@ -92,8 +93,8 @@ async function makeDirty(t, s, win) {
   )
 }
 
-test('menu accelerators reach the page as their host events', async () => {
-  const t = await desktop()
+onEachBackend('menu accelerators reach the page as their host events', async (_, backend) => {
+  const t = await desktop({ backend })
   try {
     const { s, win } = await startApp(t)
     // Each key's page action opens a file chooser; cancel it before the next key.
@@ -128,8 +129,8 @@ test('menu accelerators reach the page as their host events', async () => {
   }
 })
 
-test('the close button is held back until the page confirms, then the program exits with 0', async () => {
-  const t = await desktop()
+onEachBackend('the close button is held back until the page confirms, then the program exits with 0', async (_, backend) => {
+  const t = await desktop({ backend })
   try {
     const recorder = await exitCodeRecorder(t)
     const { s, win } = await startApp(t, { program: recorder.program })

@@ -1,7 +1,6 @@
 // Drags that end on the window, in the real program: a file from another program's drag is admitted to the file
 // access and changes no pane's text; a drag that starts in the program (a page's drag in the preview) admits no
 // path, whatever it offers.
-import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { writeFile } from 'node:fs/promises'
@@ -9,7 +8,7 @@ import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { waitFor } from './harness.mjs'
 import { openProgram, replacePane, screenPoint, slotRect } from './preview-support.mjs'
-import { dragWithMouse, paneText } from './ui-support.mjs'
+import { dragWithMouse, onEachBackend, paneText } from './ui-support.mjs'
 
 const readable = async (s, path) => (await s.invoke('plugin:fs|read_text_file', { path })).ok
 const unsaved = (s) => s.execute('return !!document.querySelector(\'[title="Unsaved changes"]\')')
@@ -29,11 +28,16 @@ async function textPoint(d, s, win, pane, { line = 0, column = 0 } = {}) {
   return screenPoint(d, s, win, p.x, p.y)
 }
 
-test('a file dragged from a file manager onto an editor is admitted and changes no pane\'s text', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('a file dragged from a file manager onto an editor is admitted and changes no pane\'s text', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   const dropped = join(d.home, 'dropped.html')
   await writeFile(dropped, '<p>dropped</p>')
   await s.execute(RECORD_DROPS)
+  // The drag's source first: a tiling compositor gives it half the screen, and the panes wrap their lines anew.
+  const source = spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py'), dropped],
+    { env: d.env, stdio: 'ignore' })
+  t.after(() => source.kill())
+  const from = await d.windowInfo(await d.findWindow('drag source', 60000))
   // The welcome project, once every pane has drawn it.
   const texts = async () => ({ html: await paneText(s, 'html'), css: await paneText(s, 'css'), js: await paneText(s, 'js') })
   let before
@@ -42,10 +46,6 @@ test('a file dragged from a file manager onto an editor is admitted and changes 
   before = await texts()
   assert.equal(await unsaved(s), false)
 
-  const source = spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py'), dropped],
-    { env: d.env, stdio: 'ignore' })
-  t.after(() => source.kill())
-  const from = await d.windowInfo(await d.findWindow('drag source', 60000))
   await dragWithMouse(d, { x: from.x + from.width / 2, y: from.y + from.height / 2 }, await textPoint(d, s, win, 'html', { line: 1 }))
   await waitFor(() => readable(s, dropped), { what: 'the dropped file to become readable' })
   assert.equal((await s.execute('return window.__drops')).length, 1, 'the drop reached the app page')
@@ -55,8 +55,8 @@ test('a file dragged from a file manager onto an editor is admitted and changes 
   assert.equal(await unsaved(s), false, 'the project is not marked unsaved')
 })
 
-test('a drag started in the preview admits no path, even a file or a folder the page offers', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('a drag started in the preview admits no path, even a file or a folder the page offers', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   const secret = join(d.home, 'secret.txt')
   await writeFile(secret, 'secret')
   const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>

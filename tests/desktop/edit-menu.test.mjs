@@ -4,12 +4,13 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { desktop, run, waitFor } from './harness.mjs'
+import { desktop, waitFor } from './harness.mjs'
 import { clickScreen, openProgram, replacePane, screenPoint, slotRect } from './preview-support.mjs'
-import { holdSelection, menuKeys, paneShows } from './ui-support.mjs'
+import { holdSelection, menuKeys, onEachBackend, paneShows, selectionText } from './ui-support.mjs'
 
-const clipboardText = (d) => run('xclip', ['-o', '-selection', 'clipboard'], { env: d.env, timeout: 10000 }).then((r) => r.stdout, () => '')
-const clipboardHolds = (d, text, what) => waitFor(async () => (await clipboardText(d)) === text, { what })
+const clipboardHolds = (d, text, what) => waitFor(async () => (await selectionText(d, 'clipboard')) === text, { what })
+// The other programs that hold the clipboard: a GTK program and xclip on X11, wl-copy on Wayland.
+const HOLDERS = { x11: ['gtk', 'xclip'], wayland: ['wl-copy', 'wl-copy'] }
 
 // F10 opens File; Right moves on to Edit with no item highlighted, and each Down highlights the next of Cut,
 // Copy, Paste and Select All.
@@ -21,8 +22,8 @@ const RECORD_EVENTS = `window.__events = []
   const shell = window.__QUILLPANE__, deliver = shell.__deliver
   shell.__deliver = function (ids, event) { window.__events.push(event); return deliver.apply(this, arguments) }`
 
-test('Edit › Cut, Copy, Paste and Select All work in the focused editor and in a field of the preview', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('Edit › Cut, Copy, Paste and Select All work in the focused editor and in a field of the preview', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   await s.execute(RECORD_EVENTS)
 
   await replacePane(s, 'css', 'qp-menu-text')
@@ -36,7 +37,7 @@ test('Edit › Cut, Copy, Paste and Select All work in the focused editor and in
   await clipboardHolds(d, 'qp-menu-text', 'the editor\'s text copied')
   await pickEdit(d, win, 'cut')
   await paneShows(s, 'css', '')
-  const owner = await holdSelection(d, 'gtk', 'clipboard', 'qp-from-another-program')
+  const owner = await holdSelection(d, HOLDERS[backend][0], 'clipboard', 'qp-from-another-program')
   t.after(() => owner.kill())
   await pickEdit(d, win, 'paste')
   await paneShows(s, 'css', 'qp-from-another-program')
@@ -52,7 +53,7 @@ test('Edit › Cut, Copy, Paste and Select All work in the focused editor and in
     await pickEdit(d, win, 'copy')
     return clipboardHolds(d, 'qp-field', 'the field copied').then(() => true, () => false)
   }, { timeoutMs: 120000, what: 'the preview\'s field to be selected and copied from the menu' })
-  const other = await holdSelection(d, 'xclip', 'clipboard', 'qp-pasted')
+  const other = await holdSelection(d, HOLDERS[backend][1], 'clipboard', 'qp-pasted')
   t.after(() => other.kill())
   await pickEdit(d, win, 'selectAll')
   await pickEdit(d, win, 'paste')

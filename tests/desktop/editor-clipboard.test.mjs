@@ -1,14 +1,10 @@
 // The editors and the system clipboard in the real program: typing and clicking leave the clipboard alone (on
 // this engine the editor would otherwise start a clipboard write at every keystroke, which costs the typing
 // milliseconds each), copy and paste with the keys still go through it, and what another program holds pastes.
-import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { run, waitFor } from './harness.mjs'
 import { clickScreen, openProgram, replacePane, screenPoint, typeInto, waitForSelection } from './preview-support.mjs'
-import { holdSelection, onEachBackend, paneShows, press } from './ui-support.mjs'
-
-// The X clipboard's text as another program reads it.
-const clipboardText = (d) => run('xclip', ['-o', '-selection', 'clipboard'], { env: d.env, timeout: 10000 }).then((r) => r.stdout)
+import { holdSelection, onEachBackend, paneShows, press, selectionText } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
@@ -30,9 +26,8 @@ onEachBackend('typing and clicking in an editor start no clipboard write, and co
   await waitForSelection(s, 'css')
   await press(d, win, 'ctrl+c')
   await waitFor(() => s.execute('return window.qpCopies === 1'), { what: 'the copy' })
-  // Other programs get it too. On Wayland the keys come from WebDriver, not from the seat, so the compositor takes
-  // no selection set for them: there the copy stays the program's own.
-  if (backend === 'x11') await waitFor(async () => (await clipboardText(d)) === 'qp-copied', { what: 'the copied text on the X clipboard' })
+  // Other programs get it too.
+  await waitFor(async () => (await selectionText(d, 'clipboard')) === 'qp-copied', { what: 'the copied text on the clipboard' })
   await replacePane(s, 'js', '')
   await typeInto(d, s, win, 'js', '// ')
   await paneShows(s, 'js', '// ')
@@ -49,16 +44,19 @@ async function linePoint(d, s, win, pane) {
   return screenPoint(d, s, win, p.x, p.y)
 }
 
-// Every pane with every way of pasting; the text comes from the GTK helper or from xclip, by turns.
-const WAYS = ['ctrl+v', 'shift+Insert', 'middle click']
-const PASTES = ['html', 'css', 'js'].flatMap((pane, i) =>
-  WAYS.map((way, j) => ({ pane, way, holder: (i + j) % 2 ? 'xclip' : 'gtk' })))
+// Every pane with every way of pasting; the text comes from the GTK helper or from xclip, by turns, and on
+// Wayland from wl-copy (the middle click's PRIMARY is X11's). Each text is one word, which the JS pane's
+// formatting leaves as it is.
+const WAYS = { x11: ['ctrl+v', 'shift+Insert', 'middle click'], wayland: ['ctrl+v', 'shift+Insert'] }
+const HOLDERS = { x11: ['gtk', 'xclip'], wayland: ['wl-copy'] }
+const pastes = (backend) => ['html', 'css', 'js'].flatMap((pane, i) =>
+  WAYS[backend].map((way, j) => ({ pane, way, holder: HOLDERS[backend][(i + j) % HOLDERS[backend].length] })))
 
-test('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and a middle click', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and (on X11) a middle click', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   const failed = []
-  for (const { pane, way, holder } of PASTES) {
-    const text = `qp_${holder}_${way.replace(/\W/g, '')}_${pane}`
+  for (const { pane, way, holder } of pastes(backend)) {
+    const text = `qp_${holder.replace(/\W/g, '')}_${way.replace(/\W/g, '')}_${pane}`
     await replacePane(s, pane, '')
     await paneShows(s, pane, '')
     // A click that leaves no selection, so the editor owns no selection when the other program takes it.

@@ -98,6 +98,28 @@ test('a page\u2019s head and body attributes: Open says what the panes leave out
   }
 })
 
+// A head script and attributes of <style> and <script> that the panes' bare elements cannot carry.
+const HEAD_PAGE = '<html><head><style media="print">p { color: gray }</style><script>init()</script></head><body><p>x</p><script type="module" async>run()</script></body></html>'
+const HEAD_LEFT_OUT = 'the place of 1 script in <head> (it runs at the end of <body>), the attributes of 1 <style> (media) and the attributes of 1 <script> (type="module", async)'
+
+test('a head\u2019s script and the attributes of <style> and <script>: Open says the panes do not hold them, and Save asks first', async () => {
+  const t = await desktop()
+  try {
+    const { s, win, file } = await startWith(t, 'head.html', HEAD_PAGE)
+    await shows(s, `head.html: it opened without ${HEAD_LEFT_OUT}, which the editors do not hold. Save asks before writing over the file.`, 'the notice')
+    await paneShows(s, 'js', 'init()\n\nrun()')
+    await typeHtml(t, s, win, 'edited')
+    await press(t, win, 'ctrl+s')
+    await shows(s, 'Save over head.html?', 'the question')
+    assert.ok((await pageText(s)).includes(`It opened without ${HEAD_LEFT_OUT}, which the editors do not hold; saving here removes them from the file.`))
+    await clickLabelled(s, 'Cancel')
+    await questionGone(s, 'Save over head.html?')
+    assert.equal(await readFile(file, 'utf8'), HEAD_PAGE)
+  } finally {
+    await t.close()
+  }
+})
+
 test('a script element of a type that does not run stays in the HTML pane, in its place; the JS pane holds what runs', async () => {
   const t = await desktop()
   try {
@@ -133,6 +155,26 @@ test('a stylesheet saves as itself; panes it cannot hold go to an HTML page besi
     await waitFor(async () => (await readFile(beside, 'utf8').catch(() => '')) !== '', { what: 'the page beside it' })
     assert.equal(await readFile(beside, 'utf8'), saved('some markup', 'main-edited', ''))
     assert.equal(await readFile(sheet, 'utf8'), 'main-edited')
+  } finally {
+    await t.close()
+  }
+})
+
+test('a stylesheet is read in the charset its @charset names, and saved so that it reads the same again', async () => {
+  const t = await desktop()
+  try {
+    const { s, win } = await t.startWithEditors()
+    const css = `@charset "iso-8859-1";\nb::after { content: "${GREETING}" }`
+    const sheet = await openPicked(t, win, 'latin.css', Buffer.from(css, 'latin1'))
+    await paneShows(s, 'css', css)
+    assert.doesNotMatch(await pageText(s), /not readable/)
+    await press(t, win, 'ctrl+s')
+    // Written as UTF-8, with the mark that every reader takes over the rule.
+    const written = Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from(css)])
+    await waitFor(async () => (await readFile(sheet)).equals(written), { what: 'the stylesheet written back' })
+    await openPicked(t, win, 'again.css', await readFile(sheet))
+    await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 again.css', { what: 'the copy opened' })
+    await paneShows(s, 'css', css)
   } finally {
     await t.close()
   }

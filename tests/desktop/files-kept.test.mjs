@@ -4,11 +4,11 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
-import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises'
+import { chmod, mkdir, mkdtemp, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { desktop, programPath, run, waitFor } from './harness.mjs'
-import { pageText } from './ui-support.mjs'
+import { pageText, press } from './ui-support.mjs'
 import { WAIT, confirmSaveDialog, dataFolder, unsavedCopy } from './documents-support.mjs'
 
 const projectDot = 'button[title^="Open a saved workspace"] span[title]'
@@ -74,6 +74,50 @@ test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the 
   }
 })
 
+// The newest dialog's button: the question of Save stands over the prompt that started it.
+const clickNewest = (s, label) =>
+  s.execute('[...document.querySelectorAll("button")].filter((b) => b.textContent.trim() === arguments[0]).at(-1).click()', [label])
+
+// [case, whether the file is on the command line of the program started again]
+const startsAgain = [
+  ['with the file on its command line, which meets its recovered changes', true],
+  ['without it', false],
+]
+
+for (const [name, handedOver] of startsAgain) {
+  test(`a file another program changed while the program was killed, started again ${name}: Save with the recovered changes asks before writing over it`, async () => {
+    const t = await desktop()
+    try {
+      const file = join(t.home, 'notes.html')
+      await writeFile(file, '<p>notes</p>')
+      let { s, win } = await startWith(t, file)
+      await typeAtStart(t, s, win, 'EDITMARK ')
+      await waitFor(async () => (await unsavedCopy(t) ?? '').includes('EDITMARK'), { ...WAIT, what: 'the unsaved copy' })
+      process.kill(await t.windowPid(win), 'SIGKILL')
+      await s.delete()
+      await writeFile(file, '<p>changed elsewhere</p>')
+
+      ;({ s, win } = handedOver ? await startWith(t, file) : await t.startWithEditors())
+      await waitFor(async () => (await pageText(s)).includes('Unsaved changes to notes.html were recovered from the last run.'), { ...WAIT, what: 'the recovered changes' })
+      if (handedOver) {
+        // Handed over again, the file meets its recovered changes, and the program asks what becomes of them.
+        await waitFor(async () => (await pageText(s)).includes('notes.html has unsaved changes. Save before opening the file?'), { ...WAIT, what: 'the prompt' })
+        await clickNewest(s, 'Save')
+      } else {
+        await press(t, win, 'ctrl+s')
+      }
+      await waitFor(async () => (await pageText(s)).includes('Save over notes.html?'), { ...WAIT, what: 'the question' })
+        .catch(async (e) => { throw new Error(`${e.message}; the window showed: ${(await pageText(s)).slice(-300)}; the title: ${await s.title()}`) })
+      assert.match(await pageText(s), /Another program has changed the file since it was last opened or saved here; saving here replaces that change\./)
+      await clickNewest(s, 'Cancel')
+      await waitFor(async () => !(await pageText(s)).includes('Save over notes.html?'), { what: 'the question to go' })
+      assert.equal(await readFile(file, 'utf8'), '<p>changed elsewhere</p>')
+    } finally {
+      await t.close()
+    }
+  })
+}
+
 // A program wrapper that runs the program in a mount namespace made by `setup` (shell text, given the data folder
 // as $1), so that nothing of it is seen outside the program.
 async function namespacedProgram(t, setup) {
@@ -83,20 +127,31 @@ async function namespacedProgram(t, setup) {
   return wrapper
 }
 
-// A mount namespace that outlives each program: a small tmpfs on the data folder, kept while the holder runs.
-async function smallDataFolder(t, size) {
+// A mount namespace that outlives each program, with the data folder mounted by `mount` (shell text, given the
+// folder as $0), kept while the holder runs.
+async function heldDataFolder(t, mount) {
   await mkdir(dataFolder(t), { recursive: true })
   const holder = spawn('unshare', ['-m', '--propagation', 'private', 'sh', '-c',
-    `mount -t tmpfs -o size=${size} tmpfs "$0" && echo ready && exec sleep 3600`, dataFolder(t)], { stdio: ['ignore', 'pipe', 'inherit'] })
+    `${mount} && echo ready && exec sleep 3600`, dataFolder(t)], { stdio: ['ignore', 'pipe', 'inherit'] })
   await new Promise((ok, fail) => {
     holder.stdout.once('data', ok)
-    holder.once('exit', (code) => fail(new Error(`the tmpfs holder ended (${code})`)))
+    holder.once('exit', (code) => fail(new Error(`the data folder's holder ended (${code})`)))
   })
-  const wrapper = join(t.home, 'in-small-folder.sh')
+  const wrapper = join(t.home, 'in-held-folder.sh')
   await writeFile(wrapper, `#!/bin/sh\nexec nsenter --mount=/proc/${holder.pid}/ns/mnt --wd="$PWD" -- "${programPath()}" "$@"\n`)
   await chmod(wrapper, 0o755)
-  return { program: wrapper, end: () => holder.kill('SIGKILL') }
+  const enter = ['nsenter', `--mount=/proc/${holder.pid}/ns/mnt`, 'sh', '-c']
+  const inside = (command) => run(enter[0], [...enter.slice(1), command, dataFolder(t)])
+  // In a process group of its own, which `stop` ends whole.
+  const insideAfterwards = (command) => {
+    const child = spawn(enter[0], [...enter.slice(1), command, dataFolder(t)], { stdio: 'ignore', detached: true })
+    return { stop: () => { try { process.kill(-child.pid, 'SIGKILL') } catch { /* already ended */ } } }
+  }
+  return { program: wrapper, inside, insideAfterwards, end: () => holder.kill('SIGKILL') }
 }
+
+// A small tmpfs on the data folder.
+const smallDataFolder = (t, size) => heldDataFolder(t, `mount -t tmpfs -o size=${size} tmpfs "$0"`)
 
 test('a copy that does not fit the data folder: the dot says so while editing, and the next start says the changes were lost', async () => {
   const t = await desktop()
@@ -115,6 +170,71 @@ test('a copy that does not fit the data folder: the dot says so while editing, a
     await waitFor(async () => (await pageText(s)).includes(lost), { ...WAIT, what: 'the start to say the changes were lost' })
     assert.doesNotMatch(await pageText(s), /were recovered/)
   } finally {
+    await t.close()
+    folder.end()
+  }
+})
+
+// The threads of process `pid` that wait on a disk (state D), by id and name; the event loop is the process's
+// first thread, the host's file work runs on its task workers.
+async function threadsOnDisk(pid) {
+  const tids = await readdir(`/proc/${pid}/task`).catch(() => [])
+  const waiting = []
+  for (const tid of tids) {
+    const stat = await readFile(`/proc/${pid}/task/${tid}/stat`, 'utf8').catch(() => '')
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'))
+    if (stat.slice(stat.lastIndexOf(')') + 2).startsWith('D')) waiting.push({ tid: Number(tid), name })
+  }
+  return waiting
+}
+// The write of the copy (or the look at the folder that follows it) waits: on the event loop or on a task worker.
+const copyWaits = async (pid) => (await threadsOnDisk(pid)).some(({ tid, name }) => tid === pid || name === 'qp-task-worker')
+
+// A probe of the page that gives up after `ms`: on a window whose event loop stands still it never returns.
+const withinBound = (probe, ms) => Promise.race([probe, new Promise((resolve) => setTimeout(() => resolve(false), ms))])
+
+test('the unsaved copy is written off the event loop: a disk that stalls the write stops neither typing nor the window, and the last copy is the one kept', async () => {
+  const t = await desktop()
+  const image = join(t.home, 'data.img')
+  await run('truncate', ['-s', '64M', image])
+  await run('mkfs.ext4', ['-q', image])
+  const folder = await heldDataFolder(t, `mount -o loop "${image}" "$0"`)
+  // Every write to the folder waits while it is frozen, as on a disk that stalls; it thaws by itself in the end,
+  // so that a test cut short leaves nothing waiting for good.
+  let laterThaw = null
+  const freeze = async () => {
+    await folder.inside('fsfreeze -f "$0"')
+    laterThaw = folder.insideAfterwards('sleep 150; fsfreeze -u "$0"')
+  }
+  const thaw = async () => {
+    await folder.inside('fsfreeze -u "$0"').catch(() => undefined)
+    laterThaw?.stop()
+  }
+  try {
+    const file = await bigFile(t.home, 'page.html', 1e5)
+    const { s, win } = await startWith(t, file, { program: folder.program })
+    await typeAtStart(t, s, win, 'FIRST ')
+    // Read where the program sees it, inside its namespace.
+    const copy = () => folder.inside('cat "$0/unsaved-file.json" 2>/dev/null || true').then((r) => r.stdout)
+    await waitFor(async () => (await copy()).includes('FIRST'), { ...WAIT, what: 'the first copy' })
+    const pid = await t.windowPid(win)
+
+    await freeze()
+    await typeAtStart(t, s, win, 'SECOND ')
+    await waitFor(() => copyWaits(pid), { ...WAIT, what: 'the next copy to wait on the disk' })
+    // Typed while that copy waits: the keys reach the editor, and the page answers.
+    await t.key(win, 'ctrl+Home')
+    await run('xdotool', ['type', '--window', win, 'THIRD '], { env: t.env })
+    let shown = ''
+    await waitFor(() => withinBound(firstLine(s).then((line) => (shown = line).replace(/\u00a0/g, ' ').startsWith('THIRD SECOND FIRST')), 5000),
+      { timeoutMs: 45000, what: 'the keys typed while the copy waits' })
+      .catch((e) => { throw new Error(`${e.message}; the first line: ${JSON.stringify(shown)}`) })
+    assert.ok((await threadsOnDisk(pid)).every(({ tid }) => tid !== pid), 'the event loop does not wait on the disk')
+
+    await thaw()
+    await waitFor(async () => (await copy()).includes('THIRD SECOND FIRST'), { ...WAIT, what: 'the last copy, once the disk thaws' })
+  } finally {
+    await thaw()
     await t.close()
     folder.end()
   }

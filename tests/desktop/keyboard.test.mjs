@@ -1,12 +1,11 @@
-// The whole window by keyboard alone, in the real program: real key presses (XTEST) walk every control with
-// Tab and Shift+Tab, the editors let the keyboard out once told to (Ctrl+M, which the shortcuts list names),
-// dialogs take and hold the focus and give it back, the menus answer the arrows and Escape, and Escape leaves
-// the full-screen preview from inside the user's page.
-import { test } from 'node:test'
+// The whole window by keyboard alone, in the real program: real key presses (XTEST on X11, another client's
+// keyboard on Wayland) walk every control with Tab and Shift+Tab, the editors let the keyboard out once told to
+// (Ctrl+M, which the shortcuts list names), dialogs take and hold the focus and give it back, the menus answer the
+// arrows and Escape, and Escape leaves the full-screen preview from inside the user's page.
 import assert from 'node:assert/strict'
 import { waitFor } from './harness.mjs'
 import { clickScreen, LONG, openProgram, screenPoint, slotRect } from './preview-support.mjs'
-import { menuKeys, press } from './ui-support.mjs'
+import { menuKeys, onEachBackend, press } from './ui-support.mjs'
 
 // What has the keyboard in the app page, as its accessible name (or visible text), or null for none.
 const focused = (s) =>
@@ -49,8 +48,8 @@ function inOrder(seen, wanted) {
   }
 }
 
-test('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+Tab goes back', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+Tab goes back', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
   const first = await walk(d, win, s, 'Tab', (n) => n === 'HTML editor')
   inOrder(first, [
@@ -73,8 +72,8 @@ test('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+
   await press(d, win, 'ctrl+m')
 })
 
-test('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
   await s.execute("document.querySelector('button[title^=\"Replace your project\"]').focus()")
   assert.equal(await focused(s), 'Templates')
@@ -113,8 +112,8 @@ test('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, 
   await waitFor(() => s.execute('return !document.querySelector("[role=dialog]")'), { what: 'About to close' })
 })
 
-test('Escape leaves the full-screen preview while the page in it has the keyboard', async (t) => {
-  const { d, s, win } = await openProgram(t)
+onEachBackend('Escape leaves the full-screen preview while the page in it has the keyboard', async (t, backend) => {
+  const { d, s, win } = await openProgram(t, { backend })
   await s.execute("document.querySelector('button[title^=\"Expand the preview\"]').focus()")
   await keys(d, win, s, 'Return')
   await waitFor(() => s.execute('return !!document.querySelector("button[title^=\\"Exit fullscreen preview\\"]")'), { what: 'full screen' })

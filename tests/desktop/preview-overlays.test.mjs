@@ -42,53 +42,71 @@ async function hover(s, label) {
   await s.cmd('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', origin: 'viewport', x: at.x, y: at.y }] }] })
 }
 
+const HOME = '\uE011'
 const closeMenu = (s) => s.execute("document.querySelector('[data-preview-cover=input]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))")
 const fullscreen = async (s) => s.click(await s.find('nav button[title^="Expand the preview"]'))
 const exitFullscreen = (s) => clickButtonLabelled(s, 'Exit Fullscreen')
 
 // The covers and the close prompt in each renderer: the fallback one is what users with broken GPU drivers get.
 for (const renderer of RENDERERS) {
-  // The default renderer still paints the preview over the menus and bubbles that lie on it: only its dialogs'
-  // covers show there so far.
-  if (renderer === 'fallback') test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer`, async (t) => {
-    const { d, s, win } = await openProgram(t, { renderer })
-    await redPage(d, s, win)
-    const overlays = [
-      { name: 'the Libs menu', open: () => clickButtonStartingWith(s, 'Libs'), cover: ['[data-preview-cover="visual"]', 'CDN Libraries'], close: () => closeMenu(s) },
-      { name: 'the Templates menu', open: () => clickButtonStartingWith(s, 'Templates'), cover: ['[data-preview-cover="visual"]', 'Starter Templates'], close: () => closeMenu(s) },
-      { name: '"Exit Fullscreen"', open: () => fullscreen(s), cover: ['button', 'Exit Fullscreen', 10], close: () => exitFullscreen(s) },
-      {
-        name: 'the tooltip of "Exit Fullscreen"',
-        open: async () => {
-          await fullscreen(s)
-          await waitFor(() => s.execute("return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Exit Fullscreen')"), { what: 'Exit Fullscreen' })
-          await hover(s, 'Exit Fullscreen')
-        },
-        cover: ['[role=tooltip]', 'Exit fullscreen preview', 10],
-        close: () => exitFullscreen(s),
-      },
-    ]
-    for (const overlay of overlays) {
-      await overlay.open()
-      const shape = await box(s, ...overlay.cover)
-      const { area } = await redArea(d, s, win)
-      assert.ok(shape.radius >= 4, `the corners of ${overlay.name} are round (${shape.radius} px)`)
-      assert.ok(shape.x + shape.width <= area.x + area.width && shape.y + shape.height > area.y, `${overlay.name} lies over the preview`)
-      // Its bottom-right corner lies over the preview: inside its box, outside its rounded shape.
-      const c = bottomRight(shape)
-      const corner = await screenPoint(d, s, win, c.x, c.y)
-      const middle = await screenPoint(d, s, win, shape.x + shape.width / 2, shape.y + shape.height - Math.min(10, shape.height / 2))
-      await waitFor(async () => !isRed(await pixelAt(d, middle)), { what: `${overlay.name} drawn over the preview` })
-      await screenshot(d, `preview-corner-${overlay.name.replace(/\W+/g, '-').replace(/^-|-$/g, '').toLowerCase()}.png`)
-      assert.ok(isRed(await pixelAt(d, corner)), `the corner of ${overlay.name} shows ${await pixelAt(d, corner)}, not the page`)
-      await overlay.close()
-      await waitFor(async () => isRed(await pixelAt(d, middle)) || (await slotRect(s)).width !== area.width, { what: `${overlay.name} to go` })
-    }
-  })
-
-
   // On Wayland in the renderer users get.
   for (const backend of renderer === 'default' ? ['x11', 'wayland'] : ['x11']) {
+    test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
+      const { d, s, win } = await openProgram(t, { renderer, backend })
+      await redPage(d, s, win)
+      const overlays = [
+        { name: 'the Libs menu', open: () => clickButtonStartingWith(s, 'Libs'), cover: ['[data-preview-cover="visual"]', 'CDN Libraries'], close: () => closeMenu(s) },
+        { name: 'the Templates menu', open: () => clickButtonStartingWith(s, 'Templates'), cover: ['[data-preview-cover="visual"]', 'Starter Templates'], close: () => closeMenu(s) },
+        { name: '"Exit Fullscreen"', open: () => fullscreen(s), cover: ['button', 'Exit Fullscreen', 10], close: () => exitFullscreen(s) },
+        {
+          name: 'the tooltip of "Exit Fullscreen"',
+          open: async () => {
+            await fullscreen(s)
+            await waitFor(() => s.execute("return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Exit Fullscreen')"), { what: 'Exit Fullscreen' })
+            await hover(s, 'Exit Fullscreen')
+          },
+          cover: ['[role=tooltip]', 'Exit fullscreen preview', 10],
+          close: () => exitFullscreen(s),
+        },
+        {
+          // The editors narrowed to their least with the keys of the handle: the preview then reaches under the top
+          // bar's project menu.
+          name: 'the project menu',
+          open: async () => {
+            await s.execute("document.querySelector('[role=separator][aria-label=\"Resize editors and preview\"]').focus()")
+            await s.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: HOME }, { type: 'keyUp', value: HOME }] }] })
+            await s.execute("document.querySelector('button[title^=\"Open a saved workspace\"]').click()")
+          },
+          cover: ['[data-preview-cover="visual"]', 'Projects'],
+          close: () => closeMenu(s),
+        },
+      ]
+      // Each overlay a row of its own: one that fails is closed, and the next is still tried.
+      for (const overlay of overlays) {
+        await t.test(overlay.name, async () => {
+          await overlay.open()
+          let gone = async () => true
+          try {
+            const shape = await box(s, ...overlay.cover)
+            const { area } = await redArea(d, s, win)
+            assert.ok(shape.radius >= 4, `the corners of ${overlay.name} are round (${shape.radius} px)`)
+            assert.ok(shape.x + shape.width <= area.x + area.width && shape.y + shape.height > area.y, `${overlay.name} lies over the preview`)
+            // Its bottom-right corner lies over the preview: inside its box, outside its rounded shape.
+            const c = bottomRight(shape)
+            const corner = await screenPoint(d, s, win, c.x, c.y)
+            const middle = await screenPoint(d, s, win, shape.x + shape.width / 2, shape.y + shape.height - Math.min(10, shape.height / 2))
+            gone = async () => isRed(await pixelAt(d, middle)) || (await slotRect(s)).width !== area.width
+            await waitFor(async () => !isRed(await pixelAt(d, middle)), { what: `${overlay.name} drawn over the preview` })
+            await screenshot(d, `preview-corner-${renderer}-${backend}-${overlay.name.replace(/\W+/g, '-').replace(/^-|-$/g, '').toLowerCase()}.png`)
+            assert.ok(isRed(await pixelAt(d, corner)), `the corner of ${overlay.name} shows ${await pixelAt(d, corner)}, not the page`)
+          } finally {
+            await overlay.close()
+            await waitFor(gone, { what: `${overlay.name} to go` })
+          }
+        })
+      }
+    })
+
     test(`a dialog over the preview dims the live page behind it, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
       const { d, s, win } = await openProgram(t, { renderer, backend })
       const { area, inside } = await redPage(d, s, win)
@@ -96,8 +114,7 @@ for (const renderer of RENDERERS) {
       const dialogs = [
         { name: 'Keyboard Shortcuts', open: () => clickButtonStartingWith(s, '?'), close: () => s.execute("document.querySelector('[role=dialog] button').click()") },
         { name: 'Save changes?', open: () => d.requestClose(win), close: () => s.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()") },
-        // The menu bar's keys are GTK's own: on Wayland no tool here gives them to it reliably (see wayland.mjs).
-        ...(backend === 'x11' ? [{ name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") }] : []),
+        { name: 'About', shows: 'Check for Updates', open: () => menuKeys(d, win, 'F10', 'Left', 'Down', 'Return'), close: () => s.execute("document.querySelector('[data-testid=about-backdrop]').click()") },
       ]
       for (const dialog of dialogs) {
         await dialog.open()

@@ -1,7 +1,7 @@
 // The preview's own view lies exactly over its area of the app page, whatever zoom the engine gives the page:
-// text scaling (GDK_DPI_SCALE) zooms the page's CSS pixels, a window scale (GDK_SCALE) does not; in both
-// renderers. Seen on the screen: the app page marks the area (and a ring around it) under the preview, which
-// must hide the mark whole and leave the ring whole.
+// text scaling (GDK_DPI_SCALE) and the view's zoom level zoom the page's CSS pixels, a window scale (GDK_SCALE)
+// does not; in both renderers. Seen on the screen: the app page marks the area (and a ring around it) under the
+// preview, which must hide the mark whole and leave the ring whole.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, writeFile } from 'node:fs/promises'
@@ -17,68 +17,80 @@ const isRing = ([r, g, b]) => r < 60 && g < 60 && b > 200
 const RING = 4
 
 const scales = [
-  { name: 'text scaled by 1.25', env: { GDK_DPI_SCALE: '1.25' } },
-  { name: 'text scaled by 1.5', env: { GDK_DPI_SCALE: '1.5' } },
+  { name: 'text scaled by 1.25', env: { GDK_DPI_SCALE: '1.25' }, zoom: 1.25 },
+  { name: 'text scaled by 1.5', env: { GDK_DPI_SCALE: '1.5' }, zoom: 1.5 },
   { name: 'a window scale of 2', env: { GDK_SCALE: '2' } },
+  // The view's own zoom level (the engine's API; the test program sets it, nothing in the program does).
+  { name: 'the view zoomed to 1.5', env: { QP_TEST_ZOOM_LEVEL: '1.5' }, zoom: 1.5 },
+  { name: 'the view zoomed to 0.8', env: { QP_TEST_ZOOM_LEVEL: '0.8' }, zoom: 0.8 },
 ]
 
-for (const renderer of RENDERERS) {
-  for (const scale of scales) {
-    test(`the preview lies over its area with ${scale.name}, in the ${renderer} renderer`, async (t) => {
-      const d = await desktop({ renderer, env: scale.env })
-      t.after(() => d.close())
-      const file = join(d.home, 'red.html')
-      await writeFile(file, RED_PAGE)
-      const { s, win } = await d.startWithEditors({ args: [file] })
-      const area = await slotRect(s)
-      // Beneath the preview, in the app page: a green mark over the area, and a blue ring around it.
-      await s.execute(`const [a, ring] = arguments; const mark = document.createElement('div');
-        mark.id = 'placement-mark';
-        mark.style.cssText = 'position: fixed; z-index: 2147483647; pointer-events: none; background: #00ff00; box-sizing: content-box;'
-          + 'left: ' + a.x + 'px; top: ' + a.y + 'px; width: ' + a.width + 'px; height: ' + a.height + 'px; outline: ' + ring + 'px solid #0000ff';
-        document.body.append(mark)`, [area, RING])
-      await mkdir('test-output', { recursive: true })
-      const path = join('test-output', `preview-placement-${renderer}-${scale.name.replace(/\W+/g, '-')}.png`)
-      const shot = await waitFor(async () => {
-        const image = await windowShot(d, s, win, path)
-        let reds = 0
-        let rings = 0
-        for (let y = 0; y < image.height; y += 2) {
-          for (let x = 0; x < image.width; x += 2) {
-            reds += isRed(image.rgb(x, y))
-            rings += isRing(image.rgb(x, y))
-          }
-        }
-        return reds > 1000 && rings > 100 && image
-      }, { ...LONG, what: 'the red page in the preview and the ring around its area' })
-      // Where the preview shows (long runs of red: the CSS pane's colour swatch is red too), and whether the
-      // mark shows anywhere beside it.
-      let box = null
-      let marks = 0
-      for (let y = 0; y < shot.height; y++) {
-        for (let x = 0, run = 0; x < shot.width; x++) {
-          const pixel = shot.rgb(x, y)
-          if (isMark(pixel)) marks++
-          run = isRed(pixel) ? run + 1 : 0
-          if (run < 100) continue
-          box = box ?? { left: x, top: y, right: x, bottom: y }
-          box.left = Math.min(box.left, x - run + 1)
-          box.right = Math.max(box.right, x)
-          box.bottom = y
+// On Wayland too, in the default renderer, for the zoomed pages (a window scale is the output's there).
+const rows = RENDERERS.flatMap((renderer) => scales.flatMap((scale) => [
+  { renderer, scale, backend: 'x11' },
+  ...(renderer === 'default' && scale.zoom ? [{ renderer, scale, backend: 'wayland' }] : []),
+]))
+
+for (const { renderer, scale, backend } of rows) {
+  test(`the preview lies over its area with ${scale.name}, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
+    const d = await desktop({ renderer, env: scale.env, backend })
+    t.after(() => d.close())
+    const file = join(d.home, 'red.html')
+    await writeFile(file, RED_PAGE)
+    const { s, win } = await d.startWithEditors({ args: [file] })
+    const area = await slotRect(s)
+    // Beneath the preview, in the app page: a green mark over the area, and a blue ring around it.
+    await s.execute(`const [a, ring] = arguments; const mark = document.createElement('div');
+      mark.id = 'placement-mark';
+      mark.style.cssText = 'position: fixed; z-index: 2147483647; pointer-events: none; background: #00ff00; box-sizing: content-box;'
+        + 'left: ' + a.x + 'px; top: ' + a.y + 'px; width: ' + a.width + 'px; height: ' + a.height + 'px; outline: ' + ring + 'px solid #0000ff';
+      document.body.append(mark)`, [area, RING])
+    await mkdir('test-output', { recursive: true })
+    const path = join('test-output', `preview-placement-${backend === 'wayland' ? 'wayland-' : ''}${renderer}-${scale.name.replace(/\W+/g, '-')}.png`)
+    const shot = await waitFor(async () => {
+      const image = await windowShot(d, s, win, path)
+      let reds = 0
+      let rings = 0
+      for (let y = 0; y < image.height; y += 2) {
+        for (let x = 0; x < image.width; x += 2) {
+          reds += isRed(image.rgb(x, y))
+          rings += isRing(image.rgb(x, y))
         }
       }
-      assert.equal(marks, 0, `the preview (${JSON.stringify(box)}) leaves ${marks} pixels of its area uncovered, see ${path}`)
-      // The ring lies just outside the area on every side the window shows.
-      const middle = { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) }
-      const outside = [
-        ['left', box.left - 2, middle.y],
-        ['right', box.right + 2, middle.y],
-        ['top', middle.x, box.top - 2],
-        ['bottom', middle.x, box.bottom + 2],
-      ].filter(([, x, y]) => x >= 0 && y >= 0 && x < shot.width && y < shot.height)
-      assert.ok(outside.length >= 2, `the window shows the area's edges (${JSON.stringify(box)})`)
-      for (const [side, x, y] of outside)
-        assert.ok(isRing(shot.rgb(x, y)), `beyond the preview's ${side} edge at ${x},${y}: ${shot.rgb(x, y)}, not the ring around its area (${path})`)
-    })
-  }
+      return reds > 1000 && rings > 100 && image
+    }, { ...LONG, what: 'the red page in the preview and the ring around its area' })
+    // The page is zoomed as the row says: its CSS pixels are that many of the window's.
+    if (scale.zoom) {
+      const cssWidth = await s.execute('return window.innerWidth')
+      assert.ok(Math.abs(shot.width / cssWidth - scale.zoom) < 0.02, `the page is ${cssWidth} CSS pixels wide in a window of ${shot.width}`)
+    }
+    // Where the preview shows (long runs of red: the CSS pane's colour swatch is red too), and whether the
+    // mark shows anywhere beside it.
+    let box = null
+    let marks = 0
+    for (let y = 0; y < shot.height; y++) {
+      for (let x = 0, run = 0; x < shot.width; x++) {
+        const pixel = shot.rgb(x, y)
+        if (isMark(pixel)) marks++
+        run = isRed(pixel) ? run + 1 : 0
+        if (run < 100) continue
+        box = box ?? { left: x, top: y, right: x, bottom: y }
+        box.left = Math.min(box.left, x - run + 1)
+        box.right = Math.max(box.right, x)
+        box.bottom = y
+      }
+    }
+    assert.equal(marks, 0, `the preview (${JSON.stringify(box)}) leaves ${marks} pixels of its area uncovered, see ${path}`)
+    // The ring lies just outside the area on every side the window shows.
+    const middle = { x: Math.round((box.left + box.right) / 2), y: Math.round((box.top + box.bottom) / 2) }
+    const outside = [
+      ['left', box.left - 2, middle.y],
+      ['right', box.right + 2, middle.y],
+      ['top', middle.x, box.top - 2],
+      ['bottom', middle.x, box.bottom + 2],
+    ].filter(([, x, y]) => x >= 0 && y >= 0 && x < shot.width && y < shot.height)
+    assert.ok(outside.length >= 2, `the window shows the area's edges (${JSON.stringify(box)})`)
+    for (const [side, x, y] of outside)
+      assert.ok(isRing(shot.rgb(x, y)), `beyond the preview's ${side} edge at ${x},${y}: ${shot.rgb(x, y)}, not the ring around its area (${path})`)
+  })
 }

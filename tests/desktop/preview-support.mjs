@@ -35,6 +35,7 @@ export const slotRect = (s) =>
   waitFor(() => s.execute('const r = document.querySelector("[data-preview-slot]")?.getBoundingClientRect(); return r && r.width > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null'), { what: 'the preview area' })
 
 export async function clickScreen(d, point) {
+  if (d.backend === 'wayland') return d.click(point)
   await run('xdotool', ['mousemove', '--sync', String(point.x), String(point.y), 'click', '1'], { env: d.env, timeout: 60000 })
 }
 

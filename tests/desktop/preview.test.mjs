@@ -10,23 +10,9 @@ import { clickScreen, consoleRows, openConsole, openProgram, pixelAt, replacePan
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })
 
-// In the fallback renderer: in the default one the preview still paints over a menu that lies on it.
-test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
-  const { d, s, win } = await openProgram(t, { renderer: 'fallback' })
-  await openConsole(s)
-  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
-  await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
-  await replacePane(s, 'js', "let n = 0;\ndocument.getElementById('target').addEventListener('click', () => console.log('preview click ' + (++n)));\nconsole.log('ready to click');")
-  await rowMatching(s, /^ready to click$/, 'the clickable page')
-  assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
-
-  const area = await slotRect(s)
-  const middle = await screenPoint(d, s, win, ...Object.values(centre(area)))
-  await waitFor(async () => isRed(await pixelAt(d, middle)), { what: 'the page drawn over the preview area' })
-  await clickScreen(d, middle)
-  await rowMatching(s, /^preview click 1$/, 'a click in the preview')
-
-  // The Libs menu drops over the preview: it is drawn above it, and it, not the page, takes the pointer.
+// Opens the Libs menu over the red page of the preview; resolves, once the menu is drawn there, with a point of
+// the screen where it lies over the preview.
+async function libsOverPreview(d, s, win, area) {
   await clickButtonStartingWith(s, 'Libs')
   const menu = await waitFor(() => s.execute(`const m = [...document.querySelectorAll('[data-preview-cover="visual"]')].find((e) => e.getBoundingClientRect().height > 100);
     if (!m) return null; const r = m.getBoundingClientRect(); return { x: r.x, y: r.y, width: r.width, height: r.height }`), { what: 'the Libs menu' })
@@ -37,6 +23,32 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
   assert.ok(overlap.right > overlap.x && overlap.bottom > overlap.y, `the menu ${JSON.stringify(menu)} lies over the preview ${JSON.stringify(area)}`)
   const onMenu = await screenPoint(d, s, win, overlap.right - 2, overlap.y + 2)
   await waitFor(async () => !isRed(await pixelAt(d, onMenu)), { what: 'the menu drawn over the preview' })
+  return onMenu
+}
+
+// A red page in the preview that counts its clicks in the console ("preview click 1", ...); resolves, once it
+// shows, with the preview's area and the middle of it on the screen.
+async function clickablePage(d, s, win) {
+  await openConsole(s)
+  await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; background: #ff0000; }')
+  await replacePane(s, 'html', '<div id="target" style="position: fixed; inset: 0"></div>')
+  await replacePane(s, 'js', "let n = 0;\ndocument.getElementById('target').addEventListener('click', () => console.log('preview click ' + (++n)));\nconsole.log('ready to click');")
+  await rowMatching(s, /^ready to click$/, 'the clickable page')
+  const area = await slotRect(s)
+  const middle = await screenPoint(d, s, win, ...Object.values(centre(area)))
+  await waitFor(async () => isRed(await pixelAt(d, middle)), { what: 'the page drawn over the preview area' })
+  return { area, middle }
+}
+
+test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const { area, middle } = await clickablePage(d, s, win)
+  assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
+  await clickScreen(d, middle)
+  await rowMatching(s, /^preview click 1$/, 'a click in the preview')
+
+  // The Libs menu drops over the preview: it is drawn above it, and it, not the page, takes the pointer.
+  const onMenu = await libsOverPreview(d, s, win, area)
   assert.ok(isRed(await pixelAt(d, await screenPoint(d, s, win, area.x + 5, area.y + area.height - 5))), 'the preview beside the menu')
   await screenshot(d, 'preview-under-menu.png')
   await clickScreen(d, onMenu)
@@ -46,6 +58,17 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
   await clickScreen(d, middle)
   await rowMatching(s, /^preview click 2$/, 'the next click in the preview')
   assert.deepEqual((await consoleRows(s)).filter((row) => row.startsWith('preview click')), ['preview click 1', 'preview click 2'])
+})
+
+test('a click in the preview just after a menu over it closed reaches the page, however late the app page draws', async (t) => {
+  const { d, s, win } = await openProgram(t)
+  const { area, middle } = await clickablePage(d, s, win)
+  await libsOverPreview(d, s, win, area)
+  // The app page's next frames come seconds late, as on a machine too busy to draw it; the menu closes meanwhile.
+  await s.execute(`window.requestAnimationFrame = (f) => setTimeout(() => f(performance.now()), 8000);
+    document.querySelector('[data-preview-cover="input"]').dispatchEvent(new MouseEvent('mousedown', { bubbles: true }))`)
+  await clickScreen(d, middle)
+  await rowMatching(s, /^preview click 1$/, 'the click in the preview', { timeoutMs: 60000 })
 })
 
 test('a console line of the preview reaches the panel, and a changed document replaces the page', async (t) => {

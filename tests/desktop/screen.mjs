@@ -1,4 +1,4 @@
-// What the screenshot tests share: a screenshot of the window as X has it, and the colour of each pixel of it.
+// What the screenshot tests share: a screenshot of the window as X (or the compositor) has it, and the colour of each pixel of it.
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { inflateSync } from 'node:zlib'
@@ -8,7 +8,8 @@ import { run } from './harness.mjs'
 // `path` for a person to look at.
 export async function windowShot(t, app, win, path) {
   await app.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)))')
-  await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
+  if (t.backend === 'wayland') await t.shoot(path, win)
+  else await run('import', ['-window', win, `png:${path}`], { env: t.env, timeout: 30000 })
   return pngReader(await readFile(path))
 }
 

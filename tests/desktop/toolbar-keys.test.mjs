@@ -1,25 +1,8 @@
-// The workspace keys in the real program: they act in the window, and do nothing while the save-changes prompt is open.
+// The workspace keys in the real program, pressed on the keyboard of the seat: they act in the window, and do
+// nothing while the save-changes prompt is open.
 import assert from 'node:assert/strict'
 import { desktop, waitFor } from './harness.mjs'
-import { onEachBackend } from './ui-support.mjs'
-
-const CONTROL = '\uE009'
-
-// Ctrl+key as W3C WebDriver key actions, so the page receives the produced character as the event's key.
-function pressWithControl(app, key) {
-  return app.cmd('POST', '/actions', {
-    actions: [{
-      type: 'key',
-      id: 'keyboard',
-      actions: [
-        { type: 'keyDown', value: CONTROL },
-        { type: 'keyDown', value: key },
-        { type: 'keyUp', value: key },
-        { type: 'keyUp', value: CONTROL },
-      ],
-    }],
-  })
-}
+import { onEachBackend, press } from './ui-support.mjs'
 
 const layout = (app) =>
   app.execute("return document.querySelector('[data-pane-tab]') ? 'horizontal' : document.querySelector('#editor-html') ? 'vertical' : 'none'")
@@ -37,14 +20,14 @@ onEachBackend('Ctrl+\\ switches the layout, but not while the save-changes promp
     await waitFor(() => app.execute("return document.getElementById('save-changes-title')?.textContent === 'Save changes?'"), {
       what: 'the save-changes prompt',
     })
-    await pressWithControl(app, '\\')
+    await press(t, win, 'ctrl+backslash')
     // Room for a layout switch to render, had the key gone through.
     await app.executeAsync('const done = arguments[0]; setTimeout(() => requestAnimationFrame(() => done(true)), 500)')
     assert.equal(await layout(app), 'vertical')
 
     await app.execute("[...document.querySelectorAll('[role=dialog] button')].find((b) => b.textContent.trim() === 'Cancel').click()")
     await waitFor(() => app.execute("return !document.getElementById('save-changes-title')"), { what: 'the prompt to close' })
-    await pressWithControl(app, '\\')
+    await press(t, win, 'ctrl+backslash')
     await waitFor(async () => (await layout(app)) === 'horizontal', { what: 'the horizontal layout' })
   } finally {
     await t.close()

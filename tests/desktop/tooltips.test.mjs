@@ -59,10 +59,9 @@ async function hoverAndCheck(t, app, win, info, { selector, text, tip, file }) {
   return { control, bubble }
 }
 
-// In the fallback renderer: in the default one the preview still paints over the bubbles that lie on it.
 test('bubbles of the top bar and of "Exit Fullscreen" are drawn on the screen, below their control', async () => {
   await mkdir(outDir, { recursive: true })
-  const t = await desktop({ renderer: 'fallback' })
+  const t = await desktop()
   try {
     const { s: app, win } = await t.startWithEditors()
     const info = await t.windowInfo(win)

@@ -34,6 +34,7 @@ export async function type(t, win, text) {
 export async function windowGone(t, name, timeoutMs = 60000) {
   await waitFor(
     async () => {
+      if (t.backend === 'wayland') return t.findWindow(`^${name}$`, 0).then(() => false, () => true)
       const r = await run('xdotool', ['search', '--onlyvisible', '--name', `^${name}$`], { env: t.env }).catch((e) => e)
       return r.code === 1
     },
@@ -94,18 +95,29 @@ export const clickButtonLabelled = (s, label) =>
 export const clickButtonStartingWith = (s, prefix) =>
   s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim().startsWith(arguments[0])).click()", [prefix])
 
-// Another program holds the X selection ('clipboard' or 'primary') with `text`, as after a copy there: the GTK
-// helper clipboard_owner.py (`holder` 'gtk') or xclip ('xclip', kept in the foreground so it can be ended).
-// Resolves with the holder's process once the selection answers with the text; the caller ends it.
+// The text of a selection ('clipboard' or 'primary') as another program reads it: xclip on X11, wl-paste on
+// Wayland ('' for none).
+export function selectionText(t, selection) {
+  const [cmd, args] = t.backend === 'wayland'
+    ? ['wl-paste', ['--no-newline', ...(selection === 'primary' ? ['--primary'] : [])]]
+    : ['xclip', ['-o', '-selection', selection]]
+  return run(cmd, args, { env: t.env, timeout: 10000 }).then((r) => r.stdout, () => '')
+}
+
+// Another program holds the selection ('clipboard' or 'primary') with `text`, as after a copy there: the GTK
+// helper clipboard_owner.py (`holder` 'gtk'), xclip ('xclip') or on Wayland wl-copy ('wl-copy'), the last two
+// kept in the foreground so they can be ended. Resolves with the holder's process once the selection answers
+// with the text; the caller ends it.
 export async function holdSelection(t, holder, selection, text) {
   const child = holder === 'gtk'
     ? spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'clipboard_owner.py'), selection, text],
       { env: t.env, stdio: 'ignore' })
-    : spawn('xclip', ['-quiet', '-selection', selection, '-i'], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
+    : holder === 'wl-copy'
+      ? spawn('wl-copy', ['--foreground', ...(selection === 'primary' ? ['--primary'] : [])], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
+      : spawn('xclip', ['-quiet', '-selection', selection, '-i'], { env: t.env, stdio: ['pipe', 'ignore', 'ignore'] })
   if (holder !== 'gtk') child.stdin.end(text)
   try {
-    await waitFor(async () => (await run('xclip', ['-o', '-selection', selection], { env: t.env, timeout: 10000 })
-      .then((r) => r.stdout, () => '')) === text, { what: `${holder} to hold the ${selection} selection` })
+    await waitFor(async () => (await selectionText(t, selection)) === text, { what: `${holder} to hold the ${selection} selection` })
   } catch (e) {
     child.kill()
     throw e
@@ -113,20 +125,22 @@ export async function holdSelection(t, holder, selection, text) {
   return child
 }
 
-// A real mouse drag on the X screen from one point to another, in small steps as a hand moves.
+// A real mouse drag on the screen from one point to another, in small steps as a hand moves (xdotool on X11,
+// the seat's pointer on Wayland).
 export async function dragWithMouse(t, from, to, { button = 1, steps = 10 } = {}) {
   const x = (args) => run('xdotool', args, { env: t.env, timeout: 60000 })
-  await x(['mousemove', '--sync', String(from.x), String(from.y)])
-  await x(['mousedown', String(button)])
+  const move = (px, py) => (t.backend === 'wayland' ? t.mouseMove({ x: px, y: py }) : x(['mousemove', '--sync', String(px), String(py)]))
+  const press = (down) => (t.backend === 'wayland' ? t.mouseButton(button, down) : x([down ? 'mousedown' : 'mouseup', String(button)]))
+  await move(from.x, from.y)
+  await press(true)
   for (let i = 1; i <= steps; i++) {
-    await x(['mousemove', '--sync', String(Math.round(from.x + ((to.x - from.x) * i) / steps)),
-      String(Math.round(from.y + ((to.y - from.y) * i) / steps))])
+    await move(Math.round(from.x + ((to.x - from.x) * i) / steps), Math.round(from.y + ((to.y - from.y) * i) / steps))
     await new Promise((ok) => setTimeout(ok, 100))
   }
   // The hand rests over the target a moment, so the view has answered the drag's last move before the drop.
   for (const dx of [1, 0]) {
-    await x(['mousemove', '--sync', String(Math.round(to.x + dx)), String(Math.round(to.y))])
+    await move(Math.round(to.x + dx), Math.round(to.y))
     await new Promise((ok) => setTimeout(ok, 400))
   }
-  await x(['mouseup', String(button)])
+  await press(false)
 }

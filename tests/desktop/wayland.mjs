@@ -1,13 +1,14 @@
 // The Wayland desktop of the harness: a headless sway (wlroots' headless backend, no input devices, no
-// Xwayland), and the same window helpers the X11 desktop has, by sway's IPC (swaymsg), the driven session's key
-// and pointer actions, and grim's screenshots. Keys that GTK itself takes (the menu bar's F10) have no way in
-// yet: wtype's virtual keyboard loses its first keys and leaves its keymap in place. sway refuses to start as
-// root, so a root harness starts it under an id of no account with a runtime folder of its own; the program
-// stays the harness's user and reaches the compositor's socket by its path.
+// Xwayland), and the same window helpers the X11 desktop has, by sway's IPC (swaymsg), a keyboard and a mouse of
+// another client (wl_input.py's virtual devices), and grim's screenshots. sway refuses to start as root, so a
+// root harness starts it under an id of no account with a runtime folder of its own; the program stays the
+// harness's user and reaches the compositor's socket by its path.
 import { execFile, spawn } from 'node:child_process'
 import { chmod, chown, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
-import { join } from 'node:path'
+import { dirname, join } from 'node:path'
+import { createInterface } from 'node:readline'
+import { fileURLToPath } from 'node:url'
 import { promisify } from 'node:util'
 
 const run = promisify(execFile)
@@ -62,27 +63,57 @@ export async function startCompositor(cleanups) {
     if (socket && ipc) {
       const env = { WAYLAND_DISPLAY: join(runtime, socket), GDK_BACKEND: 'wayland', SWAYSOCK: join(runtime, ipc) }
       const ready = await run('swaymsg', ['-t', 'get_outputs'], { env: { ...process.env, ...env }, timeout: 30000 }).then(() => true, () => false)
-      if (ready) return env
+      if (ready) {
+        inputs.set(env.SWAYSOCK, await startInput(env, cleanups))
+        return env
+      }
     }
     if (Date.now() > end) throw new Error(`no sway socket within 60 s: ${log.slice(-2000)}`)
     await sleep(100)
   }
 }
 
-// xdotool's key names as WebDriver key actions: "ctrl+shift+Insert" holds the modifiers around the key.
-const WEBDRIVER_KEYS = {
-  ctrl: '\uE009', control: '\uE009', shift: '\uE008', alt: '\uE00A', Return: '\uE007', Escape: '\uE00C', Tab: '\uE004',
-  BackSpace: '\uE003', Delete: '\uE017', Insert: '\uE016', Home: '\uE011', End: '\uE010', Left: '\uE012', Up: '\uE013',
-  Right: '\uE014', Down: '\uE015', F10: '\uE03A',
-}
-function keyActions(keys) {
-  const actions = []
-  for (const chord of keys.split(/\s+/).filter(Boolean)) {
-    const held = chord.split('+').map((k) => WEBDRIVER_KEYS[k] ?? WEBDRIVER_KEYS[k.toLowerCase()] ?? k)
-    actions.push(...held.map((value) => ({ type: 'keyDown', value })), ...held.reverse().map((value) => ({ type: 'keyUp', value })))
+// The input client of each compositor, by its IPC socket.
+const inputs = new Map()
+
+// Starts the keyboard and mouse client (before the program, so the seat has them when the program binds it);
+// `send(line)` resolves once the compositor has taken the command.
+async function startInput(env, cleanups) {
+  const helper = join(dirname(fileURLToPath(import.meta.url)), 'wl_input.py')
+  const child = spawn('python3', [helper], { env: { PATH: process.env.PATH, ...env }, stdio: ['pipe', 'pipe', 'pipe'] })
+  let log = ''
+  child.stderr.on('data', (d) => (log += d))
+  cleanups.push(() => new Promise((ok) => {
+    if (child.exitCode !== null || child.signalCode !== null) return ok()
+    child.once('exit', () => ok())
+    child.kill('SIGKILL')
+  }))
+  const replies = []
+  const waiting = []
+  createInterface({ input: child.stdout }).on('line', (line) => (waiting.length ? waiting.shift()(line) : replies.push(line)))
+  const reply = (what) => new Promise((ok, fail) => {
+    if (replies.length) return ok(replies.shift())
+    const timer = setTimeout(() => fail(new Error(`no answer from the input client to ${what}: ${log.slice(-2000)}`)), 30000)
+    waiting.push((line) => (clearTimeout(timer), ok(line)))
+  })
+  if ((await reply('its start')) !== 'ready') throw new Error(`the input client did not start: ${log.slice(-2000)}`)
+  // One command at a time, in order; a refused one fails its own caller only.
+  let queue = Promise.resolve()
+  const send = (line) => {
+    const sent = queue.then(async () => {
+      child.stdin.write(`${line}\n`)
+      const answer = await reply(line)
+      if (answer !== 'ok') throw new Error(`the input client: ${answer} (${line})`)
+    })
+    queue = sent.catch(() => undefined)
+    return sent
   }
-  return actions
+  return { send }
 }
+
+// xdotool's key names as XKB's: "ctrl+shift+Insert" holds the modifiers around the key.
+const MODIFIERS = { ctrl: 'Control_L', control: 'Control_L', shift: 'Shift_L', alt: 'Alt_L', super: 'Super_L' }
+const TYPED = { '\n': 'Return', '\t': 'Tab' }
 
 // The helpers of an X11 desktop, over sway. A window is named by sway's container id.
 export function waylandHelpers(t) {
@@ -117,17 +148,38 @@ export function waylandHelpers(t) {
   }
   // What a close button does: the toplevel's close event.
   t.requestClose = (win) => tool('swaymsg', [`[con_id=${win}]`, 'kill'])
-  // Keys for the page go through the driven session's key actions, which WebKit gives the focused view as
-  // GDK key events: wtype's keys reach a client only once its own virtual keyboard is bound, which loses the
-  // first ones, and its keymap then replaces the seat's for every key after.
-  const sendKeys = async (win, actions) => {
-    if (!t.session) throw new Error('keys on Wayland need a WebDriver session')
+  const input = inputs.get(t.env.SWAYSOCK)
+  t.key = async (win, keys) => {
     await focus(win)
-    await t.session.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] })
-    await t.session.cmd('DELETE', '/actions')
+    for (const chord of keys.split(/\s+/).filter(Boolean)) {
+      const held = chord.split('+').map((k) => MODIFIERS[k.toLowerCase()] ?? k)
+      for (const k of held) await input.send(`key ${k} 1`)
+      for (const k of held.reverse()) await input.send(`key ${k} 0`)
+    }
   }
-  t.key = (win, keys) => sendKeys(win, keyActions(keys))
-  t.typeText = (win, text) => sendKeys(win, [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]))
+  t.typeText = async (win, text) => {
+    await focus(win)
+    for (const c of text) {
+      if (!TYPED[c]) await input.send(`char ${c}`)
+      else for (const down of [1, 0]) await input.send(`key ${TYPED[c]} ${down}`)
+    }
+  }
+  // The pointer, at a point of the screen (sway's layout, in logical pixels).
+  const layout = async () => {
+    const outputs = JSON.parse(await tool('swaymsg', ['-t', 'get_outputs'])).filter((o) => o.active)
+    return { width: Math.max(...outputs.map((o) => o.rect.x + o.rect.width)), height: Math.max(...outputs.map((o) => o.rect.y + o.rect.height)) }
+  }
+  t.mouseMove = async (point) => {
+    const { width, height } = await layout()
+    await input.send(`move ${Math.round(point.x)} ${Math.round(point.y)} ${width} ${height}`)
+  }
+  // `button`: 1 left, 2 middle, 3 right, as X numbers them.
+  t.mouseButton = (button, down) => input.send(`button ${[0, 272, 274, 273][button]} ${down ? 1 : 0}`)
+  t.click = async (point, button = 1) => {
+    await t.mouseMove(point)
+    await t.mouseButton(button, true)
+    await t.mouseButton(button, false)
+  }
   // One pixel of the screen as [r, g, b] (grim's PPM: a text header, then RGB bytes).
   t.pixelAt = async (point) => {
     const { stdout } = await run('grim', ['-t', 'ppm', '-g', `${point.x},${point.y} 1x1`, '-'], { env: t.env, timeout: 60000, encoding: 'buffer' })

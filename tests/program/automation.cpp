@@ -12,6 +12,8 @@ namespace {
 
 class WebDriverAutomation final : public shell::Automation {
 public:
+    explicit WebDriverAutomation(double zoom_level) : zoom_level_(zoom_level) {}
+
     void enable(WebKitWebContext* context, const config::Context& app, std::function<WebKitWebView*()> main_view) override {
         app_ = &app;
         main_view_ = std::move(main_view);
@@ -34,19 +36,24 @@ private:
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
         g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer self) {
-                             return static_cast<WebDriverAutomation*>(self)->main_view_();
+                             auto* automation = static_cast<WebDriverAutomation*>(self);
+                             WebKitWebView* view = automation->main_view_();
+                             if (view && automation->zoom_level_ > 0)
+                                 webkit_web_view_set_zoom_level(view, automation->zoom_level_);
+                             return view;
                          }),
                          self);
     }
 
+    const double zoom_level_;
     const config::Context* app_ = nullptr;
     std::function<WebKitWebView*()> main_view_;
 };
 
 }  // namespace
 
-shell::Automation& webdriver_automation() {
-    static WebDriverAutomation automation;
+shell::Automation& webdriver_automation(double zoom_level) {
+    static WebDriverAutomation automation(zoom_level);
     return automation;
 }
 

@@ -7,6 +7,7 @@
 //   QP_TEST_UPDATER_PUBKEY        the minisign public key (Base64 of the key file) that signs packages
 //   QP_TEST_UPDATER_DPKG          the dpkg that package installs run (this copy counts as installed from its .deb)
 //   QP_TEST_UPDATER_DPKG_QUERY    the dpkg-query that reads what that dpkg holds
+//   QP_TEST_ZOOM_LEVEL            the driven main view's zoom level (the engine's own; nothing in the program sets it)
 //   --automation                  WebDriver may drive the program
 #include <cstdlib>
 #include <stdexcept>
@@ -37,7 +38,7 @@ int main(int argc, char** argv) {
     if (std::string ms = text_of("QP_TEST_UPDATER_TIMEOUT_MS"); !ms.empty())
         test.updater_timeout = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
     for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--automation") test.automation = &test_program::webdriver_automation();
-    hooks::install(&test);
-    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon()});
+        if (std::string_view(argv[i]) == "--automation")
+            test.automation = &test_program::webdriver_automation(std::strtod(text_of("QP_TEST_ZOOM_LEVEL").c_str(), nullptr));
+    lib::run({shell::default_builder(), shell::embedded_assets(), shell::embedded_window_icon(), &test});
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "fake_shell.hpp"
 #include "lib/close.hpp"
+#include "lib/data_folder.hpp"
 #include "lib/state.hpp"
 
 namespace {
@@ -125,6 +129,25 @@ TEST_F(Close, ReadyAndExitEventsAreIgnored) {
         lib::handle_run_event(app, e);
         EXPECT_FALSE(e.exit_prevented);
     }
+    EXPECT_TRUE(app.emitted.empty());
+    EXPECT_TRUE(app.exits.empty());
+}
+
+// The page's last copy, still being written on a worker as the program ends, is on disk before it ends.
+TEST_F(Close, TheExitWaitsForTheDataFoldersLastWrite) {
+    app.states().manage<lib::DataFolderLane>();
+    bool written = false;
+    app.state<lib::DataFolderLane>().run(app, [&] { written = true; });
+    ASSERT_EQ(app.spawned.size(), 1u);
+    std::thread worker([task = std::move(app.spawned.front())] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        task();
+    });
+    app.spawned.clear();
+    RunEvent e{.kind = RunEvent::Kind::Exit, .code = 0};
+    lib::handle_run_event(app, e);
+    EXPECT_TRUE(written);
+    worker.join();
     EXPECT_TRUE(app.emitted.empty());
     EXPECT_TRUE(app.exits.empty());
 }

@@ -90,9 +90,7 @@ TEST(Context, PolicyHasItsEightDirectivesInOrder) {
 TEST(Context, TheTestHookMakesTheBuildFail) {
     hooks::TestHooks failing;
     failing.before_context = [] { throw std::runtime_error("forced failure"); };
-    hooks::install(&failing);
-    EXPECT_THROW(config::build_context(shell::AssetTable{}, {}), std::runtime_error);
-    hooks::install(nullptr);
+    EXPECT_THROW(config::build_context(shell::AssetTable{}, {}, &failing), std::runtime_error);
     EXPECT_NO_THROW(config::build_context(shell::AssetTable{}, {}));
 }
 

@@ -2,6 +2,7 @@
 
 #include "fake_shell.hpp"
 #include "menu/desktop.hpp"
+#include "shell/host_protocol.hpp"
 
 namespace {
 
@@ -74,11 +75,12 @@ TEST(Menu, BarHasFourMenusWithTheirItemsInOrder) {
 }
 
 TEST(Menu, OwnIdsBroadcastTheirEventsWithNullPayload) {
-    const std::pair<const char*, const char*> table[] = {
-        {"file_open", "quillpane:file-open"},         {"file_save", "quillpane:file-save"},
-        {"file_save_as", "quillpane:file-save-as"},   {"file_export", "quillpane:file-export"},
-        {"file_close", "quillpane:file-close"},       {"about", "quillpane:show-about"},
-        {"check_updates", "quillpane:check-updates"},
+    namespace event = shell::host_protocol::event;
+    const std::pair<const char*, std::string_view> table[] = {
+        {"file_open", event::file_open},         {"file_save", event::file_save},
+        {"file_save_as", event::file_save_as},   {"file_export", event::file_export},
+        {"file_close", event::file_close},       {"about", event::show_about},
+        {"check_updates", event::check_updates},
     };
     for (const auto& [id, event] : table) {
         FakeApp app;

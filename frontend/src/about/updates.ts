@@ -1,4 +1,5 @@
 import { invoke } from '../host/core'
+import { hostCommands } from '../host/protocol'
 
 // The reply of the host's update check; the dialog reads available, version, currentVersion and warning.
 export interface UpdateCheckResult {
@@ -12,23 +13,23 @@ export interface UpdateCheckResult {
 }
 
 export function invokeCheckForUpdates(channel = 'beta'): Promise<UpdateCheckResult> {
-  return invoke<UpdateCheckResult>('check_for_updates', { channel })
+  return invoke<UpdateCheckResult>(hostCommands.checkForUpdates, { channel })
 }
 
 // A successful install restarts the program, so in practice this only ever settles by rejecting.
 export async function invokeInstallUpdate(channel = 'beta'): Promise<void> {
-  await invoke('install_update', { channel })
+  await invoke(hostCommands.installUpdate, { channel })
 }
 
 // Ends the host's running check (its call then rejects); the host runs one check at a time.
 export async function invokeCancelUpdateCheck(): Promise<void> {
-  await invoke('cancel_update_check')
+  await invoke(hostCommands.cancelUpdateCheck)
 }
 
 // Ends the host's running install while it downloads ("Update install failed: the download was stopped");
 // once the system install has begun, it runs to its end.
 export async function invokeCancelUpdateInstall(): Promise<void> {
-  await invoke('cancel_update_install')
+  await invoke(hostCommands.cancelUpdateInstall)
 }
 
 export function describeUpdateResult(result: UpdateCheckResult): string {

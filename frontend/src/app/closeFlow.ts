@@ -3,11 +3,12 @@ import { flushPendingEdits } from '../editor/pendingEdits'
 import { edition } from '../edition'
 import { closingLosesWork, giveUpUnsavedChanges, keepUnsavedChangesAgain } from '../projects/session'
 import { useAppStore } from '../store'
+import { hostCommands } from '../host/protocol'
 
 // Lets the host close the window; until then it holds every close back.
 export async function invokeFinishClose(): Promise<void> {
   const { invoke } = await import('../host/core')
-  await invoke('finish_close')
+  await invoke(hostCommands.finishClose)
 }
 
 export interface CloseFlow {

@@ -2,6 +2,7 @@
 import { flushPendingEdits } from '../editor/pendingEdits'
 import { exportProjectZip } from '../files/exportArchive'
 import { getFileService } from '../files/fileService'
+import { noteKnownFile } from '../files/knownFiles'
 import { addRecentFile, displayFileName } from '../files/recentFiles'
 import { PRODUCT_TITLE } from '../files/savedDocument'
 import { OPEN_QUESTION, makeWayInEditors } from '../projects/leave'
@@ -22,6 +23,7 @@ export async function openDocument(path?: string): Promise<void> {
   const store = useAppStore.getState()
   store.initializeStore({ htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js, activeLibraries: [] })
   fileOpenedIntoEditors()
+  noteKnownFile(opened.filePath, opened.known)
   store.setCurrentFilePath(opened.filePath)
   addRecentFile(opened.filePath)
   // Said once, when it opens: what of the file the editors do not hold.

@@ -531,7 +531,9 @@ describe('a restarted page, and a start after unsaved file changes', () => {
     expect(localStorage.getItem(copyKey)).toBeNull()
     act(() => page.useAppStore.getState().setCode('html', 'edited'))
     act(() => vi.advanceTimersByTime(1000))
-    expect(stored(copyKey)).toEqual({ path: '/home/u/f.html', htmlCode: 'edited', cssCode: '', jsCode: '' })
+    expect(stored(copyKey)).toEqual({
+      path: '/home/u/f.html', htmlCode: 'edited', cssCode: '', jsCode: '', file: { size: 8, sha256: expect.any(String), leftOut: [], undecodable: null },
+    })
     shell.dialogAnswers.push('/home/u/f.html')
     expect(await saveDocument()).toBe(true)
     expect(localStorage.getItem(copyKey)).toBeNull()
@@ -541,6 +543,43 @@ describe('a restarted page, and a start after unsaved file changes', () => {
     expect(stored(copyKey)).toMatchObject({ htmlCode: 'edited again' })
     act(() => page.session.projectLoaded())
     expect(localStorage.getItem(copyKey)).toBeNull()
+  })
+
+  // [case, the file when the program starts again, whether Save asks before it writes over it]
+  it.each([
+    ['changed by another program meanwhile', '<p>changed elsewhere</p>', true],
+    ['as it was', '<p>f</p>', false],
+  ])('a Save after the program started again with the unsaved copy of a file %s', async (_case, onDisk, asks) => {
+    const shell = installFakeShell()
+    shell.files.set('/home/u/f.html', '<p>f</p>')
+    shell.handOver('/home/u/f.html')
+    let page = await loadPage()
+    page.mount()
+    await act(async () => (await import('./documentActions')).openDocument('/home/u/f.html'))
+    act(() => page.useAppStore.getState().setCode('html', 'edited'))
+    await act(async () => vi.advanceTimersByTime(1000))
+    cleanup()
+    sessionStorage.clear()
+    shell.files.set('/home/u/f.html', onDisk)
+    page = await loadPage()
+    page.mount()
+    await act(async () => undefined)
+    expect(shown(page)).toMatchObject({ html: 'edited', path: '/home/u/f.html', dirty: true })
+    const { saveDocument } = await import('./documentActions')
+    const { useSaveQuestion } = await import('./saveQuestions')
+    const question = renderHook(() => useSaveQuestion())
+    shell.dialogAnswers.push('/home/u/f.html')
+    const saved = saveDocument()
+    await act(async () => vi.advanceTimersByTime(0))
+    if (asks) {
+      expect(question.result.current?.question).toMatchObject({ kind: 'overwrite', changedOnDisk: true })
+      act(() => question.result.current?.settle('cancel'))
+      expect(await saved).toBe(false)
+      expect(shell.files.get('/home/u/f.html')).toBe(onDisk)
+    } else {
+      expect(await saved).toBe(true)
+      expect(shell.files.get('/home/u/f.html')).toContain('edited')
+    }
   })
 
   it('Don\u2019t Save gives the copy up for good: an autosave due while the window closes does not write it back', async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useRef } from 'react'
 import { edition } from '../edition'
 import { getFileService } from '../files/fileService'
+import { noteKnownFile } from '../files/knownFiles'
 import { checkDataFolder } from '../files/dataFolder'
 import { displayFileName } from '../files/recentFiles'
 import { dropUnsavedCopy, isLostCopy, readUnsavedCopy, type LostCopy, type UnsavedCopy } from '../files/unsavedCopy'
@@ -71,6 +72,7 @@ function restoreFile(path: string, texts: { htmlCode: string; cssCode: string; j
 }
 
 function restoreUnsavedFile(copy: UnsavedCopy, fromFile: boolean): void {
+  if (copy.file) noteKnownFile(copy.path, copy.file)
   restoreFile(copy.path, copy, fromFile)
   useAppStore.getState().setDirty(true)
 }
@@ -82,6 +84,7 @@ async function reopenSavedFile(path: string, fromFile: boolean): Promise<void> {
   const opened = await (await getFileService()).openProject(path)
   const { projectVersion, isDirty } = useAppStore.getState()
   if (!opened || projectVersion !== shown || isDirty) return
+  noteKnownFile(path, opened.known)
   restoreFile(path, { htmlCode: opened.html, cssCode: opened.css, jsCode: opened.js }, fromFile)
 }
 

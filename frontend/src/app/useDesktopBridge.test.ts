@@ -1,5 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react'
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { hostCommands, hostEvents } from '../host/protocol'
 import { installFakeShell, removeFakeShell, type FakeShell } from '../files/fakeShell'
 import { useDesktopBridge, type BridgeHandlers } from './useDesktopBridge'
 
@@ -7,17 +8,17 @@ import { useDesktopBridge, type BridgeHandlers } from './useDesktopBridge'
 vi.setConfig({ testTimeout: 60_000 })
 
 const EVENTS = [
-  'quillpane:show-about',
-  'quillpane:check-updates',
-  'quillpane:file-open',
-  'quillpane:file-save',
-  'quillpane:file-save-as',
-  'quillpane:file-export',
-  'quillpane:file-close',
-  'window-close-requested',
-  'quillpane:pending-files',
-  'quillpane:open-file',
-  'quillpane:before-quit',
+  hostEvents.showAbout,
+  hostEvents.checkUpdates,
+  hostEvents.fileOpen,
+  hostEvents.fileSave,
+  hostEvents.fileSaveAs,
+  hostEvents.fileExport,
+  hostEvents.fileClose,
+  hostEvents.closeRequested,
+  hostEvents.pendingFiles,
+  hostEvents.openFile,
+  hostEvents.beforeQuit,
 ]
 
 let shell: FakeShell
@@ -94,7 +95,7 @@ describe('useDesktopBridge', () => {
     const h = handlers()
     renderHook(() => useDesktopBridge(h))
     await flush()
-    expect(shell.calls.map((c) => (c.cmd === 'plugin:event|listen' ? c.args.event : c.cmd))).toEqual([...EVENTS, 'take_pending_open_files'])
+    expect(shell.calls.map((c) => (c.cmd === 'plugin:event|listen' ? c.args.event : c.cmd))).toEqual([...EVENTS, hostCommands.takePendingOpenFiles])
     expect(h.log).toEqual(['open(/home/u/a.html)'])
   })
 

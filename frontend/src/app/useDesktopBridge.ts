@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react'
 import { edition } from '../edition'
+import { hostCommands, hostEvents } from '../host/protocol'
 
 export interface BridgeHandlers {
   openDocument: (path?: string) => Promise<void>
@@ -25,29 +26,29 @@ function firstPath(payload: unknown): string | undefined {
 
 export function bridgeTable(h: BridgeHandlers): ReadonlyArray<readonly [string, (payload: unknown) => void]> {
   return [
-    ['quillpane:show-about', () => {
+    [hostEvents.showAbout, () => {
       h.setAboutAutoCheck(false)
       h.setAboutOpen(true)
     }],
-    ['quillpane:check-updates', () => {
+    [hostEvents.checkUpdates, () => {
       h.setAboutAutoCheck(true)
       h.setAboutOpen(true)
     }],
-    ['quillpane:file-open', () => start(() => h.openDocument())],
-    ['quillpane:file-save', () => start(h.saveDocument)],
-    ['quillpane:file-save-as', () => start(h.saveDocumentAs)],
-    ['quillpane:file-export', () => start(h.exportDocument)],
-    ['quillpane:file-close', () => start(h.startCloseFlow)],
-    ['window-close-requested', () => start(h.startCloseFlow)],
-    ['quillpane:pending-files', (payload) => {
+    [hostEvents.fileOpen, () => start(() => h.openDocument())],
+    [hostEvents.fileSave, () => start(h.saveDocument)],
+    [hostEvents.fileSaveAs, () => start(h.saveDocumentAs)],
+    [hostEvents.fileExport, () => start(h.exportDocument)],
+    [hostEvents.fileClose, () => start(h.startCloseFlow)],
+    [hostEvents.closeRequested, () => start(h.startCloseFlow)],
+    [hostEvents.pendingFiles, (payload) => {
       const path = firstPath(payload)
       if (path !== undefined) start(() => h.openDocument(path))
     }],
-    ['quillpane:open-file', (payload) => {
+    [hostEvents.openFile, (payload) => {
       if (typeof payload === 'string') start(() => h.openDocument(payload))
     }],
     // The host quits without asking (the session ends): stored before this returns, as the host waits for it.
-    ['quillpane:before-quit', () => h.storeOnQuit()],
+    [hostEvents.beforeQuit, () => h.storeOnQuit()],
   ]
 }
 
@@ -89,7 +90,7 @@ export function useDesktopBridge(handlers: BridgeHandlers): void {
       }
       let waiting: unknown
       try {
-        waiting = await host.invoke('take_pending_open_files')
+        waiting = await host.invoke(hostCommands.takePendingOpenFiles)
       } catch {
         return
       }

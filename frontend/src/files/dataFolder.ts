@@ -2,6 +2,7 @@
 // refuses them (full, read-only): the host finds out by writing there itself, at start and after each store.
 import { edition } from '../edition'
 import { useAppStore } from '../store'
+import { hostCommands } from '../host/protocol'
 
 interface FolderProblem {
   folder: string
@@ -14,7 +15,7 @@ export const nothingKeptText = (problem: string) => `Nothing you type can be kep
 export function checkDataFolder(): void {
   const { host } = edition()
   if (!host) return
-  host.invoke<FolderProblem | null>('check_data_folder').then(
+  host.invoke<FolderProblem | null>(hostCommands.checkDataFolder).then(
     (problem) => {
       const text = problem ? folderProblemText(problem) : null
       const store = useAppStore.getState()

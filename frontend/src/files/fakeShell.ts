@@ -1,6 +1,7 @@
 // A stand-in for the desktop shell's page global: dialogs answer from a queue, and the file system
 // admits only paths that a dialog gave out or the host handed over, as the real service does.
 import { vi } from 'vitest'
+import { hostCommands } from '../host/protocol'
 
 export interface FakeShell {
   // A file's text (held as UTF-8) or its bytes.
@@ -20,7 +21,7 @@ export const FULL_DATA_FOLDER = 'Failed to write /home/u/.local/share/com.tovrin
 // test reads the copy in one place whichever wrote it.
 const COPY_KEY = 'quillpane_unsaved_file'
 // Left out of `calls`, which holds the dialog and file calls the page made.
-const DATA_FOLDER_COMMANDS = new Set(['keep_unsaved_copy', 'read_unsaved_copy', 'drop_unsaved_copy', 'check_data_folder'])
+const DATA_FOLDER_COMMANDS = new Set<string>([hostCommands.keepUnsavedCopy, hostCommands.readUnsavedCopy, hostCommands.dropUnsavedCopy, hostCommands.checkDataFolder])
 
 export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell {
   const admitted = new Set<string>()
@@ -60,16 +61,16 @@ export function installFakeShell(options: { desktop?: boolean } = {}): FakeShell
         guard(path)
         shell.files.set(path, atob(args.data as string))
         return null
-      case 'keep_unsaved_copy':
+      case hostCommands.keepUnsavedCopy:
         if ((args.text as string).length > shell.copyRoom) throw FULL_DATA_FOLDER
         localStorage.setItem(COPY_KEY, args.text as string)
         return null
-      case 'read_unsaved_copy':
+      case hostCommands.readUnsavedCopy:
         return localStorage.getItem(COPY_KEY)
-      case 'drop_unsaved_copy':
+      case hostCommands.dropUnsavedCopy:
         localStorage.removeItem(COPY_KEY)
         return null
-      case 'check_data_folder':
+      case hostCommands.checkDataFolder:
         return null
       default:
         throw `unknown command ${cmd}`

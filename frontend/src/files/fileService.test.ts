@@ -77,6 +77,11 @@ describe('the desktop file service', () => {
   let files: import('./fileService').FileService
   let service: Modules['service']
   const commands = () => shell.calls.map((call) => call.cmd)
+  // An open whose content the editors take: the file is known from then on as it was read.
+  const openIntoEditors = async () => {
+    const opened = (await files.openProject())!
+    ;(await import('./knownFiles')).noteKnownFile(opened.filePath, opened.known)
+  }
 
   beforeEach(async () => {
     shell = installFakeShell()
@@ -108,7 +113,10 @@ describe('the desktop file service', () => {
     const handed = await files.openProject(path)
     shell.dialogAnswers.push(path)
     const picked = await files.openProject()
-    expect(handed).toEqual({ html: '<p>hi</p>', css: '', js: '', filePath: path, leftOut: [], undecodable: null })
+    expect(handed).toEqual({
+      html: '<p>hi</p>', css: '', js: '', filePath: path, leftOut: [], undecodable: null,
+      known: { size: 22, sha256: expect.stringMatching(/^[0-9a-f]{64}$/), leftOut: [], undecodable: null },
+    })
     expect(picked).toEqual(handed)
     expect(shell.calls.filter((call) => call.cmd !== 'plugin:dialog|open')).toEqual([
       { cmd: 'plugin:fs|read_file', args: { path } },
@@ -222,7 +230,7 @@ describe('the desktop file service', () => {
       const path = '/home/u/page.html'
       shell.files.set(path, bytes)
       shell.dialogAnswers.push(path)
-      await files.openProject()
+      await openIntoEditors()
       if (changed !== null) shell.files.set(path, changed)
       const before = shell.files.get(path)
       const question = { kind: 'overwrite', path, ...expected }
@@ -253,7 +261,7 @@ describe('the desktop file service', () => {
       shell.files.set('/home/u/a.html', '<p>a</p>')
       shell.files.set('/home/u/b.html', '<p>b</p>')
       shell.dialogAnswers.push('/home/u/a.html', '/home/u/b.html')
-      await files.openProject()
+      await openIntoEditors()
       await files.openProject()
       shell.files.set('/home/u/a.html', '<p>changed</p>')
       const ask = vi.fn(async (): Promise<SaveAnswer> => 'cancel')

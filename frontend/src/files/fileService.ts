@@ -9,7 +9,8 @@ import {
   type FileForm,
   type PaneTexts,
 } from './savedDocument'
-import { decodeFileBytes } from './textDecoding'
+import { changedSince, knownAs, knownFile, noteKnownFile, type KnownFile } from './knownFiles'
+import { decodeFileBytes, type DeclaringKind } from './textDecoding'
 
 export interface OpenedFile extends PaneTexts {
   filePath: string
@@ -17,6 +18,8 @@ export interface OpenedFile extends PaneTexts {
   leftOut: string[]
   // The encoding in which some of its bytes did not decode (they read as U+FFFD); null when all did.
   undecodable: string | null
+  // The file as read, to be noted once the editors take it.
+  known: KnownFile
 }
 
 // Why Save asks before it writes in place. `overwrite`: the file holds more than the editors (what its opening
@@ -74,19 +77,10 @@ function saveAsSuggestion(question: SaveQuestion): string {
   return withExtension(question.path, `-edited${dot > question.path.lastIndexOf('/') ? question.path.slice(dot) : '.html'}`)
 }
 
-function sameBytes(a: Uint8Array, b: Uint8Array): boolean {
-  return a.length === b.length && a.every((byte, i) => byte === b[i])
-}
+const DECLARING: Record<FileForm, DeclaringKind> = { html: 'page', css: 'stylesheet', js: 'plain', text: 'plain' }
 
-// What the program last read from or wrote to a file.
-interface KnownFile {
-  bytes: Uint8Array
-  leftOut: string[]
-  undecodable: string | null
-}
-
-function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath'> {
-  const decoded = decodeFileBytes(bytes, fileForm(path) === 'html')
+function readOpenedFile(bytes: Uint8Array, path: string): Omit<OpenedFile, 'filePath' | 'known'> {
+  const decoded = decodeFileBytes(bytes, DECLARING[fileForm(path)])
   return { ...parseOpenedFile(decoded.text, path), undecodable: decoded.undecodable ? decoded.encoding : null }
 }
 
@@ -95,12 +89,9 @@ export async function createDesktopFileService(): Promise<FileService> {
   // Paths Save may write in place: those the user chose in a dialog during this run. A file handed over at
   // launch is confirmed once, in the save dialog or in the question before a write in place.
   const writable = new Set<string>()
-  // By path: an open that the user then called off leaves the document's own file known as it was.
-  const known = new Map<string, KnownFile>()
-
   const write = async (path: string, text: string) => {
     await fs.writeTextFile(path, text)
-    known.set(path, { bytes: new TextEncoder().encode(text), leftOut: [], undecodable: null })
+    noteKnownFile(path, await knownAs(new TextEncoder().encode(text), [], null))
     return path
   }
 
@@ -112,17 +103,17 @@ export async function createDesktopFileService(): Promise<FileService> {
   }
 
   // What writing in place would lose: the file as the program last read or wrote it, and whether it has changed
-  // since; a file not read in this run (the page was restarted) is read now. Null when it cannot be read.
+  // since; a file known neither from this page nor from its unsaved copy is read now. Null when it cannot be read.
   const beforeWriting = async (path: string): Promise<SaveQuestion | null> => {
     const bytes = await fs.readFile(path).catch(() => null)
     if (!bytes) return null
     let leftOut: string[]
     let undecodable: string | null
     let changedOnDisk = false
-    const last = known.get(path)
+    const last = knownFile(path)
     if (last) {
       ;({ leftOut, undecodable } = last)
-      changedOnDisk = !sameBytes(bytes, last.bytes)
+      changedOnDisk = await changedSince(bytes, last)
     } else {
       ;({ leftOut, undecodable } = readOpenedFile(bytes, path))
     }
@@ -146,8 +137,7 @@ export async function createDesktopFileService(): Promise<FileService> {
       }
       const bytes = await fs.readFile(chosen)
       const opened = readOpenedFile(bytes, chosen)
-      known.set(chosen, { bytes, leftOut: opened.leftOut, undecodable: opened.undecodable })
-      return { ...opened, filePath: chosen }
+      return { ...opened, filePath: chosen, known: await knownAs(bytes, opened.leftOut, opened.undecodable) }
     },
     async saveProject(html, css, js, path, ask = refuseToAsk) {
       if (!path) return askAndWrite(html, css, js, DEFAULT_SAVE_NAME)

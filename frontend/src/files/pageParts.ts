@@ -1,6 +1,7 @@
 // What of a page the three panes hold and what they cannot: its running script goes to the JS pane, and what has
-// no place in them (the head's links, title and meta tags, script files, the attributes of <html> and <body>) is
-// named, so that Open can say so and Save can ask before it writes the page without them.
+// no place in them (the head's links, title and meta tags, script files, the attributes of <html> and <body>, of
+// a <style> or a <script>, the head as the place where a script runs) is named, so that Open can say so and Save
+// can ask before it writes the page without them.
 
 // The types a browser runs a script element's text as JavaScript for, besides "module".
 const JAVASCRIPT_TYPES = new Set([
@@ -32,6 +33,11 @@ export function runsAsJavaScript(script: Element): boolean {
   return kind === 'module' || JAVASCRIPT_TYPES.has(kind)
 }
 
+// The inline scripts whose text the JS pane holds, in document order.
+export function runningInlineScripts(doc: Document): Element[] {
+  return Array.from(doc.querySelectorAll('script:not([src])')).filter(runsAsJavaScript)
+}
+
 // The head of a saved document: what the program writes itself is no loss when it writes it again.
 const OWN_TITLE = 'Tovrin Quillpane Project'
 const OWN_VIEWPORT = 'width=device-width, initial-scale=1.0'
@@ -59,6 +65,27 @@ function writtenAgain(meta: Element): boolean {
 }
 
 const counted = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`
+
+// Attributes that say no more than the saved document's bare <style> and <script> do.
+function sayNothingMore(element: Element, attribute: Attr): boolean {
+  const name = attribute.name
+  const value = attribute.value.trim().toLowerCase()
+  if (element.localName === 'style') return name === 'type' && (value === '' || value === 'text/css')
+  if (name === 'language') return true
+  return name === 'type' && value !== 'module'
+}
+
+// "the attributes of 2 <script> elements (type="module", defer)": what the pane's one bare element drops.
+function attributesWords(elements: readonly Element[], tag: string): string | null {
+  const names = new Set<string>()
+  let count = 0
+  for (const element of elements) {
+    const lost = Array.from(element.attributes).filter((attribute) => !sayNothingMore(element, attribute))
+    if (lost.length) count++
+    for (const attribute of lost) names.add(attribute.name === 'type' ? `type="${attribute.value.trim()}"` : attribute.name)
+  }
+  return count ? `the attributes of ${counted(count, `<${tag}>`, `<${tag}> elements`)} (${[...names].join(', ')})` : null
+}
 
 // "a", "a and b", "a, b and c".
 export function listInWords(items: readonly string[]): string {
@@ -98,6 +125,9 @@ export function leftOutOfPanes(doc: Document): string[] {
   }
   // A script file's own text is read by that file, not run (a loader's configuration, a demo's code).
   const files = Array.from(doc.querySelectorAll('script[src]')).filter(runsAsJavaScript)
+  const inline = runningInlineScripts(doc)
+  // The JS pane runs after the whole body: a script of the head no longer runs before it.
+  const inHead = inline.filter((script) => doc.head?.contains(script)).length
   const withCode = files.filter((script) => (script.textContent ?? '').trim() !== '').length
   const comments = [doc, doc.documentElement, doc.head]
     .flatMap((parent) => (parent ? Array.from(parent.childNodes) : []))
@@ -113,6 +143,10 @@ export function leftOutOfPanes(doc: Document): string[] {
     const code = withCode === 0 ? '' : files.length === 1 ? ' with code inside it' : ` (${withCode} with code inside)`
     words.push(counted(files.length, 'script file', 'script files') + code)
   }
+  if (inHead)
+    words.push(`the place of ${counted(inHead, 'script', 'scripts')} in <head> (${inHead === 1 ? 'it runs' : 'they run'} at the end of <body>)`)
+  for (const attributes of [attributesWords(Array.from(doc.querySelectorAll('style')), 'style'), attributesWords(inline, 'script')])
+    if (attributes) words.push(attributes)
   if (metas) words.push(counted(metas, 'meta tag', 'meta tags'))
   if (title) words.push('the title')
   if (base) words.push('the base address')

@@ -116,7 +116,7 @@ describe('splitHtmlDocument', () => {
         '<script type="text/x-template" id="t"><li>{{ x }}</li></script><script type="x-shader/x-vertex">void main(){}</script>',
       css: '',
       js: 'import "./m.js"\n\na()\n\nb()\n\nc()',
-      leftOut: ['2 script files'],
+      leftOut: ['2 script files', 'the place of 1 script in <head> (it runs at the end of <body>)', 'the attributes of 1 <script> (type="module")'],
     })
   })
 
@@ -128,6 +128,12 @@ describe('splitHtmlDocument', () => {
       ['2 stylesheet links', '2 links (canonical, icon)', '1 meta tag', 'the title', 'the base address', '1 other element of <head>', '1 comment outside <body>', 'the attributes of <html>', 'the attributes of <body>']],
     ['script files, one of them with code inside it', '<script src="require.js"></script><script src="boot.js">$("#a").accordion()</script><p>x</p>', ['2 script files (1 with code inside)']],
     ['a script file of a data type is markup, not a script file', '<script type="text/template" src="t.html"></script>', []],
+    ['scripts of the head, which the JS pane runs after the body',
+      '<head><script>first()</script><script type="text/javascript">second()</script><script type="application/json">{}</script></head><body><script>third()</script></body>',
+      ['the place of 2 scripts in <head> (they run at the end of <body>)']],
+    ['attributes of <style> and <script>, in head and body',
+      '<head><style media="print">a{}</style><style type="text/css">b{}</style><script src="x.js" defer></script></head><body><style nonce="n" type="TEXT/CSS">c{}</style><script type="module" async>m()</script><script defer nonce="n" language="JavaScript">d()</script><script type="text/template" id="t"></script></body>',
+      ['1 script file', 'the attributes of 2 <style> elements (media, nonce)', 'the attributes of 2 <script> elements (type="module", async, defer, nonce)']],
   ])('names what it leaves out: %s', (_case, doc, leftOut) => {
     expect(splitHtmlDocument(doc).leftOut).toEqual(leftOut)
   })

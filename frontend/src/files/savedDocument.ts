@@ -1,5 +1,6 @@
 import { htmlPage } from './htmlPage'
-import { leftOutOfPanes, runsAsJavaScript } from './pageParts'
+import { leftOutOfPanes, runningInlineScripts, runsAsJavaScript } from './pageParts'
+import { stylesheetAsWritten } from './textDecoding'
 
 export const PRODUCT_TITLE = 'Tovrin Quillpane'
 
@@ -67,7 +68,7 @@ export function splitHtmlDocument(text: string): SplitPage {
       .join('\n\n')
       .trim()
   const css = joined(doc.querySelectorAll('style'))
-  const js = joined(Array.from(doc.querySelectorAll('script:not([src])')).filter(runsAsJavaScript))
+  const js = joined(runningInlineScripts(doc))
   let html = ''
   if (doc.body) {
     const body = doc.body.cloneNode(true) as HTMLElement
@@ -115,7 +116,7 @@ export function savedText(form: FileForm, { html, css, js }: PaneTexts): string 
     case 'html':
       return buildSavedHtml(html, css, js)
     case 'css':
-      return blank(js) && (blank(html) || html === CSS_PLACEHOLDER_HTML) ? css : null
+      return blank(js) && (blank(html) || html === CSS_PLACEHOLDER_HTML) ? stylesheetAsWritten(css) : null
     case 'js':
       return blank(css) && (blank(html) || html === JS_PLACEHOLDER_HTML) ? js : null
     case 'text':

@@ -1,5 +1,6 @@
-// A file's bytes read as the text they were written in: by its byte-order mark, else (for a page) by the charset
-// its own meta tag names, else as UTF-8. What still does not decode is said, not hidden.
+// A file's bytes read as the text they were written in: by its byte-order mark, else by the charset its own
+// declaration names (a page's meta tag, a stylesheet's @charset rule), else as UTF-8. What still does not decode
+// is said, not hidden.
 
 export interface DecodedText {
   text: string
@@ -49,10 +50,27 @@ export function declaredCharset(bytes: Uint8Array): string | null {
   return null
 }
 
+// The label of a stylesheet's `@charset "...";`, which counts only as the file's very first bytes, written
+// exactly so.
+const CHARSET_RULE = /^@charset "([^"]*)";/
+
+export function declaredStylesheetCharset(bytes: Uint8Array): string | null {
+  return CHARSET_RULE.exec(String.fromCharCode(...bytes.subarray(0, PRESCAN_BYTES)))?.[1] ?? null
+}
+
+// Where a file of each kind names its own charset.
+export type DeclaringKind = 'page' | 'stylesheet' | 'plain'
+
+const DECLARATIONS: Record<DeclaringKind, (bytes: Uint8Array) => string | null> = {
+  page: declaredCharset,
+  stylesheet: declaredStylesheetCharset,
+  plain: () => null,
+}
+
 function decoderFor(label: string): TextDecoder | null {
   try {
     const decoder = new TextDecoder(label.trim())
-    // A page that declares UTF-16 without a mark is read as UTF-8, as a browser reads it.
+    // A file that declares UTF-16 without a mark is read as UTF-8, as a browser reads it.
     if (decoder.encoding.startsWith('utf-16')) return new TextDecoder('utf-8')
     return decoder
   } catch {
@@ -60,10 +78,9 @@ function decoderFor(label: string): TextDecoder | null {
   }
 }
 
-// `page`: the bytes are an HTML page, whose own declaration names its charset.
-export function decodeFileBytes(bytes: Uint8Array, page: boolean): DecodedText {
+export function decodeFileBytes(bytes: Uint8Array, kind: DeclaringKind): DecodedText {
   const marked = byteOrderMark(bytes)
-  const declared = !marked && page ? declaredCharset(bytes) : null
+  const declared = marked ? null : DECLARATIONS[kind](bytes)
   const decoder = (marked && new TextDecoder(marked)) || (declared && decoderFor(declared)) || new TextDecoder('utf-8')
   const encoding = decoder.encoding
   try {
@@ -71,4 +88,12 @@ export function decodeFileBytes(bytes: Uint8Array, page: boolean): DecodedText {
   } catch {
     return { text: decoder.decode(bytes), encoding, undecodable: true }
   }
+}
+
+// A stylesheet is written back as UTF-8. One whose @charset names another encoding gets a byte-order mark, which
+// every reader takes over the rule, so the text stays as typed and the rule as the user wrote it.
+export function stylesheetAsWritten(css: string): string {
+  const label = CHARSET_RULE.exec(css)?.[1]
+  const named = label === undefined ? null : decoderFor(label)
+  return named && named.encoding !== 'utf-8' ? `\uFEFF${css}` : css
 }

@@ -2,6 +2,8 @@
 // killed loses it. The host keeps it as a file in the data folder, written as saves are: no storage quota bounds
 // it, so a file as large as Open reads keeps its copy too. It goes once the file is saved or its changes given up.
 import { edition, type HostLink } from '../edition'
+import { hostCommands } from '../host/protocol'
+import { readKnownFile, type KnownFile } from './knownFiles'
 
 // Where earlier versions kept the copy, in local storage: still read once, so that an update loses none.
 export const UNSAVED_COPY_KEY = 'quillpane_unsaved_file'
@@ -11,6 +13,8 @@ export interface UnsavedCopy {
   htmlCode: string
   cssCode: string
   jsCode: string
+  // The file as the program last read or wrote it, so that a Save after a restart notices a change made since.
+  file?: KnownFile
 }
 
 // What is left when a copy could not be written: the file, and why its changes were not kept.
@@ -23,12 +27,14 @@ function parseCopy(text: string | null): UnsavedCopy | LostCopy | null {
   try {
     const value: unknown = JSON.parse(text ?? 'null')
     if (typeof value !== 'object' || value === null) return null
-    const { path, htmlCode, cssCode, jsCode, lost } = value as Record<string, unknown>
+    const { path, htmlCode, cssCode, jsCode, lost, file } = value as Record<string, unknown>
     if (typeof path !== 'string' || path === '') return null
     if (typeof lost === 'string') return { path, lost }
     const texts = [htmlCode, cssCode, jsCode]
     if (!texts.every((t) => typeof t === 'string')) return null
-    return { path, htmlCode: htmlCode as string, cssCode: cssCode as string, jsCode: jsCode as string }
+    const copy: UnsavedCopy = { path, htmlCode: htmlCode as string, cssCode: cssCode as string, jsCode: jsCode as string }
+    const known = readKnownFile(file)
+    return known ? { ...copy, file: known } : copy
   } catch {
     return null
   }
@@ -68,7 +74,7 @@ export function hostUnsavedCopies(host: HostLink): UnsavedCopies {
     async read() {
       let text: string | null = null
       try {
-        text = await host.invoke<string | null>('read_unsaved_copy')
+        text = await host.invoke<string | null>(hostCommands.readUnsavedCopy)
       } catch {
         // A copy that cannot be read is none to offer.
       }
@@ -77,19 +83,19 @@ export function hostUnsavedCopies(host: HostLink): UnsavedCopies {
     async store(copy) {
       const dropsBefore = drops
       try {
-        await host.invoke('keep_unsaved_copy', { text: JSON.stringify(copy) })
+        await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(copy) })
       } catch (reason) {
         // Unless the copy was given up meanwhile (a save): the note would come after that.
         if (drops === dropsBefore) {
           const lost: LostCopy = { path: copy.path, lost: String(reason) }
-          await host.invoke('keep_unsaved_copy', { text: JSON.stringify(lost) }).catch(() => copies.drop())
+          await host.invoke(hostCommands.keepUnsavedCopy, { text: JSON.stringify(lost) }).catch(() => copies.drop())
         }
         throw String(reason)
       }
     },
     drop() {
       drops++
-      void host.invoke('drop_unsaved_copy').catch(() => undefined)
+      void host.invoke(hostCommands.dropUnsavedCopy).catch(() => undefined)
       try {
         localStorage.removeItem(UNSAVED_COPY_KEY)
       } catch {

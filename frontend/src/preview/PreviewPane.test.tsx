@@ -236,6 +236,24 @@ describe('in the desktop shell', () => {
     expect(shell.loads().at(-1)).toMatchObject({ html: expect.stringContaining('try { let i = 0') })
   })
 
+  it('tells the host of a cover that comes or goes before the next frame', async () => {
+    const shell = fakeShell()
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 400, 300))
+    render(<PreviewPane />)
+    await settle()
+    const covers = () => (shell.calls.filter((c) => c.cmd === 'plugin:preview|layout').at(-1)?.args as { covers: unknown[] }).covers
+    expect(covers()).toEqual([])
+    const menu = document.createElement('div')
+    menu.dataset.previewCover = 'input'
+    // No frame passes: only the mutation's own callback runs.
+    act(() => void document.body.append(menu))
+    await Promise.resolve()
+    expect(covers()).toEqual([expect.objectContaining({ kind: 'input', width: 400, height: 300 })])
+    act(() => menu.remove())
+    await Promise.resolve()
+    expect(covers()).toEqual([])
+  })
+
   it('holds a start paused when the last preview ended badly, and runs nothing until resumed', async () => {
     const shell = fakeShell('crashed')
     render(<PreviewPane />)

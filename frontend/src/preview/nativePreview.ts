@@ -91,9 +91,12 @@ function track(area: HTMLElement, style: () => PreviewStyle, layout: (next: Prev
   const schedule = () => {
     if (!frame) frame = requestAnimationFrame(update)
   }
-  // A cover that just came settles its place over a few frames (positioning effects, transitions).
+  // A cover that came or went is told to the host at once, before the next frame: a click that follows at once
+  // (a menu closed, then the preview clicked) goes where the page now shows, however late the frame comes. A
+  // cover that just came then settles its place over a few frames (positioning effects, transitions).
   let settling = 0
   const settle = () => {
+    layout(measure(area, style()))
     settling = SETTLE_FRAMES
     schedule()
   }

@@ -2,6 +2,7 @@
 // or the text of a file opened from disk. Neither may be written over a stored project.
 import { checkDataFolder } from '../files/dataFolder'
 import { isDesktopFileOpen } from '../files/desktop'
+import { knownFile } from '../files/knownFiles'
 import { dropUnsavedCopy, storeUnsavedCopy } from '../files/unsavedCopy'
 import { useAppStore, type AppState, type ProjectMeta } from '../store'
 import {
@@ -168,7 +169,7 @@ export function dropFileCopy(): void {
 function keepUnsavedCopy(state: AppState): void {
   if (changesGivenUp || !state.isDirty || !state.currentFilePath) return
   const path = state.currentFilePath
-  storeUnsavedCopy({ path, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode }).then(
+  storeUnsavedCopy({ path, htmlCode: state.htmlCode, cssCode: state.cssCode, jsCode: state.jsCode, file: knownFile(path) }).then(
     () => clearCopyFailure(),
     (reason: unknown) => {
       const store = useAppStore.getState()

@@ -37,7 +37,7 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
     // The app is served to the app's own views only: never to the preview or any view it might open.
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     ShellWindow* window = app->window_of(view);
-    bool app_view = window && window->view == view;
+    bool app_view = window && window->view() == view;
     if (!app_view || !uri || !std::string_view(uri).starts_with(prefix))
         return respond_app(request, 404, "text/plain", std::string(), nullptr);
     auto key = asset_key_for_path(webkit_uri_scheme_request_get_path(request));
@@ -91,8 +91,8 @@ void ShellApp::serve_app(WebKitURISchemeRequest* request, gpointer self) {
 void ShellApp::serve_preview(WebKitURISchemeRequest* request, gpointer self) {
     auto* app = static_cast<ShellApp*>(self);
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    if (ShellWindow* window = app->window_of(view); window && window->preview->view() == view)
-        return window->preview->serve(request);
+    if (ShellWindow* window = app->window_of(view); window && window->preview().view() == view)
+        return window->preview().serve(request);
     respond_app(request, 404, "text/plain", std::string(), nullptr);
 }
 

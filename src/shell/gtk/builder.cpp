@@ -52,6 +52,10 @@ public:
         window_handler_ = std::move(handler);
         return *this;
     }
+    Builder& automation(Automation* automation) override {
+        automation_ = automation;
+        return *this;
+    }
     Result<std::unique_ptr<Application>> build(config::Context context) override;
 
 private:
@@ -61,6 +65,7 @@ private:
     CommandHandler handler_;
     SetupHook setup_;
     AppWindowEventHandler window_handler_;
+    Automation* automation_ = nullptr;
 };
 
 class BuiltApplication final : public Application {
@@ -80,6 +85,7 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
     app->second_instance = std::move(second_instance_);
     app->window_event_handler = std::move(window_handler_);
     app->setup_hook = std::move(setup_);
+    app->automation = automation_;
     app->router.handler = std::move(handler_);
     app->router.allowed = [permissions](std::string_view window, std::string_view key) {
         return permissions && config::allowed(*permissions, window, key);
@@ -87,7 +93,7 @@ Result<std::unique_ptr<Application>> ShellBuilder::build(config::Context context
     app->router.refusal = [](std::string_view key) { return config::acl_refusal(key); };
     app->router.plugins[std::string(preview::protocol::plugin)] = preview_service([app = app.get()](std::string_view label) {
         auto* window = static_cast<ShellWindow*>(app->get_window(label));
-        return window ? window->preview.get() : nullptr;
+        return window ? &window->preview() : nullptr;
     });
     for (auto& factory : services_) {
         auto plugin = factory(*app, app->context());

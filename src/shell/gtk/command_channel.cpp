@@ -9,6 +9,7 @@
 
 #include "channel_scripts.hpp"
 #include "shell/glib_ptr.hpp"
+#include "shell/gtk/command_channel.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "util/json.hpp"
 
@@ -71,7 +72,7 @@ private:
 
 }  // namespace
 
-GPtr<WebKitUserContentManager> ShellApp::create_channel_content(ShellWindow& window) {
+GPtr<WebKitUserContentManager> create_channel_content() {
     using UserScript = GOwned<WebKitUserScript, webkit_user_script_unref>;
     GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     auto page = channel_script(channel_scripts::page_world_js), bridge = channel_script(channel_scripts::bridge_world_js);
@@ -83,36 +84,35 @@ GPtr<WebKitUserContentManager> ShellApp::create_channel_content(ShellWindow& win
     webkit_user_content_manager_add_script(content.get(), page_script.get());
     webkit_user_content_manager_add_script(content.get(), bridge_script.get());
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), channel_name, bridge_world);
-    g_signal_connect(content.get(), (std::string("script-message-with-reply-received::") + channel_name).c_str(),
-                     G_CALLBACK(&ShellApp::on_message), &window);
     return content;
 }
 
-gboolean ShellApp::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                              gpointer data) {
-    auto* window = static_cast<ShellWindow*>(data);
-    ShellApp* app = &window->app();
+const char* channel_message_signal() {
+    static const std::string signal = std::string("script-message-with-reply-received::") + channel_name;
+    return signal.c_str();
+}
+
+std::unique_ptr<CommandCall> read_command_call(ShellApp& app, WebKitWebView* sender, JSCValue* value,
+                                               WebKitScriptMessageReply* reply) {
     auto call = std::make_unique<CommandCall>();
-    call->reply = std::make_shared<ShellReply>(*app, reply, jsc_value_get_context(value));
+    call->reply = std::make_shared<ShellReply>(app, reply, jsc_value_get_context(value));
 
     // Only the app's own top-level page: the sending view must still show the app origin.
-    const char* uri = webkit_web_view_get_uri(window->view);
+    const char* uri = webkit_web_view_get_uri(sender);
     bool app_page = uri && std::string_view(uri).starts_with(std::string(config::app_origin) + "/");
     if (!app_page || !jsc_value_is_string(value)) {
         call->reply->reject("The command channel is open only to the application's own page.");
-        return TRUE;
+        return nullptr;
     }
     GChars text(jsc_value_to_string(value));
     auto parsed = util::parse_json(text.get());
     if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
         call->reply->reject("invalid command message");
-        return TRUE;
+        return nullptr;
     }
     call->name = parsed["cmd"].get<std::string>();
     if (parsed.contains("args") && !parsed["args"].is_null()) call->args = std::move(parsed["args"]);
-    call->window_label = window->label();
-    app->router.route(*app, *call, window->id());
-    return TRUE;
+    return call;
 }
 
 }  // namespace shell::gtk

@@ -29,16 +29,16 @@ void ShellApp::broadcast(std::string_view event, const Json& payload, std::funct
     auto one_done = [waiting] {
         if (--waiting->pages == 0) waiting->delivered();
     };
-    for (auto& [label, window] : windows_) deliver(*window, event, payload, one_done);
+    for (auto& [label, window] : windows_) window->deliver(event, payload, one_done);
     one_done();
 }
 
-void ShellApp::deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered) {
-    auto ids = router.listeners.ids(window.id(), event);
+void ShellWindow::deliver(std::string_view event, const Json& payload, std::function<void()> delivered) {
+    auto ids = app_.router.listeners.ids(id_, event);
     if (ids.empty()) return delivered();  // nothing is kept for a later listener
     auto script = delivery_script(ids, event, payload);
     webkit_web_view_evaluate_javascript(
-        window.view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
             GError* error = nullptr;

@@ -14,12 +14,12 @@
 
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/shell_app.hpp"
+#include "shell/host_protocol.hpp"
 
 namespace shell::gtk {
 
 namespace {
 
-constexpr const char* before_quit_event = "quillpane:before-quit";
 constexpr guint page_grace_ms = 1000;
 
 }  // namespace
@@ -43,7 +43,7 @@ void ShellApp::finish(int code, bool restart) {
     if (run_handler_) run_handler_(*this, event);
     accepting_.store(false);
     // Destroy the views before the loop ends, so that the web engine writes local storage out.
-    while (!windows_.empty()) gtk_widget_destroy(windows_.begin()->second->window);
+    while (!windows_.empty()) windows_.begin()->second->destroy();
     g_application_release(G_APPLICATION(gapp_));
     g_application_quit(G_APPLICATION(gapp_));
 }
@@ -69,7 +69,7 @@ gboolean ShellApp::on_termination_signal(gpointer self) {
     };
     auto* app = static_cast<ShellApp*>(self);
     auto wait = std::make_shared<Wait>(Wait{app});
-    app->broadcast(before_quit_event, nullptr, [wait] {
+    app->broadcast(host_protocol::event::before_quit, nullptr, [wait] {
         if (wait->timeout) g_source_remove(wait->timeout);
         wait->timeout = 0;
         wait->quit_once();

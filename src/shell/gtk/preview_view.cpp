@@ -87,6 +87,7 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring w
     g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(&PreviewView::on_decide_policy), this);
     g_signal_connect(view_.get(), "web-process-terminated", G_CALLBACK(&PreviewView::on_terminated), this);
     g_signal_connect_after(view_.get(), "draw", G_CALLBACK(&PreviewView::on_draw), this);
+    if (beneath_) g_signal_connect_after(beneath_, "draw", G_CALLBACK(&PreviewView::on_beneath_draw), this);
     g_signal_connect(view_.get(), "size-allocate", G_CALLBACK(&PreviewView::on_size_allocate), this);
     g_signal_connect(view_.get(), "context-menu", G_CALLBACK(&strip_page_context_menu), nullptr);
     g_signal_connect(view_.get(), "button-press-event", G_CALLBACK(&PreviewView::on_press), this);
@@ -129,6 +130,7 @@ PreviewView::~PreviewView() {
     if (tick_source_) g_source_remove(tick_source_);
     if (console_source_) g_source_remove(console_source_);
     g_signal_handlers_disconnect_by_data(view_.get(), this);
+    if (beneath_) g_signal_handlers_disconnect_by_data(beneath_, this);
 }
 
 void PreviewView::load_host_page() {
@@ -168,6 +170,7 @@ void PreviewView::layout(preview::Layout next) {
     gtk_widget_set_visible(widget, layout_.area.has_value());
     if (moved && layout_.area) gtk_widget_queue_resize(widget);
     if (moved || covers_changed) update_shape();
+    if (covers_changed) shoot_beneath();
     if (style_changed) send_style();
 }
 
@@ -483,6 +486,7 @@ void PreviewView::remove_marker() const {
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
+    self->showing_shot_ = false;
     // The app page's own overlays lie under this view: paint the app view again over their places, one shape
     // at a time (the engine paints whole clip rectangles, not shapes), and lay a backdrop's tint over the page.
     GdkRectangle area;
@@ -506,12 +510,56 @@ gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
             cairo_set_source_rgba(cr, cover.tint[0], cover.tint[1], cover.tint[2], cover.tint[3]);
             cairo_paint(cr);
         } else {
-            cairo_scale(cr, 1 / zoom, 1 / zoom);
-            cairo_translate(cr, -area.x, -area.y);
-            gtk_widget_draw(self->beneath_, cr);
+            if (self->beneath_shot_) {
+                cairo_scale(cr, 1 / zoom, 1 / zoom);
+                cairo_set_source_surface(cr, self->beneath_shot_.get(), -area.x, -area.y);
+                cairo_paint(cr);
+            }
         }
         cairo_restore(cr);
     }
+    return FALSE;
+}
+
+void PreviewView::shoot_beneath() {
+    // The app view drawn into this view's paint gives nothing in the default renderer, and read back there it
+    // stops showing its new frames: the engine renders a snapshot of it instead, one at a time, newest kept.
+    bool visual = std::ranges::any_of(layout_.covers, [](const auto& c) { return c.kind == preview::Cover::Kind::Visual; });
+    if (!visual || !beneath_) {
+        beneath_shot_.reset();
+        return;
+    }
+    if (shooting_) {
+        shoot_again_ = true;
+        return;
+    }
+    shooting_ = true;
+    webkit_web_view_get_snapshot(WEBKIT_WEB_VIEW(beneath_), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 &PreviewView::on_beneath_shot, new std::weak_ptr<PreviewView*>(alive_));
+}
+
+void PreviewView::on_beneath_shot(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::weak_ptr<PreviewView*>> alive(static_cast<std::weak_ptr<PreviewView*>*>(data));
+    GError* error = nullptr;
+    cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) g_error_free(error);
+    auto held = alive->lock();
+    PreviewView* self = held ? *held : nullptr;
+    if (!self) {
+        if (shot) cairo_surface_destroy(shot);
+        return;
+    }
+    self->shooting_ = false;
+    if (shot) self->beneath_shot_.reset(shot);
+    // The app view draws again under this repaint: that draw shows nothing new and asks for no picture.
+    self->showing_shot_ = true;
+    gtk_widget_queue_draw(GTK_WIDGET(self->view_.get()));
+    if (std::exchange(self->shoot_again_, false)) self->shoot_beneath();
+}
+
+gboolean PreviewView::on_beneath_draw(GtkWidget*, cairo_t*, gpointer data) {
+    auto* self = static_cast<PreviewView*>(data);
+    if (!self->showing_shot_) self->shoot_beneath();
     return FALSE;
 }
 

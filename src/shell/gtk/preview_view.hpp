@@ -84,6 +84,10 @@ private:
     double zoom() const;
     // A rectangle of the page's, in the view's pixels.
     preview::Rect to_view(const preview::Rect& r) const;
+    // Asks for a new picture of the app view while a cover shows it.
+    void shoot_beneath();
+    static void on_beneath_shot(GObject* source, GAsyncResult* result, gpointer data);
+    static gboolean on_beneath_draw(GtkWidget*, cairo_t*, gpointer data);
     void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
@@ -93,6 +97,10 @@ private:
     PreviewChannel channel_;
     GPtr<WebKitWebView> view_;
     GtkWidget* beneath_ = nullptr;
+    GOwned<cairo_surface_t, cairo_surface_destroy> beneath_shot_;
+    bool shooting_ = false;
+    bool shoot_again_ = false;
+    bool showing_shot_ = false;  // a repaint for a new picture is on its way
     Wiring wiring_;
     // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
     // up the window. What is queued still reaches the disk before the view goes.

@@ -15,12 +15,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "hooks/hooks.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/display.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
-#include "shell/xdg.hpp"
 
 namespace shell::gtk {
 
@@ -42,8 +40,7 @@ void ShellApp::post(std::function<void()> job) {
 }
 
 void ShellApp::create_web_context() {
-    std::string base = xdg::data_home() + "/" + context_.config.identifier + "/webkit";
-    std::string cache = xdg::cache_home() + "/" + context_.config.identifier + "/webkit";
+    std::string base = context_.folders.data + "/webkit", cache = context_.folders.cache + "/webkit";
     GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new("base-data-directory", base.c_str(),
                                                                         "base-cache-directory", cache.c_str(), nullptr));
     // A page that allocates without end is ended once it passes the limit, before it drags the desktop into
@@ -74,7 +71,7 @@ void ShellApp::create_web_context() {
     webkit_web_context_register_uri_scheme(web_context_, std::string(config::preview_scheme).c_str(),
                                            &ShellApp::serve_preview, this, nullptr);
 
-    if (automation_) automation_->enable(web_context_, context_, [this] { return automation_view_; });
+    if (automation) automation->enable(web_context_, context_, [this] { return automation_view_; });
 }
 
 void ShellApp::start() {
@@ -106,7 +103,6 @@ void ShellApp::start() {
 
 int ShellApp::run(RunEventHandler on_run_event) {
     run_handler_ = std::move(on_run_event);
-    if (const hooks::TestHooks* test = hooks::installed()) automation_ = test->automation;
     GApplicationFlags flags = instance_flags();
     // The application id names the windows (Wayland's app id, X11's WM_CLASS) as the desktop entry is named.
     g_set_prgname(context_.config.identifier.c_str());

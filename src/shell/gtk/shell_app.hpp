@@ -1,4 +1,4 @@
-// The shell's application and its windows, shared by the files of the GTK/WebKit shell that implement them.
+// The shell's application: the event loop, the web context, the window list and the run from start to exit.
 #pragma once
 
 #include <atomic>
@@ -21,44 +21,12 @@
 #include "shell/data_folder_lock.hpp"
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/automation.hpp"
-#include "shell/gtk/preview_view.hpp"
+#include "shell/gtk/shell_window.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace shell::gtk {
 
 inline constexpr const char* log_target = "app_lib::shell";
-
-class ShellApp;
-
-class ShellWindow final : public Window {
-public:
-    ShellWindow(ShellApp& app, std::string label, std::uint64_t id) : app_(app), label_(std::move(label)), id_(id) {}
-    ~ShellWindow() override;
-    std::string label() const override { return label_; }
-    void show() override { gtk_widget_show(window); }
-    void unminimize() override { gtk_window_deiconify(GTK_WINDOW(window)); }
-    void set_focus() override { gtk_window_present(GTK_WINDOW(window)); }
-    void center() override;
-    void show_message(std::string_view text, std::string_view detail) override;
-    Status close() override;
-
-    std::uint64_t id() const { return id_; }
-    ShellApp& app() const { return app_; }
-
-    GtkWidget* window = nullptr;
-    GtkWidget* box = nullptr;
-    GtkWidget* overlay = nullptr;  // the app view, with the preview's view over it
-    WebKitWebView* view = nullptr;
-    GPtr<WebKitUserContentManager> content;  // the app view's: the command channel's scripts and handler
-    std::unique_ptr<PreviewView> preview;
-    GtkAccelGroup* accel_group = nullptr;
-    GtkWidget* menu_bar = nullptr;
-
-private:
-    ShellApp& app_;
-    std::string label_;
-    std::uint64_t id_;
-};
 
 class ShellApp final : public App {
 public:
@@ -91,48 +59,45 @@ public:
     bool accepting() const { return accepting_.load(); }
     const config::Context& context() const { return context_; }
 
+    // --- for the windows
+    GtkApplication* gtk_application() const { return gapp_; }
+    WebKitWebContext* web_context() const { return web_context_; }
+    // Whether the next app view is the one a WebDriver session drives: the first, in the test program driven
+    // over WebDriver only (the preview's view never is: a driver ends its session when a page it drives hangs).
+    bool automation_wanted() const { return automation != nullptr && automation_view_ == nullptr; }
+    void set_automation_view(WebKitWebView* view) { automation_view_ = view; }
+    // The application's menu bar, or none; a window's item runs the menu listener.
+    const Menu* menu() const { return menu_ ? &*menu_ : nullptr; }
+    void menu_item_activated(const std::string& id) {
+        if (menu_listener_) menu_listener_(*this, id);
+    }
+    void raise_window_event(ShellWindow& window, WindowEvent& event) {
+        if (window_event_handler) window_event_handler(*this, window, event);
+    }
+    // The window is destroyed: its listeners, its views and its place in the list go; the last one ends the run.
+    void window_destroyed(ShellWindow& window);
+
     // --- set by the builder
     SecondInstanceCallback second_instance;
     AppWindowEventHandler window_event_handler;
     SetupHook setup_hook;
     CommandRouter router;
+    Automation* automation = nullptr;  // only the test program's
 
     int run(RunEventHandler on_run_event);
 
 private:
-    friend class ShellWindow;
-
     // The loop and the web context (shell.cpp).
     void start();
     void create_web_context();
-    // The value of is-controlled-by-automation for the app's web views: true only in the test program driven
-    // over WebDriver (the preview's view never is: a driver ends its session when a page it drives hangs).
-    bool automation_controlled() const { return automation_ != nullptr; }
 
-    // The windows (window.cpp). The handlers given a window take it as their data.
+    // The windows (window.cpp).
     ShellWindow& create_window(const config::WindowConfig& config);
-    std::unique_ptr<PreviewView> create_preview(ShellWindow& window);
-    // Puts the application's menu bar (if any) in place of the window's.
-    Status attach_menu(ShellWindow& window);
     // The window that holds `view` (its app view or its preview's), or none.
     ShellWindow* window_of(WebKitWebView* view) const;
-    void raise_window_event(ShellWindow& window, WindowEvent& event) {
-        if (window_event_handler) window_event_handler(*this, window, event);
-    }
-    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer window);
-    static void on_destroy(GtkWidget*, gpointer window);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                     gpointer self);
-    static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
-    // The command channel (command_channel.cpp): the app view's scripts and message handler, for `window`.
-    GPtr<WebKitUserContentManager> create_channel_content(ShellWindow& window);
-    static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer window);
-
-    // The events to the pages (events.cpp). `deliver` runs an event's listeners in a window's page; `delivered`
-    // runs once the page has run them (at once when it has none). `broadcast` does it in every window's page;
-    // `delivered` runs once, when every page has.
-    void deliver(ShellWindow& window, std::string_view event, const Json& payload, std::function<void()> delivered);
+    // The events to the pages (events.cpp): an event's listeners run in every window's page; `delivered` runs
+    // once, when every page has.
     void broadcast(std::string_view event, const Json& payload, std::function<void()> delivered);
 
     // The schemes (app_scheme.cpp).
@@ -168,8 +133,7 @@ private:
     GDBusConnection* bus_ = nullptr;
     std::unique_ptr<DataFolderLock> folder_lock_;
     WebKitWebContext* web_context_ = nullptr;
-    // Only the test program sets these: the automation and the view a WebDriver session drives.
-    Automation* automation_ = nullptr;
+    // The view a WebDriver session drives, in the test program only.
     WebKitWebView* automation_view_ = nullptr;
     RunEventHandler run_handler_;
     std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows_;

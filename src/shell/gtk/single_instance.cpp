@@ -12,7 +12,6 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/shell_app.hpp"
 #include "shell/log.hpp"
-#include "shell/xdg.hpp"
 
 namespace shell::gtk {
 
@@ -62,8 +61,7 @@ gint ShellApp::on_command_line(GApplication*, GApplicationCommandLine* line, gpo
 std::optional<int> ShellApp::hold_data_folder() {
     std::string working_dir;
     if (GChars cwd{g_get_current_dir()}) working_dir = cwd.get();
-    std::string folder = xdg::data_home() + "/" + context_.config.identifier;
-    auto claim = claim_data_folder(folder, HandOver{args_, working_dir}, hand_over_patience);
+    auto claim = claim_data_folder(context_.folders.data, HandOver{args_, working_dir}, hand_over_patience);
     if (!claim) return refuse_start(claim.error());
     if (claim->outcome == FolderClaim::Outcome::HandedOver) return 0;
     if (claim->outcome == FolderClaim::Outcome::Unguarded) {
@@ -72,8 +70,7 @@ std::optional<int> ShellApp::hold_data_folder() {
     }
     folder_lock_ = std::move(claim->lock);
     // The user's runtime folder holds the socket; without one, the user's cache folder serves.
-    std::string sockets = xdg::runtime_dir_or_cache() + "/" + context_.config.identifier;
-    auto served = folder_lock_->serve(sockets, [this](HandOver hand_over) {
+    auto served = folder_lock_->serve(context_.folders.runtime, [this](HandOver hand_over) {
         if (second_instance) second_instance(*this, std::move(hand_over.args), std::move(hand_over.working_dir));
     });
     if (!served) {
