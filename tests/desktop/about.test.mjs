@@ -2,7 +2,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:net'
-import { desktop, run, waitFor } from './harness.mjs'
+import { run, waitFor, withDesktop } from './harness.mjs'
 import { menuKeys } from './ui-support.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
 
@@ -16,8 +16,7 @@ const dialogButtons = (s) =>
   s.execute(`return [...document.querySelectorAll('[role=dialog] button')].map((b) => [b.textContent, b.disabled])`)
 
 test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes it', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     assert.equal(await dialogText(s), null)
     await menuKeys(t, win, 'F10', 'Left', 'Down', 'Return')
@@ -40,22 +39,23 @@ test('Help › About Tovrin Quillpane opens the About dialog, and Escape closes 
     }).catch(async (e) => {
       throw new Error(`${e.message}; keys the page saw: ${JSON.stringify(await s.execute('return window.__keys'))}`)
     })
-  } finally {
-    await t.close()
-  }
+  })
 })
 
-test('Help › Check for Updates… checks at once; a host failure shows the fixed text', async () => {
+test('Help › Check for Updates… checks at once; a host failure shows the fixed text', async (ctx) => {
   // Every release-feed address goes to a loopback server that holds its connections, so the check waits
   // without the network, until the test makes it drop them and every later one (the fallback manifests).
   const held = new Set()
   let dropping = false
   const feed = createServer((socket) => (dropping ? socket.destroy() : held.add(socket)))
   await new Promise((ok) => feed.listen(0, '127.0.0.1', ok))
-  const t = await desktop({
-    env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${feed.address().port}`, QP_TEST_UPDATER_TIMEOUT_MS: '120000' },
+  ctx.after(() => {
+    feed.close()
+    for (const socket of held) socket.destroy()
   })
-  try {
+  await withDesktop({
+    env: { QP_TEST_UPDATER_BASE: `https://127.0.0.1:${feed.address().port}`, QP_TEST_UPDATER_TIMEOUT_MS: '120000' },
+  }, async (t) => {
     const { s, win } = await t.startWithEditors()
     await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     const opened = await waitFor(() => dialogText(s), { what: 'the About dialog' })
@@ -71,11 +71,7 @@ test('Help › Check for Updates… checks at once; a host failure shows the fix
     }, { timeoutMs: 30000, what: 'the check to end' })
     assert.equal(failed.status, 'Update check failed.')
     assert.deepEqual(await dialogButtons(s), [['Check for Updates', false], ['Close', false]])
-  } finally {
-    await t.close()
-    feed.close()
-    for (const socket of held) socket.destroy()
-  }
+  })
 })
 
 const clickDialogButton = (s, text) =>
@@ -88,11 +84,11 @@ const statusShows = (s, text, what) =>
     throw new Error(`${e.message}; the dialog showed ${JSON.stringify(await dialogText(s))}`)
   })
 
-test('closing the About dialog ends the update check it started', async () => {
+test('closing the About dialog ends the update check it started', async (ctx) => {
   const feed = await updateFeed()
   await feed.set({ [feedPaths.releases]: { hang: true } })
-  const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
-  try {
+  ctx.after(() => feed.close())
+  await withDesktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } }, async (t) => {
     const { s, win } = await t.startWithEditors()
     await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Checking for updates…', 'the check')
@@ -100,21 +96,18 @@ test('closing the About dialog ends the update check it started', async () => {
     assert.equal(await clickDialogButton(s, 'Close'), true)
     await waitFor(async () => (await feed.aborted()).includes(feedPaths.releases), { what: 'the check to let its request go' })
     assert.deepEqual(await feed.requests(), [feedPaths.releases], 'nothing after the feed was asked for')
-  } finally {
-    await t.close()
-    await feed.close()
-  }
+  })
 })
 
-test('Stop Download ends an install that waits on the network; one this copy cannot do is refused before any download', async () => {
+test('Stop Download ends an install that waits on the network; one this copy cannot do is refused before any download', async (ctx) => {
   const feed = await updateFeed()
   const packagePath = '/downloads/tovrin-quillpane_0.2.0.deb'
   const arch = (await run('uname', ['-m'])).stdout.trim()
   const offer = { body: JSON.stringify({ version: '0.2.0',
     platforms: { [`linux-${arch}`]: { url: feed.base + packagePath, signature: 'c2lnbmF0dXJl' } } }) }
   await feed.set({ [feedPaths.pages]: offer, [packagePath]: { body: 'a package' } })
-  const t = await desktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } })
-  try {
+  ctx.after(() => feed.close())
+  await withDesktop({ env: { ...feed.env, QP_TEST_UPDATER_TIMEOUT_MS: '600000' } }, async (t) => {
     const { s, win } = await t.startWithEditors()
     await menuKeys(t, win, 'F10', 'Left', 'Up', 'Return')
     await statusShows(s, 'Update available: v0.2.0', 'the update offer')
@@ -141,10 +134,7 @@ test('Stop Download ends an install that waits on the network; one this copy can
     assert.equal((await dialogText(s)).reason, 'This copy of the program was installed neither from its .deb ' +
       'package nor as an AppImage, so it cannot install updates itself.')
     assert.ok(!(await feed.requests()).includes(packagePath), 'the package was never asked for')
-  } finally {
-    await t.close()
-    await feed.close()
-  }
+  })
 })
 
 // Fetches a page of the app's own origin from inside the web view: its policy header and its body.
@@ -153,8 +143,7 @@ fetch(arguments[0], { cache: 'no-store' }).then(async (r) => done({ status: r.st
   policy: r.headers.get('content-security-policy'), body: await r.text() }), (e) => done({ error: String(e) }))`
 
 test('the landing page is served with a fresh style nonce that its policy admits', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s } = await t.startWithEditors()
     const nonces = []
     for (let i = 0; i < 2; i++) {
@@ -184,7 +173,5 @@ test('the landing page is served with a fresh style nonce that its policy admits
     await s.click(await s.find('.btn-primary'))
     await waitFor(async () => (await s.url()) === new URL('/', appPage).href, { what: 'the app page' })
     await waitFor(() => s.execute('return document.getElementById("root")?.childElementCount > 0'), { what: 'the app to render' })
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { mkdtemp, readdir, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { buildDir, desktop, run } from './harness.mjs'
+import { buildDir, run, withDesktop } from './harness.mjs'
 
 const APP_ID = 'com.tovrin.quillpane'
 
@@ -30,47 +30,43 @@ function entryKeys(text) {
 }
 
 test('the package installs the desktop entry under the application id, and the window carries that name', async () => {
-  let t
-  try {
-    const field = async (name) => (await run('dpkg-deb', ['-f', deb, name])).stdout.trim()
-    assert.equal(await field('Package'), 'tovrin-quillpane')
-    // The user's pages need the colour emoji font for their emoji: recommended, so that the updater's
-    // `dpkg -i` of this package over one without it still installs.
-    const names = async (name) => (await field(name)).split(/,\s*/).map((dependency) => dependency.split(' ')[0])
-    assert.ok((await names('Recommends')).includes('fonts-noto-color-emoji'), await field('Recommends'))
-    const depends = await names('Depends')
-    assert.ok(depends.includes('libwebkit2gtk-4.1-0') && !depends.includes('fonts-noto-color-emoji'), depends.join(', '))
+  const field = async (name) => (await run('dpkg-deb', ['-f', deb, name])).stdout.trim()
+  assert.equal(await field('Package'), 'tovrin-quillpane')
+  // The user's pages need the colour emoji font for their emoji: recommended, so that the updater's
+  // `dpkg -i` of this package over one without it still installs.
+  const names = async (name) => (await field(name)).split(/,\s*/).map((dependency) => dependency.split(' ')[0])
+  assert.ok((await names('Recommends')).includes('fonts-noto-color-emoji'), await field('Recommends'))
+  const depends = await names('Depends')
+  assert.ok(depends.includes('libwebkit2gtk-4.1-0') && !depends.includes('fonts-noto-color-emoji'), depends.join(', '))
 
-    const files = (await run('dpkg-deb', ['-c', deb])).stdout
-    const entries = [...files.matchAll(/\.\/usr\/share\/applications\/(\S+)/g)].map((m) => m[1])
-    assert.deepEqual(entries, [`${APP_ID}.desktop`])
+  const files = (await run('dpkg-deb', ['-c', deb])).stdout
+  const entries = [...files.matchAll(/\.\/usr\/share\/applications\/(\S+)/g)].map((m) => m[1])
+  assert.deepEqual(entries, [`${APP_ID}.desktop`])
 
-    const keys = entryKeys(await readFile(join(root, 'usr/share/applications', `${APP_ID}.desktop`), 'utf8'))
-    assert.deepEqual(
-      { Type: keys.Type, Name: keys.Name, Exec: keys.Exec, Icon: keys.Icon, StartupWMClass: keys.StartupWMClass },
-      { Type: 'Application', Name: 'Tovrin Quillpane', Exec: 'tovrin-quillpane %F', Icon: APP_ID, StartupWMClass: APP_ID },
-    )
-    // The entry's icon, at the usual sizes of the icon theme and as its scalable source.
-    for (const size of [16, 24, 32, 48, 64, 128, 256]) {
-      const icon = `usr/share/icons/hicolor/${size}x${size}/apps/${keys.Icon}.png`
-      assert.ok(files.includes(`./${icon}`), `${icon} is installed`)
-      assert.match((await run('file', ['-b', join(root, icon)])).stdout, new RegExp(`^PNG image data, ${size} x ${size},`))
-    }
-    assert.ok(files.includes(`./usr/share/icons/hicolor/scalable/apps/${keys.Icon}.svg`), 'the scalable icon is installed')
-    // The types it claims are the ones it opens: not text/plain, which every text file is a kind of.
-    assert.deepEqual(keys.MimeType.split(';').filter(Boolean).sort(), [
-      'application/javascript', 'application/x-javascript', 'text/css', 'text/html', 'text/javascript', 'text/markdown', 'text/x-markdown',
-    ])
+  const keys = entryKeys(await readFile(join(root, 'usr/share/applications', `${APP_ID}.desktop`), 'utf8'))
+  assert.deepEqual(
+    { Type: keys.Type, Name: keys.Name, Exec: keys.Exec, Icon: keys.Icon, StartupWMClass: keys.StartupWMClass },
+    { Type: 'Application', Name: 'Tovrin Quillpane', Exec: 'tovrin-quillpane %F', Icon: APP_ID, StartupWMClass: APP_ID },
+  )
+  // The entry's icon, at the usual sizes of the icon theme and as its scalable source.
+  for (const size of [16, 24, 32, 48, 64, 128, 256]) {
+    const icon = `usr/share/icons/hicolor/${size}x${size}/apps/${keys.Icon}.png`
+    assert.ok(files.includes(`./${icon}`), `${icon} is installed`)
+    assert.match((await run('file', ['-b', join(root, icon)])).stdout, new RegExp(`^PNG image data, ${size} x ${size},`))
+  }
+  assert.ok(files.includes(`./usr/share/icons/hicolor/scalable/apps/${keys.Icon}.svg`), 'the scalable icon is installed')
+  // The types it claims are the ones it opens: not text/plain, which every text file is a kind of.
+  assert.deepEqual(keys.MimeType.split(';').filter(Boolean).sort(), [
+    'application/javascript', 'application/x-javascript', 'text/css', 'text/html', 'text/javascript', 'text/markdown', 'text/x-markdown',
+  ])
 
-    // The installed program, under the name the package gives it.
-    t = await desktop()
+  // The installed program, under the name the package gives it.
+  await withDesktop({}, async (t) => {
     t.start([], { program: join(root, 'usr/bin', keys.Exec.split(' ')[0]) })
     const win = await t.findWindow('Tovrin Quillpane', 60000)
     const wmClass = (await run('xprop', ['-id', win, 'WM_CLASS'], { env: t.env })).stdout
     assert.equal(wmClass.trim(), `WM_CLASS(STRING) = "${keys.StartupWMClass}", "${keys.StartupWMClass}"`)
-  } finally {
-    await t?.close()
-  }
+  })
 })
 
 // Where a checker is not installed, its check is skipped with the reason.

@@ -2,7 +2,7 @@
 // Wayland compositor; and GDK_BACKEND=x11 where no X server runs beside Wayland ends the program saying why.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 
 const rows = [
   { backend: 'x11', gdk: 'X11', env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1' }, renderer: 'fallback (WEBKIT_DISABLE_DMABUF_RENDERER is set)' },
@@ -13,8 +13,7 @@ const rows = [
 
 test('the log records the GDK backend and the WebKit renderer in use, after the session step', async () => {
   for (const row of rows) {
-    const t = await desktop({ backend: row.backend })
-    try {
+    await withDesktop({ backend: row.backend }, async (t) => {
       const p = t.start([], { env: row.env })
       const log = await waitFor(async () => {
         const text = await t.readLog()
@@ -23,15 +22,12 @@ test('the log records the GDK backend and the WebKit renderer in use, after the 
       assert.match(log, new RegExp(`Display: GDK backend ${row.gdk}, WebKit renderer ${row.renderer.replace(/[()]/g, '\\$&')}\n`), JSON.stringify(row))
       assert.match(log, /Linux platform init \u2014 session=unknown, desktop=unknown/, 'the session step keeps its record')
       await p.stop()
-    } finally {
-      await t.close()
-    }
+    })
   }
 })
 
 test('GDK_BACKEND=x11 on Wayland without an X server ends the program with a message saying so', async () => {
-  const t = await desktop({ backend: 'wayland' })
-  try {
+  await withDesktop({ backend: 'wayland' }, async (t) => {
     const p = t.start([], { env: { GDK_BACKEND: 'x11', XDG_SESSION_TYPE: 'wayland' } })
     const how = await p.waitExit(120000)
     assert.equal(how.code, 1)
@@ -41,7 +37,5 @@ test('GDK_BACKEND=x11 on Wayland without an X server ends the program with a mes
     await t.findWindow('^Tovrin Quillpane', 180000)
     assert.match(await t.readLog(), /launch with GDK_BACKEND=x11 WEBKIT_DISABLE_DMABUF_RENDERER=1/)
     await again.stop()
-  } finally {
-    await t.close()
-  }
+  })
 })

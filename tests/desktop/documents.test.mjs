@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { programPath, run, waitFor, withDesktop } from './harness.mjs'
 import { clickButtonLabelled, closeToPrompt, pageText, paneShows, paneText } from './ui-support.mjs'
 import {
   WAIT,
@@ -54,8 +54,7 @@ async function windowTitled(t, win, title) {
 }
 
 test('a file on the command line opens; the page\u2019s and the window\u2019s titles follow it; Save writes the saved document', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const dir = join(t.home, 'site')
     await mkdir(dir)
     const file = join(dir, 'page.html')
@@ -84,14 +83,11 @@ test('a file on the command line opens; the page\u2019s and the window\u2019s ti
     await t.key(win, 'ctrl+s')
     await waitFor(async () => (await readFile(file, 'utf8')).includes('\nsecond edit\n'), { what: 'the second write' })
     assert.equal((await run('xdotool', ['search', '--onlyvisible', '--name', '^Save File$'], { env: t.env }).catch((e) => e)).code, 1)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Save exits with 0', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>', { program: recorder.program })
     await typeHtml(t, s, win, 'changed')
@@ -108,14 +104,11 @@ test('closing with unsaved changes asks; Cancel keeps the window, Don\u2019t Sav
     await clickToExit(s, "Don't Save")
     assert.equal(await recorder.code(), '0')
     assert.equal(await readFile(file, 'utf8'), '<p>notes</p>')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a second launch with a file opens it in the running program', async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const { s } = await t.startWithEditors()
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 Untitled')
     const file = join(t.home, 'style.css')
@@ -132,14 +125,11 @@ test('a second launch with a file opens it in the running program', async () => 
     assert.ok(opened, 'the handed-over file never opened')
     await paneShows(s, 'css', 'body { margin: 0; }')
     await paneShows(s, 'html', '<p>Edit your stylesheet \u2014 preview updates live.</p>')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a project typed, closed and started again is restored', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     let { s, win } = await t.startWithEditors({ program: recorder.program })
     await typeHtml(t, s, win, 'kept across runs')
@@ -155,7 +145,5 @@ test('a project typed, closed and started again is restored', async () => {
 
     ;({ s, win } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await paneText(s, 'html')) === 'kept across runs', { ...WAIT, what: 'the restored project' })
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -5,13 +5,12 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { programPath, run, waitFor, withDesktop } from './harness.mjs'
 import { pageText, paneShows } from './ui-support.mjs'
 import { WAIT, htmlLine, typeHtml } from './documents-support.mjs'
 
 test('a file handed over while typing goes on replaces the editors only once the project’s last keys are stored', async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const { s, win } = await t.startWithEditors()
     // Notes the hand-over's arrival with what the editor shows then, and every write of the project's record.
     await s.execute(`const shell = window.__QUILLPANE__, deliver = shell.__deliver, setItem = Storage.prototype.setItem
@@ -43,14 +42,11 @@ test('a file handed over while typing goes on replaces the editors only once the
     const after = log.slice(arrival + 1).filter(([kind]) => kind === 'store').map(([, html]) => html)
     assert.ok(after.length > 0, JSON.stringify(log))
     assert.ok(after.at(-1).startsWith(shown), JSON.stringify(log))
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a file whose name is not UTF-8 opens from the command line', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     // Latin-1 "café.html": the byte E9 is no UTF-8.
     const bytes = Buffer.concat([Buffer.from(`${t.home}/caf`), Buffer.from([0xe9]), Buffer.from('.html')])
     await writeFile(bytes, '<p>from a byte name</p>')
@@ -61,7 +57,5 @@ test('a file whose name is not UTF-8 opens from the command line', async () => {
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 caf%E9.html', { ...WAIT, what: 'the file in the title' })
     await paneShows(s, 'html', '<p>from a byte name</p>')
     assert.doesNotMatch(await pageText(s), /Save changes\?/)
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -2,12 +2,11 @@
 // autosave has not yet, waiting for it about a second at most.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, run, waitFor } from './harness.mjs'
+import { run, waitFor, withDesktop } from './harness.mjs'
 import { WAIT, exitCodeRecorder, htmlLine, storedHtml, typeHtml } from './documents-support.mjs'
 
 test('a long burst of typing is stored while it goes on; SIGTERM lets the page store the rest first', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     let { s, win } = await t.startWithEditors({ program: recorder.program })
     await typeHtml(t, s, win, 'start')
@@ -54,14 +53,11 @@ test('a long burst of typing is stored while it goes on; SIGTERM lets the page s
 
     ;({ s, win } = await t.startWithEditors({ program: recorder.program }))
     await waitFor(async () => (await htmlLine(s)) === final, { ...WAIT, what: 'every key after a restart' })
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a termination signal waits for the page about a second at most', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     const { s, win } = await t.startWithEditors({ program: recorder.program })
     // A page that never answers: it spins for half a minute once told that the program quits.
@@ -78,7 +74,5 @@ test('a termination signal waits for the page about a second at most', async () 
     const waited = Date.now() - sent
     console.log(`ended ${waited} ms after the signal`)
     assert.ok(waited < 15000, `the program waited ${waited} ms for a page that does not answer`)
-  } finally {
-    await t.close()
-  }
+  })
 })

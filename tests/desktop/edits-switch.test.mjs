@@ -4,7 +4,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonLabelled, paneShows, paneText, press, windowGone } from './ui-support.mjs'
 import { startWithFile, storedHtml, typeHtml } from './documents-support.mjs'
 import { replacePane } from './preview-support.mjs'
@@ -14,8 +14,7 @@ const closeProjectMenu = (s) => s.execute('document.querySelector("[role=menu]")
 const prompt = (s) => s.execute('return document.querySelector("[role=dialog]")?.innerText ?? null')
 
 test('a switch asks about an opened file\u2019s unsaved edits, also after a template; Cancel keeps them', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win, file } = await startWithFile(t, 'notes.html', '<p>notes</p>')
 
     // A template changes the open document: it now has unsaved changes.
@@ -46,9 +45,7 @@ test('a switch asks about an opened file\u2019s unsaved edits, also after a temp
     assert.equal(await readFile(file, 'utf8'), '<p>notes</p>')
     const records = await s.execute('return Object.keys(localStorage).filter((k) => k.startsWith("quorvell_project_")).map((k) => localStorage.getItem(k))')
     assert.ok(records.every((text) => !text.includes('edited file') && !text.includes('canvas id')), records.join('\n'))
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // Each way from an opened file to a project: the menu marks "My Project" as open while the editors hold the file,
@@ -69,8 +66,7 @@ const projectChoices = [
 
 for (const choice of projectChoices) {
   test(`${choice.name} after an opened file makes the project the document: titled, stored, and never saved over the file`, async () => {
-    const t = await desktop()
-    try {
+    await withDesktop({}, async (t) => {
       const { s, win, file } = await startWithFile(t, 'one.html', '<p>one</p>')
       await typeHtml(t, s, win, 'file edit')
       await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html *', { what: 'the unsaved mark' })
@@ -96,8 +92,6 @@ for (const choice of projectChoices) {
         return windowGone(t, 'Save File', 5000).then(() => true, () => false)
       }, { what: 'the dismissed save dialog' })
       assert.equal(await readFile(file, 'utf8'), '<p>one</p>')
-    } finally {
-      await t.close()
-    }
+    })
   })
 }

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { mkdir, stat, symlink, truncate, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop } from './harness.mjs'
+import { withDesktop } from './harness.mjs'
 import { choosePath, press } from './ui-support.mjs'
 
 const mkfifo = (t, path) =>
@@ -25,65 +25,64 @@ while True:
 }
 
 test('the guarded read gives the checked file or a refusal while a second process swaps it, and never waits on a FIFO', async () => {
-  const t = await desktop()
   const swappers = []
-  try {
-    const { s } = await t.startWithEditors()
-    const race = join(t.home, 'race')
-    await mkdir(join(race, 'dir'), { recursive: true })
-    await writeFile(join(race, 'page.txt'), 'good')
-    await writeFile(join(race, 'dir', 'passwd'), 'good')
-    await symlink('/etc/passwd', join(race, 'passwd-link'))
-    await writeFile(join(race, 'big.txt'), '')
-    await truncate(join(race, 'big.txt'), 20 << 20)
-    await mkfifo(t, join(race, 'fifo.txt'))
-    await symlink('/etc', join(race, 'etc-link'))
-    const refusals = new Set([
-      'Path is not a regular file.',
-      'Access to system paths is not allowed.',
-      'Too many levels of symbolic links (os error 40)',
-      'File is too large to open (20.0 MB; limit is 10 MB).',
-    ])
-    const cases = [
-      ['a link into /etc', 'page.txt', 'passwd-link', 'page.txt'],
-      ['a 20 MiB file', 'page.txt', 'big.txt', 'page.txt'],
-      ['a FIFO', 'page.txt', 'fifo.txt', 'page.txt'],
-      ['its folder for a link to /etc', 'dir', 'etc-link', 'dir/passwd'],
-    ]
-    for (const [what, checked, swapped, read] of cases) {
-      const p = swapper(t, join(race, checked), join(race, swapped))
-      swappers.push(p)
-      // The page calls the command one call after the other; the outcomes that are not the file's text.
-      const outcomes = await s.executeAsync(
-        `const done = arguments[arguments.length - 1]
-         const seen = new Set()
-         ;(async () => {
-           for (let i = 0; i < 600; i++) {
-             try {
-               const text = await window.__QUILLPANE__.invoke('read_text_file_path', { path: arguments[0] })
-               if (text !== 'good') seen.add('read ' + text.length + ' other characters')
-             } catch (e) { seen.add(String(e)) }
-           }
-         })().then(() => done([...seen]), (e) => done(['failed: ' + e]))`,
-        [join(race, read)],
-      )
-      p.kill('SIGKILL')
-      for (const outcome of outcomes) assert.ok(refusals.has(outcome), `${what}: ${outcome}`)
+  await withDesktop({}, async (t) => {
+    try {
+      const { s } = await t.startWithEditors()
+      const race = join(t.home, 'race')
+      await mkdir(join(race, 'dir'), { recursive: true })
+      await writeFile(join(race, 'page.txt'), 'good')
+      await writeFile(join(race, 'dir', 'passwd'), 'good')
+      await symlink('/etc/passwd', join(race, 'passwd-link'))
+      await writeFile(join(race, 'big.txt'), '')
+      await truncate(join(race, 'big.txt'), 20 << 20)
+      await mkfifo(t, join(race, 'fifo.txt'))
+      await symlink('/etc', join(race, 'etc-link'))
+      const refusals = new Set([
+        'Path is not a regular file.',
+        'Access to system paths is not allowed.',
+        'Too many levels of symbolic links (os error 40)',
+        'File is too large to open (20.0 MB; limit is 10 MB).',
+      ])
+      const cases = [
+        ['a link into /etc', 'page.txt', 'passwd-link', 'page.txt'],
+        ['a 20 MiB file', 'page.txt', 'big.txt', 'page.txt'],
+        ['a FIFO', 'page.txt', 'fifo.txt', 'page.txt'],
+        ['its folder for a link to /etc', 'dir', 'etc-link', 'dir/passwd'],
+      ]
+      for (const [what, checked, swapped, read] of cases) {
+        const p = swapper(t, join(race, checked), join(race, swapped))
+        swappers.push(p)
+        // The page calls the command one call after the other; the outcomes that are not the file's text.
+        const outcomes = await s.executeAsync(
+          `const done = arguments[arguments.length - 1]
+           const seen = new Set()
+           ;(async () => {
+             for (let i = 0; i < 600; i++) {
+               try {
+                 const text = await window.__QUILLPANE__.invoke('read_text_file_path', { path: arguments[0] })
+                 if (text !== 'good') seen.add('read ' + text.length + ' other characters')
+               } catch (e) { seen.add(String(e)) }
+             }
+           })().then(() => done([...seen]), (e) => done(['failed: ' + e]))`,
+          [join(race, read)],
+        )
+        p.kill('SIGKILL')
+        for (const outcome of outcomes) assert.ok(refusals.has(outcome), `${what}: ${outcome}`)
+      }
+      // The window still answers, and the FIFO itself is refused at once.
+      assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+      await mkfifo(t, join(t.home, 'alone.fifo.txt'))
+      assert.deepEqual(await s.invoke('read_text_file_path', { path: join(t.home, 'alone.fifo.txt') }),
+        { ok: false, error: 'Path is not a regular file.' })
+    } finally {
+      for (const p of swappers) p.kill('SIGKILL')
     }
-    // The window still answers, and the FIFO itself is refused at once.
-    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
-    await mkfifo(t, join(t.home, 'alone.fifo.txt'))
-    assert.deepEqual(await s.invoke('read_text_file_path', { path: join(t.home, 'alone.fifo.txt') }),
-      { ok: false, error: 'Path is not a regular file.' })
-  } finally {
-    for (const p of swappers) p.kill('SIGKILL')
-    await t.close()
-  }
+  })
 })
 
 test('the file-system service refuses FIFOs at once and every other spelling of a picked path, and the guarded read a NUL', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     const fifo = join(t.home, 'page.html')
     await mkfifo(t, fifo)
@@ -128,7 +127,5 @@ test('the file-system service refuses FIFOs at once and every other spelling of 
     })
     assert.equal(ok, false)
     assert.equal(error, `forbidden path: /${'a'.repeat(1023)}\u2026`)
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict'
 import { access, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { windowShot } from './screen.mjs'
 import { menuKeys } from './ui-support.mjs'
 
@@ -132,12 +132,12 @@ ${folders.map((folder) => `  <dir>${join(FONTS, folder)}</dir>`).join('\n')}
 }
 
 for (const [name, folders] of FONT_SETS) {
-  test(`the chrome's symbols are drawn with the app's own glyphs, ${name}`, async () => {
+  test(`the chrome's symbols are drawn with the app's own glyphs, ${name}`, async (ctx) => {
     await mkdir(outDir, { recursive: true })
     const slug = folders.map((folder) => folder.split('/').pop()).join('-')
     const home = await mkdtemp(join(tmpdir(), 'qp-fonts-'))
-    const t = await desktop({ env: { FONTCONFIG_FILE: await fontSet(home, folders) } })
-    try {
+    ctx.after(() => rm(home, { recursive: true, force: true }))
+    await withDesktop({ env: { FONTCONFIG_FILE: await fontSet(home, folders) } }, async (t) => {
       const { s: app, win } = await t.startWithEditors()
       const faces = await Promise.all([['qp-reference-symbols', 'quillpane-symbols.ttf'], ['qp-reference-emoji', 'quillpane-emoji.ttf']]
         .map(async ([face, file]) => [face, (await readFile(join(assets, file))).toString('base64')]))
@@ -157,9 +157,6 @@ for (const [name, folders] of FONT_SETS) {
         what: 'the About dialog',
       })
       await assertDrawn(t, app, win, ['[role=dialog] [aria-label=llama]'], `window-glyph-about-${slug}.png`)
-    } finally {
-      await t.close()
-      await rm(home, { recursive: true, force: true })
-    }
+    })
   })
 }

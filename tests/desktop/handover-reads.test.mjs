@@ -4,15 +4,15 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { basename, join } from 'node:path'
-import { buildDir, desktop, waitFor } from './harness.mjs'
+import { buildDir, waitFor, withDesktop } from './harness.mjs'
 import { choosePath, paneShows, press } from './ui-support.mjs'
 
 // Three files, each opened both ways, give the same editors: one with a byte-order mark, one with bytes that are
 // not UTF-8, and one outside the home, temporary and media folders.
-test('a handed-over file reads as the same file picked in the open dialog', async () => {
-  const t = await desktop({ dbus: true })
+test('a handed-over file reads as the same file picked in the open dialog', async (ctx) => {
   const outside = await mkdtemp(join(buildDir(), 'qp-outside-'))
-  try {
+  ctx.after(() => rm(outside, { recursive: true, force: true }))
+  await withDesktop({ dbus: true }, async (t) => {
     const files = [
       [join(t.home, 'bom.css'), Buffer.from('\ufeffp { margin: 0; }'),
         { css: 'p { margin: 0; }', html: '<p>Edit your stylesheet \u2014 preview updates live.</p>' }],
@@ -44,8 +44,5 @@ test('a handed-over file reads as the same file picked in the open dialog', asyn
       assert.equal((await second.waitExit(120000)).code, 0)
       await shows(path, panes)
     }
-  } finally {
-    await t.close()
-    await rm(outside, { recursive: true, force: true })
-  }
+  })
 })

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { descendants, desktop, processEnded, waitFor } from './harness.mjs'
+import { descendants, processEnded, waitFor, withDesktop } from './harness.mjs'
 
 const webProcess = async (pid) => {
   for (const child of await descendants(pid)) {
@@ -35,9 +35,7 @@ for (const row of rows) {
       await rm(own, { recursive: true, force: true })
     })
     for (const onPurpose of [false, true]) {
-      const d = await desktop()
-      let closed
-      try {
+      const closed = await withDesktop({}, async (d) => {
         const p = d.start()
         await d.findWindow('Tovrin Quillpane.*', 180000)
         // Past their start: the engine ends the program itself ("readPIDFromPeer: Unexpected short read…") when
@@ -49,9 +47,7 @@ for (const row of rows) {
         await processEnded(victim)
         // The program takes the end of its web process a moment later; the test ends after that.
         await new Promise((ok) => setTimeout(ok, 3000))
-      } finally {
-        closed = await d.close().then(() => null, (e) => e)
-      }
+      }).then(() => null, (e) => e)
       if (onPurpose) {
         assert.equal(closed, null, 'a crash the test caused is no fault')
         continue

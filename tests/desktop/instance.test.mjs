@@ -4,14 +4,13 @@ import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { programPath, waitFor, withDesktop } from './harness.mjs'
 import { messageWindow } from './intake-support.mjs'
 
 const LONE = 'No D-Bus session bus: running as a lone instance'
 
 test('with a session bus a second launch hands over and ends at once, even with bytes that are not UTF-8', async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const first = t.start()
     const win = await t.findWindow('Tovrin Quillpane')
     // The argument is the byte 0xff followed by ".html", passed through the shell untouched.
@@ -26,14 +25,11 @@ test('with a session bus a second launch hands over and ends at once, even with 
     assert.equal(await t.findWindow('Tovrin Quillpane'), win)
     assert.equal((await t.readLog()).includes(LONE), false)
     await first.stop()
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('without a session bus every launch on a data folder of its own runs alone and says so once', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const a = t.start()
     await t.findWindow('Tovrin Quillpane')
     const otherData = join(t.home, 'other-data')
@@ -44,14 +40,11 @@ test('without a session bus every launch on a data folder of its own runs alone 
     assert.equal(a.child.exitCode, null)
     assert.equal(b.child.exitCode, null)
     assert.equal(a.stdout.split(LONE).length - 1, 1)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('without a session bus a second launch on the same data folder hands its file over and ends, or says why not', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     const file = join(t.home, 'one.html')
     await writeFile(file, '<p>one</p>')
@@ -79,14 +72,11 @@ test('without a session bus a second launch on the same data folder hands its fi
       process.kill(first, 'SIGCONT')
     }
     assert.equal(await s.title(), 'Tovrin Quillpane \u2014 one.html')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a close request from the window manager goes through the page and ends the program with 0', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const p = t.start()
     const win = await t.findWindow('Tovrin Quillpane')
     // Held back while the page does not listen yet; once it does, a clean page confirms and the window goes.
@@ -97,7 +87,5 @@ test('a close request from the window manager goes through the page and ends the
     }, { timeoutMs: 180000, what: 'the program to end after close requests' })
     assert.equal(ended, true)
     assert.deepEqual(await p.waitExit(), { code: 0, signal: null })
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -1,13 +1,12 @@
 // Many second launches in a row against one running program whose page is busy.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { handOver, recordBroadcasts, workFolder } from './intake-support.mjs'
 
 // Fifty program starts take minutes on a loaded machine: the bound is the test's own.
 test('fifty second launches in a row while the page is busy lose no path and leave one instance', { timeout: 900000 }, async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const { s } = await t.startWithEditors()
     const seen = await recordBroadcasts(s)
     const names = Array.from({ length: 50 }, (_, i) => `page-${String(i).padStart(2, '0')}.txt`)
@@ -22,7 +21,5 @@ test('fifty second launches in a row while the page is busy lose no path and lea
     assert.deepEqual(await seen(), paths.map((p) => ['quillpane:open-file', p]))
     // The first instance still answers, with nothing left behind in its queue.
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, programPath, waitFor } from './harness.mjs'
+import { programPath, waitFor, withDesktop } from './harness.mjs'
 import { decoy, focusedWindow, handOver, programDialogs, recordBroadcasts, workFolder } from './intake-support.mjs'
 import { press, windowGone } from './ui-support.mjs'
 
@@ -14,8 +14,7 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 // shows. Had the files been broadcast at start-up, no listener would have been there to receive them.
 // A last argument whose bytes are not UTF-8 (a real file) must not end the program on its way to the page.
 test('first launch: the supported files wait in order until the page takes them', async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const paths = await workFolder(t, 'work', ['image.png', 'notes.txt', 'a.html'])
     await writeFile(Buffer.concat([Buffer.from(`${t.home}/work/`), Buffer.from([0xff]), Buffer.from('.html')]), 'x')
     const launcher = join(t.home, 'launch.sh')
@@ -25,54 +24,51 @@ test('first launch: the supported files wait in order until the page takes them'
     const { s } = await t.startWithEditors({ program: launcher, args: ['--verbose', ...paths] })
     await waitUntil(async () => (await s.title()) === 'Tovrin Quillpane — notes.txt', 'the page to open notes.txt')
     assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('second launches: one file is broadcast and raises the window, two go together, none raises', async () => {
-  const t = await desktop({ dbus: true })
   let other
-  try {
-    // Started with options only: nothing waits.
-    const { s } = await t.startWithEditors({ args: ['--new-window', '-'] })
-    const seen = await recordBroadcasts(s)
-    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
-    const main = await t.findWindow('^Tovrin Quillpane')
-    other = await decoy(t)
-    // The second launches start in a folder of their own; the program's working directory is another.
-    const [a, b] = await workFolder(t, 'site', ['a.html', 'b.css', 'report.pdf'])
-    const cwd = `${t.home}/site`
+  await withDesktop({ dbus: true }, async (t) => {
+    try {
+      // Started with options only: nothing waits.
+      const { s } = await t.startWithEditors({ args: ['--new-window', '-'] })
+      const seen = await recordBroadcasts(s)
+      assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+      const main = await t.findWindow('^Tovrin Quillpane')
+      other = await decoy(t)
+      // The second launches start in a folder of their own; the program's working directory is another.
+      const [a, b] = await workFolder(t, 'site', ['a.html', 'b.css', 'report.pdf'])
+      const cwd = `${t.home}/site`
 
-    await other.focus()
-    assert.equal(await handOver(t, ['a.html'], cwd), 0)
-    assert.deepEqual(await waitForCount(seen, 1), [['quillpane:open-file', a]])
-    assert.equal(await waitForFocus(t, main), main)
+      await other.focus()
+      assert.equal(await handOver(t, ['a.html'], cwd), 0)
+      assert.deepEqual(await waitForCount(seen, 1), [['quillpane:open-file', a]])
+      assert.equal(await waitForFocus(t, main), main)
 
-    await other.focus()
-    assert.equal(await handOver(t, ['--flag', 'b.css', 'a.html'], cwd), 0)
-    assert.deepEqual((await waitForCount(seen, 2))[1], ['quillpane:pending-files', [b, a]])
-    await sleep(500)  // room for a raise that must not come
-    assert.notEqual(await focusedWindow(t), main)
+      await other.focus()
+      assert.equal(await handOver(t, ['--flag', 'b.css', 'a.html'], cwd), 0)
+      assert.deepEqual((await waitForCount(seen, 2))[1], ['quillpane:pending-files', [b, a]])
+      await sleep(500)  // room for a raise that must not come
+      assert.notEqual(await focusedWindow(t), main)
 
-    assert.equal(await handOver(t, ['report.pdf'], cwd), 0)
-    await other.focus()
-    assert.equal(await handOver(t, [], cwd), 0)
-    assert.equal(await waitForFocus(t, main), main)
-    assert.equal((await seen()).length, 2, 'an unsupported file and an empty launch broadcast nothing')
-    assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
-  } finally {
-    await other?.close()
-    await t.close()
-  }
+      assert.equal(await handOver(t, ['report.pdf'], cwd), 0)
+      await other.focus()
+      assert.equal(await handOver(t, [], cwd), 0)
+      assert.equal(await waitForFocus(t, main), main)
+      assert.equal((await seen()).length, 2, 'an unsupported file and an empty launch broadcast nothing')
+      assert.deepEqual(await s.invoke('take_pending_open_files'), { ok: true, value: [] })
+    } finally {
+      await other?.close()
+    }
+  })
 })
 
 // A file of a type the program does not open is named in a message over the window, whether it comes with the
 // first launch or a later one; the supported files that come with it open all the same. The message's texts are
 // read as assistive technology reads them.
 test('files of types it does not open are named in a "Cannot Open" message, at the first launch and later; the others open', async () => {
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const [log, page, conf, trace, style] = await workFolder(t, 'work', ['server.log', 'page.html', 'app.conf', 'trace.log', 'style.css'])
     const launches = [
       { files: [log, page], says: 'Tovrin Quillpane cannot open \u201cserver.log\u201d.', opens: 'page.html' },
@@ -93,14 +89,11 @@ test('files of types it does not open are named in a "Cannot Open" message, at t
       await press(t, message, 'Return')
       await windowGone(t, 'Cannot Open')
     }
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('without a session bus the program runs as a lone instance and says so once', async () => {
-  const t = await desktop({ dbus: false })
-  try {
+  await withDesktop({ dbus: false }, async (t) => {
     // No bus address at all, and an address where no bus answers; each on a data folder of its own, since a
     // second copy on the same one hands over to the first.
     const runs = [t.start(), t.start([], { env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${t.home}/no-bus-here`, XDG_DATA_HOME: `${t.home}/other-data` } })]
@@ -111,9 +104,7 @@ test('without a session bus the program runs as a lone instance and says so once
       assert.equal(p.child.exitCode, null, p.stderr)
       assert.equal(p.stdout.split('No D-Bus session bus: running as a lone instance').length - 1, 1)
     }
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // Bounds only keep a broken build from hanging the suite; a loaded machine can be slow.

@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, processEnded, waitFor } from './harness.mjs'
+import { processEnded, waitFor, withDesktop } from './harness.mjs'
 import { choosePath, clickButtonLabelled, closeToPrompt, pageText, paneShows, press } from './ui-support.mjs'
 import {
   WAIT,
@@ -64,8 +64,7 @@ async function startsWithNoFile(t, recorder) {
 }
 
 test('after the app page\u2019s process ends, the page shows the project or the file with its unsaved text it had', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     let { s, win } = await t.startWithEditors()
     // A second project, not the first, is open.
     await s.execute('document.querySelector(arguments[0]).click()', [projectButton])
@@ -101,14 +100,11 @@ test('after the app page\u2019s process ends, the page shows the project or the 
     await waitFor(async () => (await readFile(file, 'utf8')).includes('\nunsaved edit\n'), { what: 'the save' })
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 one.html', { what: 'the mark to go' })
     assert.equal(await unsavedCopy(t), null)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a start after the program was killed with unsaved file changes offers them; Don\u2019t Save gives them up', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     let { s, win, file } = await startWithUnsavedEdit(t, recorder)
     process.kill(await t.windowPid(win), 'SIGKILL')
@@ -126,16 +122,13 @@ test('a start after the program was killed with unsaved file changes offers them
     assert.equal(await recorder.code(), '0')
     await s.delete()
     await startsWithNoFile(t, recorder)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // A busy machine can be slow to close the window after Don't Save: an autosave that falls due meanwhile must not
 // keep the changes given up for the next start.
 test('Don\u2019t Save while the window is slow to close: the next start offers nothing', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const recorder = await exitCodeRecorder(t)
     let { s, win } = await startWithUnsavedEdit(t, recorder)
     // One key more: its autosave falls due a second later, after the prompt is answered.
@@ -153,7 +146,5 @@ test('Don\u2019t Save while the window is slow to close: the next start offers n
 
     s = await startsWithNoFile(t, recorder)
     assert.equal(await unsavedCopy(t), null)
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, run, waitFor } from './harness.mjs'
+import { run, waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith, closeToPrompt, paneText } from './ui-support.mjs'
 import {
   LONG, clickScreen, consoleRows, openConsole, openProgram, replacePane, rowMatching, screenPoint, slotRect, typeInto,
@@ -167,36 +167,34 @@ for (const mode of ['strict', 'relaxed']) {
 }
 
 test('one click in the preview opens at most one address outside the program', async (t) => {
-  const { d, s, win } = await (async () => {
+  await withDesktop({}, async (desk) => {
     // A browser of its own: it notes each address it is handed.
-    const desk = await desktop()
-    t.after(() => desk.close())
     const apps = join(desk.env.XDG_DATA_HOME, 'applications')
     await mkdir(apps, { recursive: true })
     await writeFile(join(apps, 'qp-browser.desktop'), `[Desktop Entry]\nType=Application\nName=QP Browser\nExec=sh -c 'echo "$1" >> "$HOME/opened.txt"' qp %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`)
     await mkdir(desk.env.XDG_CONFIG_HOME, { recursive: true })
     await writeFile(join(desk.env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=qp-browser.desktop\nx-scheme-handler/http=qp-browser.desktop\n')
-    return openProgram(t, { desk })
-  })()
-  const opened = async () => (await readFile(join(d.home, 'opened.txt'), 'utf8').catch(() => '')).trim().split('\n').filter(Boolean)
-  const button = await buttonPage(d, s, win, [
-    "document.getElementById('button').addEventListener('click', () => {",
-    "  for (let i = 0; i < 30; i++) { const a = document.createElement('a'); a.href = 'https://example.invalid/' + i; document.body.appendChild(a); a.click(); }",
-    "  console.log('clicked 30');",
-    '});',
-    "console.log('links ready');",
-  ])
-  await rowMatching(s, /^links ready$/, 'the page')
-  await clickScreen(d, button)
-  await rowMatching(s, /^clicked 30$/, 'the click')
-  await waitFor(async () => (await opened()).length > 0, { what: 'the first address opened' })
-  await sleep(2000)
-  assert.deepEqual(await opened(), ['https://example.invalid/0'])
-  // The next click is a gesture of its own.
-  await clickScreen(d, button)
-  await waitFor(async () => (await opened()).length > 1, { what: 'the address of the second click' })
-  await sleep(1500)
-  assert.deepEqual(await opened(), ['https://example.invalid/0', 'https://example.invalid/0'])
+    const { d, s, win } = await openProgram(t, { desk })
+    const opened = async () => (await readFile(join(d.home, 'opened.txt'), 'utf8').catch(() => '')).trim().split('\n').filter(Boolean)
+    const button = await buttonPage(d, s, win, [
+      "document.getElementById('button').addEventListener('click', () => {",
+      "  for (let i = 0; i < 30; i++) { const a = document.createElement('a'); a.href = 'https://example.invalid/' + i; document.body.appendChild(a); a.click(); }",
+      "  console.log('clicked 30');",
+      '});',
+      "console.log('links ready');",
+    ])
+    await rowMatching(s, /^links ready$/, 'the page')
+    await clickScreen(d, button)
+    await rowMatching(s, /^clicked 30$/, 'the click')
+    await waitFor(async () => (await opened()).length > 0, { what: 'the first address opened' })
+    await sleep(2000)
+    assert.deepEqual(await opened(), ['https://example.invalid/0'])
+    // The next click is a gesture of its own.
+    await clickScreen(d, button)
+    await waitFor(async () => (await opened()).length > 1, { what: 'the address of the second click' })
+    await sleep(1500)
+    assert.deepEqual(await opened(), ['https://example.invalid/0', 'https://example.invalid/0'])
+  })
 })
 
 // A link to the page's own place ("index.html") would load the app's own page in a browser's srcdoc frame;

@@ -2,7 +2,7 @@
 // one twice, and a record cut short, which the program says it cannot read and never writes over.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
-import { desktop, processEnded, waitFor } from './harness.mjs'
+import { processEnded, waitFor, withDesktop } from './harness.mjs'
 import { WAIT } from './documents-support.mjs'
 
 const CUT_SHORT = '{"htmlCode":"<p>half'
@@ -11,8 +11,7 @@ const menuButton = 'button[title^="Open a saved workspace"]'
 const rows = (s) => s.execute('return [...document.querySelectorAll("[role=menu] button[title=\'Load this project into the editor.\']")].map((b) => b.textContent)')
 
 test('a start lists every stored record once and never writes over one it cannot read', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     let { s, win } = await t.startWithEditors()
     // What two copies of the program and a write cut short can leave: "Third" is listed nowhere, "Second" twice.
     const index = [['cut', 'Cut'], ['default', 'My Project'], ['kx1', 'Second'], ['kx1', 'Second']].map(([id, name], i) => ({ id, name, updatedAt: i }))
@@ -38,7 +37,5 @@ test('a start lists every stored record once and never writes over one it cannot
     await waitFor(() => s.execute('return !document.querySelector("[role=menu]")'), { what: 'the switch' })
     assert.equal(await s.execute('return localStorage.getItem("quorvell_project_cut")'), CUT_SHORT)
     assert.deepEqual(await s.execute('return JSON.parse(localStorage.getItem("quorvell_projects_index")).map((p) => p.id)'), ['cut', 'default', 'kx1', 'kx2'])
-  } finally {
-    await t.close()
-  }
+  })
 })

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict'
 import { copyFile, mkdtemp, mkdir, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { desktop, processEnded, programPath, waitFor } from './harness.mjs'
+import { processEnded, programPath, waitFor, withDesktop } from './harness.mjs'
 
 const RECORD = /\[app_lib::platform::linux\]\[info\] Linux platform init — session=(.*), desktop=(.*)$/m
 const HINT = 'Wayland session: if WebKit shows a blank window, launch with GDK_BACKEND=x11 WEBKIT_DISABLE_DMABUF_RENDERER=1'
@@ -21,8 +21,7 @@ async function pageBooted(session) {
 }
 
 test('the window opens at its size, centred, with its minimum size, showing the embedded page', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s: session, win } = await t.startWithEditors()
     assert.match(await pageBooted(session), /^(dark|light|hc)$/)
     assert.equal(await session.url(), 'quillpane://app/index.html')
@@ -39,9 +38,7 @@ test('the window opens at its size, centred, with its minimum size, showing the 
     assert.equal(hints.max, null)
     const log = await waitFor(async () => RECORD.test(await t.readLog()) && t.readLog(), { what: 'the session record' })
     assert.deepEqual(log.match(RECORD).slice(1), ['unknown', 'unknown'])
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('the session step logs the session kind and hints only for Wayland', async () => {
@@ -51,8 +48,7 @@ test('the session step logs the session kind and hints only for Wayland', async 
     { session: '', desktop: 'KDE', hint: false },
   ]
   for (const c of cases) {
-    const t = await desktop()
-    try {
+    await withDesktop({}, async (t) => {
       const p = t.start([], { env: { XDG_SESSION_TYPE: c.session, XDG_CURRENT_DESKTOP: c.desktop } })
       const log = await waitFor(async () => RECORD.test(await t.readLog()) && t.readLog(), { what: 'the session record' })
       await t.findWindow('Tovrin Quillpane')
@@ -60,16 +56,14 @@ test('the session step logs the session kind and hints only for Wayland', async 
       assert.deepEqual(log.match(RECORD).slice(1), [c.session, c.desktop], c.session)
       assert.equal((await t.readLog()).includes(HINT), c.hint, c.session)
       assert.equal(p.stdout.includes('Linux platform init — session='), true, 'the record goes to stdout too')
-    } finally {
-      await t.close()
-    }
+    })
   }
 })
 
-test('a copy of the program far from the source tree shows the same page', async () => {
-  const t = await desktop()
+test('a copy of the program far from the source tree shows the same page', async (ctx) => {
   const far = await mkdtemp(join(tmpdir(), 'qp-copy-'))
-  try {
+  ctx.after(() => rm(far, { recursive: true, force: true }))
+  await withDesktop({}, async (t) => {
     await mkdir(join(far, 'bin'))
     await mkdir(join(far, 'empty'))
     const copy = join(far, 'bin', 'quillpane')
@@ -77,29 +71,22 @@ test('a copy of the program far from the source tree shows the same page', async
     const { s: session } = await t.startWithEditors({ program: copy })
     assert.match(await pageBooted(session), /^(dark|light|hc)$/)
     assert.equal(await session.title() !== '', true)
-  } finally {
-    await t.close()
-    await rm(far, { recursive: true, force: true })
-  }
+  })
 })
 
 test('a failing context build ends the program with 101 and one line before any window exists', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const p = t.start([], { env: { QP_TEST_FAIL_CONTEXT: '1' } })
     const { code } = await p.waitExit(20000)
     assert.equal(code, 101)
     const lines = p.stderr.trim().split('\n')
     assert.equal(lines.at(-1), 'the generated application context failed during its creation')
     assert.equal(p.stdout.includes('Linux platform init'), false)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('local storage written by the page survives an orderly quit and a new start', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s: first, win } = await t.startWithEditors()
     const stamp = `kept-${Date.now()}`
     await first.execute(`localStorage.setItem('qp-desktop-test', arguments[0]); return true`, [stamp])
@@ -110,17 +97,13 @@ test('local storage written by the page survives an orderly quit and a new start
 
     const { s: second } = await t.startWithEditors()
     assert.equal(await second.execute(`return localStorage.getItem('qp-desktop-test')`), stamp)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // Two tests' programs at once: one told to listen for its driver where the other's already does must be driven
 // itself, never through the other's port.
 test('a session drives the program started for it, even where another program holds the port it was to listen on', async () => {
-  const a = await desktop()
-  const b = await desktop()
-  try {
+  await withDesktop({}, (a) => withDesktop({}, async (b) => {
     const { s: first, win: firstWin } = await a.startWithEditors()
     const firstPid = await a.windowPid(firstWin)
     const environ = await readFile(`/proc/${firstPid}/environ`, 'utf8')
@@ -131,15 +114,11 @@ test('a session drives the program started for it, even where another program ho
     // Each page is one of its own program's web processes.
     await b.pageProcess(second, pid)
     await a.pageProcess(first, firstPid)
-  } finally {
-    await b.close()
-    await a.close()
-  }
+  }))
 })
 
 test('the command channel answers the app page and nothing else', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s } = await t.startWithEditors()
     assert.deepEqual(await s.invoke('nope'), { ok: false, error: 'Command nope not found' })
     assert.deepEqual(await s.invoke('plugin:clipboard-manager|write_text', { text: 'x' }), {
@@ -176,7 +155,5 @@ test('the command channel answers the app page and nothing else', async () => {
       assert.equal(handler, 'undefined', href)
       assert.equal(text, '', href)
     }
-  } finally {
-    await t.close()
-  }
+  })
 })

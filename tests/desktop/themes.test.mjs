@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { windowShot } from './screen.mjs'
 
 const outDir = new URL('../../test-output/', import.meta.url).pathname
@@ -17,8 +17,7 @@ const themes = [
 
 test('the window at 1400 x 900 in each theme: chrome and editors switch together', async () => {
   await mkdir(outDir, { recursive: true })
-  const t = await desktop({ dbus: true })
-  try {
+  await withDesktop({ dbus: true }, async (t) => {
     const { s: app, win } = await t.startWithEditors()
     const { width, height } = await t.windowInfo(win)
     assert.deepEqual([width, height], [1400, 900])
@@ -42,7 +41,5 @@ test('the window at 1400 x 900 in each theme: chrome and editors switch together
       assert.equal(shot.hex(place.x, place.top + place.navY), theme.panel, `top bar in ${theme.chrome}`)
       assert.equal(shot.hex(6, place.top + place.stripY), theme.panel, `tool strip in ${theme.chrome}`)
     }
-  } finally {
-    await t.close()
-  }
+  })
 })

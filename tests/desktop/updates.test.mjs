@@ -7,16 +7,16 @@ import { execFileSync, spawn } from 'node:child_process'
 import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { basename, join } from 'node:path'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { feedPaths, updateFeed } from './update-feed.mjs'
 
 async function withProgram(feed, env, body) {
-  const t = await desktop({ env: { ...feed.env, ...env } })
   try {
-    const { s } = await t.startWithEditors()
-    await body(t, s)
+    await withDesktop({ env: { ...feed.env, ...env } }, async (t) => {
+      const { s } = await t.startWithEditors()
+      await body(t, s)
+    })
   } finally {
-    await t.close()
     await feed.close()
   }
 }

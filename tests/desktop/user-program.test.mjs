@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFile } from 'node:fs/promises'
 import { createServer } from 'node:net'
-import { desktop, programPath, userProgramPath, waitFor } from './harness.mjs'
+import { programPath, userProgramPath, waitFor, withDesktop } from './harness.mjs'
 import { menuKeys } from './ui-support.mjs'
 
 // A loopback server that records who connects and what a proxy client asks for, and answers nothing useful.
@@ -48,8 +48,7 @@ test('the release-feed, trusted-root and signing-key variables change nothing in
       [userProgramPath(), { feed: false, proxy: true }],
     ]) {
       feed.seen.length = proxy.seen.length = 0
-      const t = await desktop({ env })
-      try {
+      await withDesktop({ env }, async (t) => {
         const p = t.start([], { program })
         const win = await t.findWindow('Tovrin Quillpane')
         await checkForUpdatesUntil(t, win, () => feed.seen.length + proxy.seen.length > 0)
@@ -58,9 +57,7 @@ test('the release-feed, trusted-root and signing-key variables change nothing in
         assert.equal(proxy.seen.length > 0, expect.proxy, `${program}: ${JSON.stringify(proxy.seen)}`)
         if (expect.proxy) assert.match(proxy.seen[0], /^CONNECT api\.github\.com:443 /, 'the compiled-in release feed')
         await p.stop()
-      } finally {
-        await t.close()
-      }
+      })
     }
   } finally {
     feed.close()
@@ -69,15 +66,12 @@ test('the release-feed, trusted-root and signing-key variables change nothing in
 })
 
 test('the forced context failure and WebDriver automation are not in the program users run, not even as text', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const p = t.start([], { program: userProgramPath(), env: { QP_TEST_FAIL_CONTEXT: '1' } })
     await t.findWindow('Tovrin Quillpane')
     assert.equal(p.child.exitCode, null, 'it runs on')
     await p.stop()
-  } finally {
-    await t.close()
-  }
+  })
   // Not in the binary at all: neither the switches' names nor the web engine's automation calls.
   const user = await readFile(userProgramPath(), 'latin1')
   const testProgram = await readFile(programPath(), 'latin1')
