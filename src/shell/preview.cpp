@@ -251,7 +251,7 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
     // Well past the largest batch the bridge sends, even with every character escaped. Only a batch can be that
     // long: it is refused unread, and answered as a malformed one is, so that the bridge's next batch still comes.
     if (text.size() > 8 * protocol::limit::batch_chars + 64 * protocol::limit::entries)
-        return HostPageMessage{.type = HostPageMessage::Type::Console};
+        return HostPageMessage{.type = HostPageMessage::Type::Console, .batch = {}};
     auto json = util::parse_json(text);
     if (json.is_discarded() || !json.is_object() || !json.contains("type") || !json["type"].is_string()) return std::nullopt;
     namespace from_page = protocol::host_page::from_page;

@@ -99,7 +99,7 @@ TEST(DataFolderLane, TheCopyCommandsAreAnsweredOffTheLoopAndTheLastCopyStays) {
     TempDir home("data-folder");
     testing_shell::FakeApp app;
     app.registry.manage<lib::DataFolderLane>();
-    app.registry.manage<config::Folders>(config::Folders{.data = (home / "com.tovrin.quillpane").string()});
+    app.registry.manage<config::Folders>(config::Folders{.data = (home / "com.tovrin.quillpane").string(), .cache = {}, .runtime = {}});
     auto send = [&](const std::string& name, shell::Json args = shell::Json::object()) {
         auto reply = std::make_shared<testing_shell::FakeReply>();
         shell::CommandCall call{name, std::move(args), "main", reply};
