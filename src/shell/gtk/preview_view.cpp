@@ -1,6 +1,5 @@
 #include "shell/gtk/preview_view.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "preview_page.hpp"
+#include "shell/atomic_write.hpp"
 #include "shell/gtk/external_links.hpp"
 #include "shell/preview_protocol.hpp"
 #include "shell/log.hpp"
@@ -71,7 +71,6 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring w
       beneath_(beneath),
       wiring_(std::move(wiring)),
       alive_(std::make_shared<PreviewView*>(this)) {
-    marker_queue_.reset(g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr));
     // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
     // Never driven by automation either: a driver drops its whole session when a page it drives hangs or ends.
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -454,34 +453,15 @@ void PreviewView::ended(preview::EndReason reason) {
     tell(generation);
 }
 
-// One change of the marker: its new text, or its removal.
-struct MarkerTask {
-    std::string path;
-    std::optional<std::string> text;
-};
-
-void PreviewView::on_marker_task(gpointer data, gpointer) {
-    std::unique_ptr<MarkerTask> task(static_cast<MarkerTask*>(data));
-    if (!task->text) {
-        ::unlink(task->path.c_str());
-        return;
-    }
-    // Written through at once: a kill a moment later must still find it at the next start.
-    int fd = ::open(task->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::write(fd, task->text->data(), task->text->size()) == static_cast<ssize_t>(task->text->size());
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (!written) log::target(log_target)->warn("cannot note the preview's end in {}", task->path);
+void PreviewView::write_marker(preview::EndReason reason) {
+    // Flushed at once: a kill a moment later must still find it at the next start.
+    marker_queue_.spawn([path = wiring_.marker_path, text = std::string(preview::reason_name(reason)) + "\n"] {
+        if (!write_file_atomically(path, text)) log::target(log_target)->warn("cannot note the preview's end in {}", path);
+    });
 }
 
-void PreviewView::write_marker(preview::EndReason reason) const {
-    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
-}
-
-void PreviewView::remove_marker() const {
-    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::nullopt}, nullptr);
+void PreviewView::remove_marker() {
+    marker_queue_.spawn([path = wiring_.marker_path] { ::unlink(path.c_str()); });
 }
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {

@@ -17,6 +17,7 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/preview_channel.hpp"
 #include "shell/preview.hpp"
+#include "shell/task_runtime.hpp"
 
 namespace shell::gtk {
 
@@ -70,8 +71,6 @@ private:
     static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static gboolean on_tick(gpointer self);
-    static void on_marker_task(gpointer task, gpointer);
-    static void drain_marker_queue(GThreadPool* queue) { g_thread_pool_free(queue, FALSE, TRUE); }
 
     void receive(std::string_view message);
     void load_host_page();
@@ -91,8 +90,8 @@ private:
     void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
-    void write_marker(preview::EndReason reason) const;
-    void remove_marker() const;
+    void write_marker(preview::EndReason reason);
+    void remove_marker();
 
     PreviewChannel channel_;
     GPtr<WebKitWebView> view_;
@@ -102,9 +101,9 @@ private:
     bool shoot_again_ = false;
     bool showing_shot_ = false;  // a repaint for a new picture is on its way
     Wiring wiring_;
-    // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
-    // up the window. What is queued still reaches the disk before the view goes.
-    GOwned<GThreadPool, drain_marker_queue> marker_queue_;
+    // Writes and removals of the marker, in order, on one worker of their own: a flush to a busy disk must not
+    // hold up the window. What is queued still reaches the disk before the view goes.
+    TaskRuntime marker_queue_{1};
     // Callbacks of the web view may outlive this object: they hold this token and check it first.
     std::shared_ptr<PreviewView*> alive_;
 
