@@ -17,6 +17,7 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/preview_channel.hpp"
 #include "shell/preview.hpp"
+#include "shell/preview_session.hpp"
 #include "shell/task_runtime.hpp"
 
 namespace shell::gtk {
@@ -87,7 +88,6 @@ private:
     void shoot_beneath();
     static void on_beneath_shot(GObject* source, GAsyncResult* result, gpointer data);
     static gboolean on_beneath_draw(GtkWidget*, cairo_t*, gpointer data);
-    void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
     void write_marker(preview::EndReason reason);
@@ -108,22 +108,13 @@ private:
     std::shared_ptr<PreviewView*> alive_;
 
     preview::Layout layout_;
-    std::optional<preview::Load> document_;  // the current document, with its generation
-    std::uint64_t shown_generation_ = 0;      // the last document the host page took
-    std::optional<preview::Load> ahead_;      // the document sent ahead of its load
+    preview::Session session_;
     bool host_ready_ = false;                 // the host page has loaded and its bridge answered
     bool host_loading_ = false;
     std::uint64_t host_page_loads_ = 0;       // each load of the host page starts its channel afresh
     bool ending_ = false;                     // the host itself ends the web process
 
-    // The console: one batch on its way to the app page at a time, and at most one a frame.
-    std::optional<Json> console_waiting_;
-    bool delivering_ = false;
-    std::int64_t last_delivery_ms_ = 0;
-    guint console_source_ = 0;
-
-    preview::Watchdog watchdog_;
-    std::uint64_t ping_serial_ = 0;
+    guint console_source_ = 0;  // the console's next batch waits for its frame
     guint tick_source_ = 0;
 
     // Presses of keys and buttons the user gave the preview; each may open one address outside the program.
