@@ -1,6 +1,5 @@
 #include "shell/gtk/preview_view.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "preview_page.hpp"
+#include "shell/atomic_write.hpp"
 #include "shell/gtk/external_links.hpp"
 #include "shell/preview_protocol.hpp"
 #include "shell/log.hpp"
@@ -26,8 +26,6 @@ constexpr const char* log_target = "app_lib::preview";
 // The object data that marks a preview's view.
 constexpr const char* preview_view_mark = "quillpane-preview";
 constexpr guint tick_ms = 500;
-// At most one console batch a frame reaches the app page.
-constexpr std::int64_t frame_ms = 16;
 // Two clock ticks of the page (whole milliseconds): what a script dialog's answer waits.
 constexpr guint dialog_answer_ms = 2;
 
@@ -71,7 +69,6 @@ PreviewView::PreviewView(WebKitWebContext* context, GtkWidget* beneath, Wiring w
       beneath_(beneath),
       wiring_(std::move(wiring)),
       alive_(std::make_shared<PreviewView*>(this)) {
-    marker_queue_.reset(g_thread_pool_new(&PreviewView::on_marker_task, nullptr, 1, FALSE, nullptr));
     // No related view: a web process of its own, so that nothing the user's page does can stall the app page.
     // Never driven by automation either: a driver drops its whole session when a page it drives hangs or ends.
     view_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -136,7 +133,7 @@ PreviewView::~PreviewView() {
 void PreviewView::load_host_page() {
     ++host_page_loads_;
     channel_.reset();
-    console_waiting_.reset();
+    session_.drop_console();
     host_ready_ = false;
     host_loading_ = true;
     webkit_web_view_load_uri(view_.get(), std::string(preview::host_page_url).c_str());
@@ -175,28 +172,20 @@ void PreviewView::layout(preview::Layout next) {
 }
 
 void PreviewView::prepare(preview::Load next) {
-    ahead_ = std::move(next);
+    session_.prepare(std::move(next));
+    const auto& ahead = *session_.ahead();
     // A document of its own origin is served when it runs; one with an opaque origin waits in the host page.
-    if (host_ready_ && !ahead_->same_origin())
-        channel_.send({{"type", to_page::prepare}, {"sandbox", ahead_->sandbox}, {"text", *ahead_->html}});
+    if (host_ready_ && !ahead.same_origin())
+        channel_.send({{"type", to_page::prepare}, {"sandbox", ahead.sandbox}, {"text", *ahead.html}});
 }
 
 bool PreviewView::load(preview::Load next) {
     bool named = next.ahead;
-    if (named) {
-        if (!ahead_ || ahead_->sandbox != next.sandbox) return false;
-        next.html = std::move(ahead_->html);
-    }
-    // Whatever runs now, the text sent ahead is spent: the host page is never told to run it later.
-    ahead_.reset();
-    // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
-    if (next.html) remove_marker();
-    document_ = std::move(next);
-    if (document_->html) {
-        if (!watchdog_.running()) watchdog_.start();
+    if (!session_.load(std::move(next))) return false;
+    if (session_.running()) {
+        // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
+        remove_marker();
         if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
-    } else {
-        watchdog_.stop();
     }
     if (host_ready_)
         send_document(named);
@@ -207,24 +196,11 @@ bool PreviewView::load(preview::Load next) {
 
 void PreviewView::reset() {
     layout(preview::Layout{});
-    load(preview::Load{document_ ? document_->generation + 1 : 0, std::nullopt, "allow-scripts"});
+    load(session_.blank());
 }
 
 void PreviewView::send_document(bool named) {
-    if (!document_) return;
-    Json source = nullptr;
-    if (document_->html) {
-        if (document_->same_origin())
-            source = {{"url", preview::document_url(document_->generation)}};
-        else if (named)
-            source = {{"ahead", true}};  // the host page has it, or asks for it
-        else
-            source = {{"text", *document_->html}};
-    }
-    channel_.send({{"type", to_page::show},
-                   {"generation", document_->generation},
-                   {"sandbox", document_->sandbox},
-                   {"source", source}});
+    if (auto message = session_.show_message(named)) channel_.send(*message);
 }
 
 void PreviewView::send_style() {
@@ -247,8 +223,8 @@ void PreviewView::serve(WebKitURISchemeRequest* request) {
     if (uri == preview::host_page_url) return respond_preview(request, 200, html, preview_page::host_html);
     // A same-origin document is served once its generation is the current one, and only in that mode.
     auto generation = preview::generation_of(uri);
-    if (generation && document_ && document_->generation == *generation && document_->html && document_->same_origin())
-        return respond_preview(request, 200, html, *document_->html);
+    if (const std::string* text = generation ? session_.served(*generation) : nullptr)
+        return respond_preview(request, 200, html, *text);
     respond_preview(request, 404, "text/plain", "");
 }
 
@@ -322,12 +298,13 @@ gboolean PreviewView::on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialo
         case WEBKIT_SCRIPT_DIALOG_PROMPT: label = "[Prompt]"; break;  // no text set: the page gets null
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: webkit_script_dialog_confirm_set_confirmed(dialog, TRUE); break;
     }
-    if (!label || !self->document_ || !self->document_->html) return TRUE;
+    auto generation = self->session_.running();
+    if (!label || !generation) return TRUE;
     // The line stands among the page's own by its time: the lines of the page's from before the call carry
     // times up to now, and the answer waits long enough that every line after it carries a later millisecond.
     const char* message = webkit_script_dialog_get_message(dialog);
     self->channel_.send({{"type", to_page::dialog},
-                         {"generation", self->document_->generation},
+                         {"generation", *generation},
                          {"at", static_cast<double>(g_get_real_time()) / 1000.0},
                          {"args", {label, preview::dialog_line_text(message ? message : "")}}});
     webkit_script_dialog_ref(dialog);
@@ -344,28 +321,23 @@ void PreviewView::receive(std::string_view text) {
     using Type = preview::HostPageMessage::Type;
     switch (message->type) {
         case Type::Ready: return on_host_page_ready();
-        case Type::Shown: shown_generation_ = message->generation; return;
+        case Type::Shown: session_.shown(message->generation); return;
         case Type::Pong:
-            if (message->serial == ping_serial_ && watchdog_.answered()) remove_marker();
+            if (session_.pong(message->serial)) remove_marker();
             return;
         case Type::Resend: return send_document(false);
         case Type::Console:
             if (message->batch.is_null()) return channel_.send({{"type", to_page::taken}});
-            return relay_console(std::move(message->batch));
+            session_.console(std::move(message->batch));
+            return deliver_console();
     }
 }
 
-void PreviewView::relay_console(Json batch) {
-    console_waiting_ = std::move(batch);
-    deliver_console();
-}
-
 void PreviewView::deliver_console() {
-    if (delivering_ || !console_waiting_) return;
-    std::int64_t now = g_get_monotonic_time() / 1000;
-    if (std::int64_t wait = last_delivery_ms_ + frame_ms - now; wait > 0) {
+    auto turn = session_.console_turn(g_get_monotonic_time() / 1000);
+    if (turn.wait_ms > 0) {
         if (!console_source_)
-            console_source_ = g_timeout_add(static_cast<guint>(wait), +[](gpointer data) -> gboolean {
+            console_source_ = g_timeout_add(static_cast<guint>(turn.wait_ms), +[](gpointer data) -> gboolean {
                 auto* self = static_cast<PreviewView*>(data);
                 self->console_source_ = 0;
                 self->deliver_console();
@@ -373,14 +345,11 @@ void PreviewView::deliver_console() {
             }, this);
         return;
     }
-    delivering_ = true;
-    last_delivery_ms_ = now;
-    Json batch = std::move(*console_waiting_);
-    console_waiting_.reset();
+    if (!turn.batch) return;
     // The bridge sends its next batch once the app page has taken this one.
-    wiring_.deliver(preview::protocol::event::console, batch, [alive = alive_, page = host_page_loads_] {
+    wiring_.deliver(preview::protocol::event::console, *turn.batch, [alive = alive_, page = host_page_loads_] {
         if (PreviewView* self = *alive) {
-            self->delivering_ = false;
+            self->session_.console_taken();
             if (self->host_page_loads_ == page) self->channel_.send({{"type", to_page::taken}});
             self->deliver_console();
         }
@@ -391,12 +360,12 @@ gboolean PreviewView::on_tick(gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
     // A host page still on its way has nothing to answer with yet.
     if (!self->host_ready_) {
-        self->watchdog_.answered();
+        self->session_.watchdog().answered();
         return G_SOURCE_CONTINUE;
     }
-    switch (self->watchdog_.tick(g_get_monotonic_time() / 1000)) {
+    switch (self->session_.watchdog().tick(g_get_monotonic_time() / 1000)) {
         case preview::Watchdog::Action::Ping:
-            self->channel_.send({{"type", to_page::ping}, {"serial", ++self->ping_serial_}});
+            self->channel_.send({{"type", to_page::ping}, {"serial", self->session_.ping()}});
             break;
         case preview::Watchdog::Action::Suspect:
             log::target(log_target)->warn("the preview has not answered for {} ms", preview::Watchdog::suspect_after_ms);
@@ -409,7 +378,7 @@ gboolean PreviewView::on_tick(gpointer data) {
             break;
         case preview::Watchdog::Action::None: break;
     }
-    if (self->watchdog_.running()) return G_SOURCE_CONTINUE;
+    if (self->session_.watchdog().running()) return G_SOURCE_CONTINUE;
     self->tick_source_ = 0;
     return G_SOURCE_REMOVE;
 }
@@ -426,20 +395,17 @@ void PreviewView::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
 void PreviewView::ended(preview::EndReason reason) {
     ending_ = false;
     channel_.reset();
-    console_waiting_.reset();
     host_ready_ = false;
     host_loading_ = false;
-    watchdog_.stop();
-    std::uint64_t ended_generation = shown_generation_;
-    auto tell = [&](std::uint64_t generation) {
+    auto end = session_.ended();
+    auto tell = [&] {
         wiring_.deliver(preview::protocol::event::ended,
-                       {{"generation", generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
+                       {{"generation", end.generation}, {"reason", std::string(preview::reason_name(reason))}}, [] {});
     };
-    if (document_ && document_->html && document_->generation != ended_generation) {
+    if (end.rerun) {
         // The page changed while the old one hung: the newest runs at once, in a fresh process.
         remove_marker();
-        tell(ended_generation);
-        watchdog_.start();
+        tell();
         if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
         load_host_page();
         return;
@@ -448,40 +414,18 @@ void PreviewView::ended(preview::EndReason reason) {
     layout_.area.reset();
     gtk_widget_set_visible(GTK_WIDGET(view_.get()), FALSE);
     write_marker(reason);
-    std::uint64_t generation = document_ ? document_->generation : 0;
-    // The document is gone with its process; the next one starts a new process with a fresh host page.
-    if (document_) document_->html.reset();
-    tell(generation);
+    tell();
 }
 
-// One change of the marker: its new text, or its removal.
-struct MarkerTask {
-    std::string path;
-    std::optional<std::string> text;
-};
-
-void PreviewView::on_marker_task(gpointer data, gpointer) {
-    std::unique_ptr<MarkerTask> task(static_cast<MarkerTask*>(data));
-    if (!task->text) {
-        ::unlink(task->path.c_str());
-        return;
-    }
-    // Written through at once: a kill a moment later must still find it at the next start.
-    int fd = ::open(task->path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::write(fd, task->text->data(), task->text->size()) == static_cast<ssize_t>(task->text->size());
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-    if (!written) log::target(log_target)->warn("cannot note the preview's end in {}", task->path);
+void PreviewView::write_marker(preview::EndReason reason) {
+    // Flushed at once: a kill a moment later must still find it at the next start.
+    marker_queue_.spawn([path = wiring_.marker_path, text = std::string(preview::reason_name(reason)) + "\n"] {
+        if (!write_file_atomically(path, text)) log::target(log_target)->warn("cannot note the preview's end in {}", path);
+    });
 }
 
-void PreviewView::write_marker(preview::EndReason reason) const {
-    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::string(preview::reason_name(reason)) + "\n"}, nullptr);
-}
-
-void PreviewView::remove_marker() const {
-    g_thread_pool_push(marker_queue_.get(), new MarkerTask{wiring_.marker_path, std::nullopt}, nullptr);
+void PreviewView::remove_marker() {
+    marker_queue_.spawn([path = wiring_.marker_path] { ::unlink(path.c_str()); });
 }
 
 gboolean PreviewView::on_draw(GtkWidget*, cairo_t* cr, gpointer data) {

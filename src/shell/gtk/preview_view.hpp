@@ -17,6 +17,8 @@
 #include "shell/glib_ptr.hpp"
 #include "shell/gtk/preview_channel.hpp"
 #include "shell/preview.hpp"
+#include "shell/preview_session.hpp"
+#include "shell/task_runtime.hpp"
 
 namespace shell::gtk {
 
@@ -70,8 +72,6 @@ private:
     static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
     static void on_size_allocate(GtkWidget*, GdkRectangle*, gpointer self);
     static gboolean on_tick(gpointer self);
-    static void on_marker_task(gpointer task, gpointer);
-    static void drain_marker_queue(GThreadPool* queue) { g_thread_pool_free(queue, FALSE, TRUE); }
 
     void receive(std::string_view message);
     void load_host_page();
@@ -88,11 +88,10 @@ private:
     void shoot_beneath();
     static void on_beneath_shot(GObject* source, GAsyncResult* result, gpointer data);
     static gboolean on_beneath_draw(GtkWidget*, cairo_t*, gpointer data);
-    void relay_console(Json batch);
     void deliver_console();
     void ended(preview::EndReason reason);
-    void write_marker(preview::EndReason reason) const;
-    void remove_marker() const;
+    void write_marker(preview::EndReason reason);
+    void remove_marker();
 
     PreviewChannel channel_;
     GPtr<WebKitWebView> view_;
@@ -102,29 +101,20 @@ private:
     bool shoot_again_ = false;
     bool showing_shot_ = false;  // a repaint for a new picture is on its way
     Wiring wiring_;
-    // Writes and removals of the marker, in order, on a thread of their own: a flush to a busy disk must not hold
-    // up the window. What is queued still reaches the disk before the view goes.
-    GOwned<GThreadPool, drain_marker_queue> marker_queue_;
+    // Writes and removals of the marker, in order, on one worker of their own: a flush to a busy disk must not
+    // hold up the window. What is queued still reaches the disk before the view goes.
+    TaskRuntime marker_queue_{1};
     // Callbacks of the web view may outlive this object: they hold this token and check it first.
     std::shared_ptr<PreviewView*> alive_;
 
     preview::Layout layout_;
-    std::optional<preview::Load> document_;  // the current document, with its generation
-    std::uint64_t shown_generation_ = 0;      // the last document the host page took
-    std::optional<preview::Load> ahead_;      // the document sent ahead of its load
+    preview::Session session_;
     bool host_ready_ = false;                 // the host page has loaded and its bridge answered
     bool host_loading_ = false;
     std::uint64_t host_page_loads_ = 0;       // each load of the host page starts its channel afresh
     bool ending_ = false;                     // the host itself ends the web process
 
-    // The console: one batch on its way to the app page at a time, and at most one a frame.
-    std::optional<Json> console_waiting_;
-    bool delivering_ = false;
-    std::int64_t last_delivery_ms_ = 0;
-    guint console_source_ = 0;
-
-    preview::Watchdog watchdog_;
-    std::uint64_t ping_serial_ = 0;
+    guint console_source_ = 0;  // the console's next batch waits for its frame
     guint tick_source_ = 0;
 
     // Presses of keys and buttons the user gave the preview; each may open one address outside the program.
