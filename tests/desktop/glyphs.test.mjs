@@ -101,7 +101,14 @@ async function assertDrawn(t, app, win, selectors, file) {
   const { height } = await t.windowInfo(win)
   const marks = await app.execute(markReferences, [selectors, height, REFERENCE])
   marks.forEach((mark, i) => assert.ok(mark, `${selectors[i]} is on the page`))
-  const shot = await windowShot(t, app, win, join(outDir, file))
+  // The default renderer shows a frame a little after the page drew it: the references just added may not be on
+  // screen yet at the first shot, so shots are taken until every mark and its reference are (or the wait ends).
+  let shot
+  const shown = () => marks.every((mark) => ink(shot, mark.glyph).count > 0 && ink(shot, mark.reference).count > 0)
+  await waitFor(async () => (shot = await windowShot(t, app, win, join(outDir, file))) && shown(), {
+    what: 'the marks and their references on screen',
+    timeoutMs: 10000,
+  }).catch(() => undefined)
   for (const mark of marks) {
     const glyph = ink(shot, mark.glyph)
     const reference = ink(shot, mark.reference)
