@@ -28,13 +28,26 @@ async function textPoint(d, s, win, pane, { line = 0, column = 0 } = {}) {
   return screenPoint(d, s, win, p.x, p.y)
 }
 
-onEachBackend('a file dragged from a file manager onto an editor is admitted and changes no pane\'s text', async (t, backend) => {
+// The formats another program's drag offers. WebKit asks for each it knows in an order of its own, the address
+// list in the middle; the files are those of the text/uri-list reply, whatever comes after it.
+const SOURCES = [
+  { name: 'a file manager', targets: null },
+  { name: 'a program offering the addresses, text and markup', targets: ['text/uri-list', 'text/plain;charset=utf-8', 'text/html'] },
+  {
+    name: 'a web view offering the addresses first and its own formats after',
+    targets: ['text/uri-list', '_NETSCAPE_URL', 'text/plain;charset=utf-8', 'text/html', 'application/vnd.webkitgtk.smartpaste',
+      'org.webkitgtk.WebKit.custom-pasteboard-data'],
+  },
+]
+
+for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${name} onto an editor is admitted and changes no pane's text`, async (t, backend) => {
   const { d, s, win } = await openProgram(t, { backend })
   const dropped = join(d.home, 'dropped.html')
   await writeFile(dropped, '<p>dropped</p>')
   await s.execute(RECORD_DROPS)
   // The drag's source first: a tiling compositor gives it half the screen, and the panes wrap their lines anew.
-  const source = spawn('/usr/bin/python3', [join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py'), dropped],
+  const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
+  const source = spawn('/usr/bin/python3', [helper, ...(targets ? [`--targets=${targets.join(',')}`] : []), dropped],
     { env: d.env, stdio: 'ignore' })
   t.after(() => source.kill())
   const from = await d.windowInfo(await d.findWindow('drag source', 60000))

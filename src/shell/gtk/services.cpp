@@ -30,9 +30,10 @@ FsScope& fs_scope(App& app) {
 
 // --- Files dropped onto a web view join the scope (a folder with everything below it).
 //
-// WebKit asks for the drag's data while the pointer moves over the view and again at the drop; the paths are
-// admitted only once the drop itself has happened on a web view. Only drags from other programs count: one that
-// started in this program (a page's drag in the preview, text out of a pane) offers whatever the page chose.
+// WebKit asks for the drag's data, one format after another, while the pointer moves over the view and again at
+// the drop; the paths are those of the address list's reply, admitted only once the drop itself has happened on a
+// web view. Only drags from other programs count: one that started in this program (a page's drag in the
+// preview, text out of a pane) offers whatever the page chose.
 
 // Application-wide state: the emission hooks carry a pointer to it.
 struct DropWatch {
@@ -70,6 +71,8 @@ gboolean on_drag_data_received(GSignalInvocationHint*, guint n, const GValue* pa
     auto* context = GDK_DRAG_CONTEXT(g_value_get_object(&params[1]));
     auto* data = static_cast<GtkSelectionData*>(g_value_get_boxed(&params[4]));
     if (!context || !data || from_this_program(context)) return TRUE;
+    // The other formats' replies (text, markup, a web view's own) name no file and must not replace the list.
+    if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return TRUE;
     std::vector<std::string> paths;
     if (GStrv uris{gtk_selection_data_get_uris(data)})
         for (gchar** u = uris.get(); *u; ++u)
