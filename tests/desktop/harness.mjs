@@ -23,12 +23,14 @@ export { buildDir, descendants, processEnded, programPath, userProgramPath } fro
 
 // One test's private desktop: Xvfb, optional D-Bus session, fresh HOME.
 // `whiteRoot`: Xvfb's root window white instead of black (the benchmarks tell the dark page from it).
-// `backend: 'wayland'`: a headless sway in place of Xvfb, and the program on it with GDK's Wayland backend.
+// `backend: 'wayland'`: a headless sway in place of Xvfb, and the program on it with GDK's Wayland backend;
+// `outputScale` there: the scale of sway's output (a layout of 1920×1080 logical pixels at any scale).
 // `renderer`: 'default', WebKit's own choice as users get it, or 'fallback', the one users with broken GPU
 // drivers ask for (WEBKIT_DISABLE_DMABUF_RENDERER).
 export const RENDERERS = ['default', 'fallback']
-export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false, backend = 'x11', renderer = 'default' } = {}) {
+export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = false, backend = 'x11', renderer = 'default', outputScale } = {}) {
   if (!RENDERERS.includes(renderer)) throw new Error(`no renderer "${renderer}"`)
+  if (outputScale !== undefined && backend !== 'wayland') throw new Error('an output scale is a Wayland desktop\'s')
   const cleanups = []
   const t = { backend }
   const home = await mkdtemp(join(tmpdir(), 'qp-desktop-'))
@@ -42,7 +44,7 @@ export async function desktop({ dbus = false, env: extraEnv = {}, whiteRoot = fa
 
   let screen
   try {
-    screen = await startDisplay({ backend, whiteRoot }, cleanups)
+    screen = await startDisplay({ backend, whiteRoot, outputScale }, cleanups)
   } catch (e) {
     for (const c of cleanups.reverse()) await c().catch(() => undefined)
     throw e

@@ -1,7 +1,8 @@
 // The preview's own view lies exactly over its area of the app page, whatever zoom the engine gives the page:
-// text scaling (GDK_DPI_SCALE) and the view's zoom level zoom the page's CSS pixels, a window scale (GDK_SCALE)
-// does not; in both renderers. Seen on the screen: the app page marks the area (and a ring around it) under the
-// preview, which must hide the mark whole and leave the ring whole.
+// text scaling (GDK_DPI_SCALE) and the view's zoom level zoom the page's CSS pixels, a window scale (GDK_SCALE,
+// or the output's scale on Wayland) does not; in both renderers. Seen on the screen: the app page marks the area
+// (and a ring around it) under the preview, which must hide the mark whole and leave the ring whole; then a cover
+// of the page over the middle of the area shows exactly over its element, and the mark nowhere.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir, writeFile } from 'node:fs/promises'
@@ -14,6 +15,7 @@ const RED_PAGE = '<!doctype html><html><head><style>html, body { margin: 0; heig
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 const isMark = ([r, g, b]) => r < 60 && g > 200 && b < 60
 const isRing = ([r, g, b]) => r < 60 && g < 60 && b > 200
+const isCover = ([r, g, b]) => r > 200 && g < 60 && b > 200
 const RING = 4
 
 const scales = [
@@ -25,15 +27,23 @@ const scales = [
   { name: 'the view zoomed to 0.8', env: { QP_TEST_ZOOM_LEVEL: '0.8' }, zoom: 0.8 },
 ]
 
-// On Wayland too, in the default renderer, for the zoomed pages (a window scale is the output's there).
-const rows = RENDERERS.flatMap((renderer) => scales.flatMap((scale) => [
-  { renderer, scale, backend: 'x11' },
-  ...(renderer === 'default' && scale.zoom ? [{ renderer, scale, backend: 'wayland' }] : []),
-]))
+// On Wayland too, in the default renderer, for the zoomed pages; a window scale is the output's there (1.5 is
+// drawn at GTK's 2 and shrunk by the compositor).
+const outputScales = [
+  { name: 'an output scale of 1.5', outputScale: 1.5 },
+  { name: 'an output scale of 2', outputScale: 2 },
+]
+const rows = [
+  ...RENDERERS.flatMap((renderer) => scales.flatMap((scale) => [
+    { renderer, scale, backend: 'x11' },
+    ...(renderer === 'default' && scale.zoom ? [{ renderer, scale, backend: 'wayland' }] : []),
+  ])),
+  ...outputScales.map((scale) => ({ renderer: 'default', scale, backend: 'wayland' })),
+]
 
 for (const { renderer, scale, backend } of rows) {
   test(`the preview lies over its area with ${scale.name}, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
-    const d = await desktop({ renderer, env: scale.env, backend })
+    const d = await desktop({ renderer, env: scale.env, backend, outputScale: scale.outputScale })
     t.after(() => d.close())
     const file = join(d.home, 'red.html')
     await writeFile(file, RED_PAGE)
@@ -92,5 +102,56 @@ for (const { renderer, scale, backend } of rows) {
     assert.ok(outside.length >= 2, `the window shows the area's edges (${JSON.stringify(box)})`)
     for (const [side, x, y] of outside)
       assert.ok(isRing(shot.rgb(x, y)), `beyond the preview's ${side} edge at ${x},${y}: ${shot.rgb(x, y)}, not the ring around its area (${path})`)
+
+    // A cover over the middle of the area: the app page's element shows through the preview exactly there.
+    const element = { x: Math.round(area.x + area.width / 4), y: Math.round(area.y + area.height / 4), width: Math.round(area.width / 2), height: Math.round(area.height / 2) }
+    await s.execute(`const e = arguments[0]; const cover = document.createElement('div');
+      cover.dataset.previewCover = 'visual';
+      cover.style.cssText = 'position: fixed; z-index: 2147483647; pointer-events: none; background: #ff00ff;'
+        + 'left: ' + e.x + 'px; top: ' + e.y + 'px; width: ' + e.width + 'px; height: ' + e.height + 'px';
+      document.body.append(cover)`, [element])
+    const coverPath = path.replace(/\.png$/, '-cover.png')
+    const covered = await waitFor(async () => {
+      const image = await windowShot(d, s, win, coverPath)
+      let shown = 0
+      for (let y = 0; y < image.height; y += 2) for (let x = 0; x < image.width; x += 2) shown += isCover(image.rgb(x, y))
+      return shown > 1000 && image
+    }, { ...LONG, what: 'the cover over the preview' })
+    // Pixels of the shot in one CSS pixel (the zoom, times a window scale, times the output's scale in grim's
+    // shot); the page fills the window below the menu bar. A window bigger than the screen shows cut.
+    const [cssWidth, cssHeight] = await s.execute('return [window.innerWidth, window.innerHeight]')
+    const { width, height } = await d.windowInfo(win)
+    const factor = (width * (scale.outputScale ?? 1)) / cssWidth
+    const top = height * (scale.outputScale ?? 1) - cssHeight * factor
+    const within = (v, end) => Math.min(Math.max(v, 0), end - 1)
+    const want = {
+      left: within(element.x * factor, covered.width),
+      top: within(top + element.y * factor, covered.height),
+      right: within((element.x + element.width) * factor, covered.width),
+      bottom: within(top + (element.y + element.height) * factor, covered.height),
+    }
+    let seen = null
+    let marksBeside = 0
+    let holes = 0
+    for (let y = 0; y < covered.height; y++) {
+      for (let x = 0; x < covered.width; x++) {
+        const pixel = covered.rgb(x, y)
+        const inside = x > want.left + 2 && x < want.right - 3 && y > want.top + 2 && y < want.bottom - 3
+        // The cover's edge pixels may show the page's own edge around its element.
+        const edge = x > want.left - 3 && x < want.right + 2 && y > want.top - 3 && y < want.bottom + 2 && !inside
+        if (isMark(pixel) && !edge) marksBeside++
+        if (inside && !isCover(pixel)) holes++
+        if (!isCover(pixel)) continue
+        seen = seen ?? { left: x, top: y, right: x, bottom: y }
+        seen.left = Math.min(seen.left, x)
+        seen.right = Math.max(seen.right, x)
+        seen.bottom = y
+      }
+    }
+    const wanted = Object.fromEntries(Object.entries(want).map(([k, v]) => [k, Math.round(v)]))
+    assert.equal(marksBeside, 0, `the cover's hole shows ${marksBeside} pixels of the area's mark, see ${coverPath}`)
+    assert.equal(holes, 0, `${holes} pixels of the cover ${JSON.stringify(wanted)} show something else, see ${coverPath}`)
+    for (const side of ['left', 'top', 'right', 'bottom'])
+      assert.ok(Math.abs(seen[side] - want[side]) <= 3, `the cover shows at ${JSON.stringify(seen)}, its element at ${JSON.stringify(wanted)} (${coverPath})`)
   })
 }

@@ -14,7 +14,8 @@ import { promisify } from 'node:util'
 const run = promisify(execFile)
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
-const SWAY_CONFIG = `output HEADLESS-1 resolution 1920x1080 position 0 0
+// `scale`: the output's scale; its resolution grows with it, so the layout stays 1920×1080 logical pixels.
+const swayConfig = (scale) => `output HEADLESS-1 resolution ${Math.round(1920 * scale)}x${Math.round(1080 * scale)} position 0 0 scale ${scale}
 xwayland disable
 default_border none
 default_floating_border none
@@ -29,11 +30,12 @@ async function spareUid() {
   return uid
 }
 
-// Starts the compositor; returns the program's environment for it. `cleanups` gets its end.
-export async function startCompositor(cleanups) {
+// Starts the compositor, its output at `outputScale`; returns the program's environment for it. `cleanups`
+// gets its end.
+export async function startCompositor(cleanups, { outputScale = 1 } = {}) {
   const runtime = await mkdtemp(join(tmpdir(), 'qp-wayland-'))
   cleanups.push(() => rm(runtime, { recursive: true, force: true }))
-  await writeFile(join(runtime, 'sway.config'), SWAY_CONFIG)
+  await writeFile(join(runtime, 'sway.config'), swayConfig(outputScale))
   let command = ['sway', '-c', join(runtime, 'sway.config')]
   if (process.getuid() === 0) {
     const uid = await spareUid()

@@ -494,7 +494,16 @@ void PreviewView::on_beneath_shot(GObject* source, GAsyncResult* result, gpointe
         return;
     }
     self->shooting_ = false;
-    if (shot) self->beneath_shot_.reset(shot);
+    if (shot) {
+        // The picture has the view's device pixels (a window or output scale) but says nothing of it: give it
+        // the scale its width tells, so that it paints in the view's own pixels.
+        int width = self->beneath_ ? gtk_widget_get_allocated_width(self->beneath_) : 0;
+        if (cairo_surface_get_type(shot) == CAIRO_SURFACE_TYPE_IMAGE && width > 0) {
+            double scale = static_cast<double>(cairo_image_surface_get_width(shot)) / width;
+            if (scale > 1.01) cairo_surface_set_device_scale(shot, scale, scale);
+        }
+        self->beneath_shot_.reset(shot);
+    }
     // The app view draws again under this repaint: that draw shows nothing new and asks for no picture.
     self->showing_shot_ = true;
     gtk_widget_queue_draw(GTK_WIDGET(self->view_.get()));

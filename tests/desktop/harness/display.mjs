@@ -26,8 +26,8 @@ function firstLine(child, what, timeoutMs = 30000) {
 
 // Starts the display; returns the program's environment for it. `cleanups` gets its end.
 // `whiteRoot`: Xvfb's root window white instead of black (the benchmarks tell the dark page from it).
-export async function startDisplay({ backend, whiteRoot }, cleanups) {
-  if (backend === 'wayland') return startCompositor(cleanups)
+export async function startDisplay({ backend, whiteRoot, outputScale }, cleanups) {
+  if (backend === 'wayland') return startCompositor(cleanups, { outputScale })
   const xvfbArgs = ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset', ...(whiteRoot ? ['-wr'] : [])]
   const xvfb = spawn('Xvfb', xvfbArgs, {
     stdio: ['ignore', 'pipe', 'ignore'],
