@@ -16,13 +16,28 @@ interface Batch {
   dropped: number
 }
 
-// Starts a bridge in this page: what it posts is recorded, and its asks for the inbox are answered by `say`.
+// Starts a bridge in this page: what it posts is recorded, and its asks for the inbox are answered as the host
+// does: at once with what the host holds (`send`, `say`), or held until it has something; a newer ask takes the
+// held one's place, which is answered with nothing.
 function startBridge() {
   const posts: Record<string, unknown>[] = []
   let answer: ((text: string) => void) | null = null
+  let held: unknown[] = []
+  const reply = () => {
+    if (!answer || !held.length) return
+    const ok = answer
+    answer = null
+    ok(JSON.stringify(held))
+    held = []
+  }
   const handler = {
     postMessage(text: string) {
-      if (text === hostPage.inbox) return new Promise<string>((ok) => (answer = ok))
+      if (text === hostPage.inbox) {
+        answer?.('[]')
+        const asked = new Promise<string>((ok) => (answer = ok))
+        reply()
+        return asked
+      }
       posts.push(JSON.parse(text))
       return Promise.resolve('null')
     },
@@ -41,10 +56,12 @@ function startBridge() {
   }
   // With the console's bounds in scope, as the build assembles it.
   new Function('consoleBounds', `${source}(${JSON.stringify(protocol)});`)(consoleBounds)
+  const send = (...messages: unknown[]) => {
+    held.push(...messages)
+    reply()
+  }
   const say = async (...messages: unknown[]) => {
-    const reply = answer
-    answer = null
-    reply?.(JSON.stringify(messages))
+    send(...messages)
     await vi.advanceTimersByTimeAsync(0)
   }
   const frame = () => document.querySelector<HTMLIFrameElement>('#box iframe:last-child')!
@@ -52,7 +69,7 @@ function startBridge() {
     window.dispatchEvent(new MessageEvent('message', { source: from, data: { type: 'quorvell-console', method: 'log', args: [text], timestamp } }))
   const batches = () => posts.filter((p): p is Batch & Record<string, unknown> => p.type === 'console')
   const texts = (batch: Batch) => batch.entries.map((e) => e.args.join(' '))
-  return { posts, say, frame, log, batches, texts }
+  return { posts, send, say, frame, log, batches, texts }
 }
 
 beforeEach(() => vi.useFakeTimers())
@@ -74,6 +91,7 @@ describe('the host page bridge', () => {
     const bridge = startBridge()
     await bridge.say({ type: 'show', generation: 2, sandbox: 'allow-scripts', source: { url: 'about:blank' } })
     bridge.log('first')
+    await vi.advanceTimersByTimeAsync(0)
     expect(bridge.batches().map(bridge.texts)).toEqual([['first']])
     // While that batch is on its way, 250 more lines come: only the newest that one batch carries are kept.
     for (let i = 0; i < 250; i++) bridge.log(`line ${i}`)
@@ -104,6 +122,7 @@ describe('the host page bridge', () => {
       source: bridge.frame().contentWindow,
       data: { type: 'quorvell-console', method: 'log', args: ['head', big, ...Array.from({ length: 5000 }, () => 'a')], timestamp: 1 },
     }))
+    await vi.advanceTimersByTimeAsync(0)
     const [entry] = bridge.batches()[0].entries
     const chars = entry.method.length + entry.args.reduce((n, a) => n + a.length + 1, 0)
     expect(chars).toBeLessThanOrEqual(consoleLimits.entryChars)
@@ -132,5 +151,30 @@ describe('the host page bridge', () => {
     await bridge.say({ type: 'dialog', generation: 3, at: 1003, args: ['[Alert]', 'of a replaced document'] })
     await vi.advanceTimersByTimeAsync(100)
     expect(bridge.batches().flatMap(bridge.texts)).toEqual(['first', 'before', '[Alert] hi', 'after'])
+  })
+
+  // A dialog holds the page's thread: once it wakes, the frame's next line can get here before the answers that
+  // carry the host's word of the dialogs, which the host sent or queued before it closed each dialog.
+  it.each([
+    ['on their way when the later line comes', true],
+    ['here before the later line', false],
+  ])('sends no later line of the frame ahead of the dialogs\' lines %s', async (_, onTheirWay) => {
+    const bridge = startBridge()
+    await bridge.say({ type: 'show', generation: 5, sandbox: 'allow-scripts', source: { url: 'about:blank' } })
+    const dialog = (at: number, kind: string) => ({ type: 'dialog', generation: 5, at, args: [kind, 'hi'] })
+    // The first answers the open ask; the others wait in the host for the next one.
+    bridge.send(dialog(1000.5, '[Alert]'))
+    bridge.send(dialog(1001, '[Confirm]'), dialog(1001.5, '[Prompt]'))
+    if (!onTheirWay) await vi.advanceTimersByTimeAsync(0)
+    bridge.log('after', undefined, 1002)
+    await vi.advanceTimersByTimeAsync(100)
+    expect(bridge.batches().map(bridge.texts)).toEqual([['[Alert] hi', '[Confirm] hi', '[Prompt] hi', 'after']])
+    // One ask stays open, and lines after that batch still go.
+    await bridge.say({ type: 'taken' })
+    bridge.log('later', undefined, 1100)
+    await vi.advanceTimersByTimeAsync(100)
+    await bridge.say({ type: 'taken' }, dialog(1200, '[Alert]'))
+    await vi.advanceTimersByTimeAsync(100)
+    expect(bridge.batches().map(bridge.texts)).toEqual([['[Alert] hi', '[Confirm] hi', '[Prompt] hi', 'after'], ['later'], ['[Alert] hi']])
   })
 })

@@ -26,6 +26,10 @@
   var lastPost = -Infinity;
   var inFlight = false;
   var heldUntil = 0;
+  // The number of the open ask for the inbox, and of the ask whose answer a batch waits for.
+  var serial = 0;
+  var awaited = 0;
+  var asking = false;
 
   // A line of a dialog the host answered stands where its time puts it: the frame's lines from before it may
   // still be on their way here, and it waits a little for them.
@@ -34,6 +38,7 @@
     var at = pending.length;
     var time = typeof entry.timestamp === 'number' ? entry.timestamp : Infinity;
     if (dialogAt === undefined) {
+      Object.defineProperty(entry, 'ask', { value: serial, enumerable: false });
       while (at > 0 && pending[at - 1].dialogAt > time) at--;
     } else {
       while (at > 0 && typeof pending[at - 1].timestamp === 'number' && pending[at - 1].timestamp > dialogAt && pending[at - 1].dialogAt === undefined) at--;
@@ -53,14 +58,36 @@
     if (wait <= 0) flush();
     else timer = setTimeout(flush, wait);
   }
+  // A dialog blocks this page's thread; once it wakes, the frame's next line may get here before the host's
+  // word of the dialog, which the host queued before it closed the dialog. So a batch first asks for the inbox
+  // twice: the host answers the first of those at once when the second comes (with what it holds, or nothing),
+  // so that answer comes after every dialog from before them, and the batch takes the lines from before them.
   function flush() {
     timer = 0;
-    if (inFlight || (!queue.entries.length && !queue.dropped)) return;
+    if (inFlight || awaited || (!queue.entries.length && !queue.dropped)) return;
+    awaited = serial + 1;
+    // With no ask open (one failed, and another is due) there is nothing to wait for.
+    if (!asking) return send();
+    ask();
+    ask();
+  }
+  function send() {
+    var upTo = awaited;
+    awaited = 0;
+    if (inFlight) return;
+    var pending = queue.entries;
+    var count = 0;
+    while (count < pending.length && !(pending[count].ask >= upTo)) count++;
+    if (!count && !queue.dropped) return schedule();
+    var later = { entries: pending.slice(count), chars: 0, dropped: 0 };
+    for (var i = 0; i < later.entries.length; i++) later.chars += consoleBounds.entryChars(later.entries[i]);
+    queue.entries = pending.slice(0, count);
+    queue.chars -= later.chars;
     consoleBounds.keepNewest(queue, limits);
     post({ type: fromPage.console, generation: generation, entries: queue.entries, dropped: queue.dropped });
     inFlight = true;
     lastPost = performance.now();
-    queue = { entries: [], chars: 0, dropped: 0 };
+    queue = later;
   }
   function isStrings(list) {
     if (!Array.isArray(list)) return false;
@@ -223,8 +250,14 @@
       schedule();
     } else if (m.type === toPage.ping) post({ type: fromPage.pong, serial: m.serial });
   }
-  // What the host has to say, as soon as it says it: one ask is always open.
-  function receive() {
+  // What the host has to say, as soon as it says it: one ask is always open. A newer ask takes the open one's
+  // place (the host answers that with what it holds, or nothing), and only the open one asks again.
+  function ask() {
+    var mine = ++serial;
+    asking = true;
+    var answered = function () {
+      if (mine === awaited) send();
+    };
     handler.postMessage(protocol.inbox).then(function (text) {
       var messages = JSON.parse(text);
       for (var i = 0; i < messages.length; i++) {
@@ -232,14 +265,19 @@
           handle(messages[i]);
         } catch (err) {}
       }
-      receive();
+      if (mine === serial) ask();
+      else answered();
     }, function () {
-      setTimeout(receive, 100);
+      if (mine !== serial) return answered();
+      asking = false;
+      setTimeout(function () {
+        if (mine === serial) ask();
+      }, 100);
     });
   }
 
   function start() {
-    receive();
+    ask();
     post({ type: fromPage.ready });
   }
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', start);
