@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { chmod, mkdir, readdir, readFile, stat, writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { programPath, run, waitFor, withDesktop } from './harness.mjs'
 import { hostEvents } from './host-protocol.mjs'
 import { choosePath, onEachBackend, press, type, windowGone } from './ui-support.mjs'
 
@@ -94,8 +94,7 @@ async function makeDirty(t, s, win) {
 }
 
 onEachBackend('menu accelerators reach the page as their host events', async (_, backend) => {
-  const t = await desktop({ backend })
-  try {
+  await withDesktop({ backend }, async (t) => {
     const { s, win } = await startApp(t)
     // Each key's page action opens a file chooser; cancel it before the next key.
     const keys = [
@@ -124,14 +123,11 @@ onEachBackend('menu accelerators reach the page as their host events', async (_,
     await waitFor(async () => (await seen(s)).includes('quillpane:file-close'), { timeoutMs: 45000, what: 'quillpane:file-close' })
     await waitFor(() => s.execute('return document.body.innerText.includes("Save changes?")'), { timeoutMs: 45000, what: 'the prompt' })
     assert.deepEqual(await seen(s), [...expected, 'quillpane:file-close'])
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 onEachBackend('the close button is held back until the page confirms, then the program exits with 0', async (_, backend) => {
-  const t = await desktop({ backend })
-  try {
+  await withDesktop({ backend }, async (t) => {
     const recorder = await exitCodeRecorder(t)
     const { s, win } = await startApp(t, { program: recorder.program })
     await makeDirty(t, s, win)
@@ -156,14 +152,11 @@ onEachBackend('the close button is held back until the page confirms, then the p
       )
       .catch(() => undefined)
     assert.equal(await recorder.code(), '0')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('commands the page may not run are refused with their texts', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s } = await startApp(t)
     const unpicked = join(t.home, 'never-picked.html')
     const cases = [
@@ -195,14 +188,11 @@ test('commands the page may not run are refused with their texts', async () => {
       ['plugin:preview|eval', {}, 'Command plugin:preview|eval not allowed by ACL'],
     ]
     for (const [cmd, args, error] of previewCases) assert.deepEqual(await invoke(s, cmd, args), [false, error], cmd)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a file picked in the open dialog can be read and saved again; Save As writes the chosen path', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await startApp(t)
     const dir = join(t.home, 'work')
     await mkdir(dir)
@@ -229,43 +219,41 @@ test('a file picked in the open dialog can be read and saved again; Save As writ
     assert.match(await readFile(target, 'utf8'), /<p>picked text<\/p>/)
     // Written through a temporary file in the same folder, none left behind.
     assert.deepEqual((await readdir(dir)).sort(), ['picked.html', 'saved-as.html'])
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a file dropped onto the window can be read for the rest of the run', async () => {
-  const t = await desktop()
-  let source
-  try {
-    const { s, win } = await startApp(t)
-    const dropped = join(t.home, 'dropped.html')
-    await writeFile(dropped, '<p>dropped</p>')
-    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [false, `forbidden path: ${dropped}`])
+  await withDesktop({}, async (t) => {
+    let source
+    try {
+      const { s, win } = await startApp(t)
+      const dropped = join(t.home, 'dropped.html')
+      await writeFile(dropped, '<p>dropped</p>')
+      assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [false, `forbidden path: ${dropped}`])
 
-    // A file manager's drag: press on the source window, move onto the web view, release.
-    const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
-    source = spawn('/usr/bin/python3', [helper, dropped], { env: t.env, stdio: ['ignore', 'pipe', 'inherit'] })
-    const from = await t.windowInfo(await findWindow(t, 'drag source'))
-    const to = await t.windowInfo(win)
-    const x = (args) => run('xdotool', args, { env: t.env })
-    await x(['mousemove', '--sync', String(from.x + from.width / 2), String(from.y + from.height / 2)])
-    await x(['mousedown', '1'])
-    for (let i = 1; i <= 10; i++) {
-      const px = from.x + from.width / 2 + ((to.x + to.width / 2 - from.x - from.width / 2) * i) / 10
-      const py = from.y + from.height / 2 + ((to.y + to.height / 2 - from.y - from.height / 2) * i) / 10
-      await x(['mousemove', '--sync', String(Math.round(px)), String(Math.round(py))])
-      await new Promise((ok) => setTimeout(ok, 100))
+      // A file manager's drag: press on the source window, move onto the web view, release.
+      const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
+      source = spawn('/usr/bin/python3', [helper, dropped], { env: t.env, stdio: ['ignore', 'pipe', 'inherit'] })
+      const from = await t.windowInfo(await findWindow(t, 'drag source'))
+      const to = await t.windowInfo(win)
+      const x = (args) => run('xdotool', args, { env: t.env })
+      await x(['mousemove', '--sync', String(from.x + from.width / 2), String(from.y + from.height / 2)])
+      await x(['mousedown', '1'])
+      for (let i = 1; i <= 10; i++) {
+        const px = from.x + from.width / 2 + ((to.x + to.width / 2 - from.x - from.width / 2) * i) / 10
+        const py = from.y + from.height / 2 + ((to.y + to.height / 2 - from.y - from.height / 2) * i) / 10
+        await x(['mousemove', '--sync', String(Math.round(px)), String(Math.round(py))])
+        await new Promise((ok) => setTimeout(ok, 100))
+      }
+      await x(['mouseup', '1'])
+      await waitFor(async () => (await invoke(s, 'plugin:fs|read_text_file', { path: dropped }))[0], {
+        what: 'the dropped file to become readable',
+      })
+      assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [true, '<p>dropped</p>'])
+      // The page stayed on the app's own origin.
+      assert.match(await s.url(), /^quillpane:\/\/app\//)
+    } finally {
+      source?.kill()
     }
-    await x(['mouseup', '1'])
-    await waitFor(async () => (await invoke(s, 'plugin:fs|read_text_file', { path: dropped }))[0], {
-      what: 'the dropped file to become readable',
-    })
-    assert.deepEqual(await invoke(s, 'plugin:fs|read_text_file', { path: dropped }), [true, '<p>dropped</p>'])
-    // The page stayed on the app's own origin.
-    assert.match(await s.url(), /^quillpane:\/\/app\//)
-  } finally {
-    source?.kill()
-    await t.close()
-  }
+  })
 })

@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process'
 import { writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { openProgram, replacePane, screenPoint, slotRect } from './preview-support.mjs'
 import { dragWithMouse, onEachBackend, paneText } from './ui-support.mjs'
 
@@ -41,53 +41,57 @@ const SOURCES = [
 ]
 
 for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${name} onto an editor is admitted and changes no pane's text`, async (t, backend) => {
-  const { d, s, win } = await openProgram(t, { backend })
-  const dropped = join(d.home, 'dropped.html')
-  await writeFile(dropped, '<p>dropped</p>')
-  await s.execute(RECORD_DROPS)
-  // The drag's source first: a tiling compositor gives it half the screen, and the panes wrap their lines anew.
-  const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
-  const source = spawn('/usr/bin/python3', [helper, ...(targets ? [`--targets=${targets.join(',')}`] : []), dropped],
-    { env: d.env, stdio: 'ignore' })
-  t.after(() => source.kill())
-  const from = await d.windowInfo(await d.findWindow('drag source', 60000))
-  // The welcome project, once every pane has drawn it.
-  const texts = async () => ({ html: await paneText(s, 'html'), css: await paneText(s, 'css'), js: await paneText(s, 'js') })
-  let before
-  await waitFor(async () => (await paneText(s, 'html')).endsWith('</div>'), { what: 'the welcome project in the panes' })
-  await new Promise((ok) => setTimeout(ok, 1000))
-  before = await texts()
-  assert.equal(await unsaved(s), false)
+  await withDesktop({ backend }, async (desk) => {
+    const { d, s, win } = await openProgram(t, { desk })
+    const dropped = join(d.home, 'dropped.html')
+    await writeFile(dropped, '<p>dropped</p>')
+    await s.execute(RECORD_DROPS)
+    // The drag's source first: a tiling compositor gives it half the screen, and the panes wrap their lines anew.
+    const helper = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py')
+    const source = spawn('/usr/bin/python3', [helper, ...(targets ? [`--targets=${targets.join(',')}`] : []), dropped],
+      { env: d.env, stdio: 'ignore' })
+    t.after(() => source.kill())
+    const from = await d.windowInfo(await d.findWindow('drag source', 60000))
+    // The welcome project, once every pane has drawn it.
+    const texts = async () => ({ html: await paneText(s, 'html'), css: await paneText(s, 'css'), js: await paneText(s, 'js') })
+    let before
+    await waitFor(async () => (await paneText(s, 'html')).endsWith('</div>'), { what: 'the welcome project in the panes' })
+    await new Promise((ok) => setTimeout(ok, 1000))
+    before = await texts()
+    assert.equal(await unsaved(s), false)
 
-  await dragWithMouse(d, { x: from.x + from.width / 2, y: from.y + from.height / 2 }, await textPoint(d, s, win, 'html', { line: 1 }))
-  await waitFor(() => readable(s, dropped), { what: 'the dropped file to become readable' })
-  assert.equal((await s.execute('return window.__drops')).length, 1, 'the drop reached the app page')
-  // The editor would have put its text in at the drop; a moment later it still holds what it held.
-  await new Promise((ok) => setTimeout(ok, 1500))
-  assert.deepEqual(await texts(), before)
-  assert.equal(await unsaved(s), false, 'the project is not marked unsaved')
+    await dragWithMouse(d, { x: from.x + from.width / 2, y: from.y + from.height / 2 }, await textPoint(d, s, win, 'html', { line: 1 }))
+    await waitFor(() => readable(s, dropped), { what: 'the dropped file to become readable' })
+    assert.equal((await s.execute('return window.__drops')).length, 1, 'the drop reached the app page')
+    // The editor would have put its text in at the drop; a moment later it still holds what it held.
+    await new Promise((ok) => setTimeout(ok, 1500))
+    assert.deepEqual(await texts(), before)
+    assert.equal(await unsaved(s), false, 'the project is not marked unsaved')
+  })
 })
 
 onEachBackend('a drag started in the preview admits no path, even a file or a folder the page offers', async (t, backend) => {
-  const { d, s, win } = await openProgram(t, { backend })
-  const secret = join(d.home, 'secret.txt')
-  await writeFile(secret, 'secret')
-  const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>
+  await withDesktop({ backend }, async (desk) => {
+    const { d, s, win } = await openProgram(t, { desk })
+    const secret = join(d.home, 'secret.txt')
+    await writeFile(secret, 'secret')
+    const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>
 <script>d.addEventListener('dragstart', (e) => {
   e.dataTransfer.setData('text/uri-list', ${JSON.stringify(`file://${secret}\r\nfile:///etc/`)})
   e.dataTransfer.setData('text/plain', ${JSON.stringify(`file://${secret}`)})
 })</script>`
-  await replacePane(s, 'html', page)
-  await s.execute(RECORD_DROPS)
-  const slot = await slotRect(s)
-  // The welcome styles centre the page's box in the preview, once it has loaded the page.
-  await new Promise((ok) => setTimeout(ok, 3000))
-  const start = await screenPoint(d, s, win, slot.x + slot.width / 2, slot.y + slot.height / 2)
-  await dragWithMouse(d, start, await textPoint(d, s, win, 'css'), { steps: 15 })
-  await waitFor(async () => (await s.execute('return window.__drops')).length > 0, { what: 'the preview\'s drag to arrive on the app view' })
-  // The page reads no address of another origin's drag; the host saw the drag's own data.
-  assert.equal((await s.execute('return window.__drops')).length, 1)
-  await new Promise((ok) => setTimeout(ok, 1000))
-  assert.equal(await readable(s, secret), false, 'the offered path was admitted')
-  assert.equal(await readable(s, '/etc/passwd'), false, 'the offered folder was admitted')
+    await replacePane(s, 'html', page)
+    await s.execute(RECORD_DROPS)
+    const slot = await slotRect(s)
+    // The welcome styles centre the page's box in the preview, once it has loaded the page.
+    await new Promise((ok) => setTimeout(ok, 3000))
+    const start = await screenPoint(d, s, win, slot.x + slot.width / 2, slot.y + slot.height / 2)
+    await dragWithMouse(d, start, await textPoint(d, s, win, 'css'), { steps: 15 })
+    await waitFor(async () => (await s.execute('return window.__drops')).length > 0, { what: 'the preview\'s drag to arrive on the app view' })
+    // The page reads no address of another origin's drag; the host saw the drag's own data.
+    assert.equal((await s.execute('return window.__drops')).length, 1)
+    await new Promise((ok) => setTimeout(ok, 1000))
+    assert.equal(await readable(s, secret), false, 'the offered path was admitted')
+    assert.equal(await readable(s, '/etc/passwd'), false, 'the offered folder was admitted')
+  })
 })

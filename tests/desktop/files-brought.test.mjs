@@ -7,7 +7,7 @@ import { execFile } from 'node:child_process'
 import { promisify } from 'node:util'
 import { readFile, writeFile } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { choosePath, pageText, paneShows, press } from './ui-support.mjs'
 import { WAIT, confirmSaveDialog, htmlLine, typeHtml, typeInPane } from './documents-support.mjs'
 
@@ -54,8 +54,7 @@ async function openPicked(t, win, name, bytes) {
 }
 
 test('a page in ISO-8859-1 and a file in UTF-16 read as written; bytes that are not text are said, and Save asks before writing over them', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await startWith(t, 'latin.html', Buffer.from(`<html><head><meta charset="iso-8859-1"></head><body><p>${GREETING}</p></body></html>`, 'latin1'))
     await paneShows(s, 'html', `<p>${GREETING}</p>`)
 
@@ -71,14 +70,11 @@ test('a page in ISO-8859-1 and a file in UTF-16 read as written; bytes that are 
     await clickLabelled(s, 'Cancel')
     await questionGone(s, 'Save over broken.txt?')
     assert.deepEqual(await readFile(broken), bytes)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a page\u2019s head and body attributes: Open says what the panes leave out, and Save asks first, Enter taking Save As', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const original = Buffer.from(FOREIGN_PAGE)
     const { s, win, file } = await startWith(t, 'page.html', original)
     await shows(s, `page.html: it opened without ${LEFT_OUT}, which the editors do not hold. Save asks before writing over the file.`, 'the notice')
@@ -93,9 +89,7 @@ test('a page\u2019s head and body attributes: Open says what the panes leave out
     assert.equal(await readFile(copy, 'utf8'), saved('edited', '', 'run()'))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 copy.html', { what: 'the copy as the document' })
     assert.deepEqual(await readFile(file), original)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // A head script and attributes of <style> and <script> that the panes' bare elements cannot carry.
@@ -103,8 +97,7 @@ const HEAD_PAGE = '<html><head><style media="print">p { color: gray }</style><sc
 const HEAD_LEFT_OUT = 'the place of 1 script in <head> (it runs at the end of <body>), the attributes of 1 <style> (media) and the attributes of 1 <script> (type="module", async)'
 
 test('a head\u2019s script and the attributes of <style> and <script>: Open says the panes do not hold them, and Save asks first', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win, file } = await startWith(t, 'head.html', HEAD_PAGE)
     await shows(s, `head.html: it opened without ${HEAD_LEFT_OUT}, which the editors do not hold. Save asks before writing over the file.`, 'the notice')
     await paneShows(s, 'js', 'init()\n\nrun()')
@@ -115,14 +108,11 @@ test('a head\u2019s script and the attributes of <style> and <script>: Open says
     await clickLabelled(s, 'Cancel')
     await questionGone(s, 'Save over head.html?')
     assert.equal(await readFile(file, 'utf8'), HEAD_PAGE)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a script element of a type that does not run stays in the HTML pane, in its place; the JS pane holds what runs', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s } = await startWith(t, 'demo.html',
       `<body><ul id="list"></ul>${TEMPLATE}<script type="application/json" id="data">{"a":1}</script><script type="module">run()</script></body>`)
     // The editor wraps a long line onto view lines of its own.
@@ -130,14 +120,11 @@ test('a script element of a type that does not run stays in the HTML pane, in it
     await waitFor(async () => (await htmlLine(s)) === markup, { what: 'the markup in the HTML pane' })
       .catch(async (e) => assert.fail(`${e.message}; it held ${JSON.stringify(await htmlLine(s))}`))
     await paneShows(s, 'js', 'run()')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a stylesheet saves as itself; panes it cannot hold go to an HTML page beside it', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     const sheet = await openPicked(t, win, 'nature.css', 'body { margin: 0 }')
     await paneShows(s, 'css', 'body { margin: 0 }')
@@ -155,14 +142,11 @@ test('a stylesheet saves as itself; panes it cannot hold go to an HTML page besi
     await waitFor(async () => (await readFile(beside, 'utf8').catch(() => '')) !== '', { what: 'the page beside it' })
     assert.equal(await readFile(beside, 'utf8'), saved('some markup', 'main-edited', ''))
     assert.equal(await readFile(sheet, 'utf8'), 'main-edited')
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a stylesheet is read in the charset its @charset names, and saved so that it reads the same again', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     const css = `@charset "iso-8859-1";\nb::after { content: "${GREETING}" }`
     const sheet = await openPicked(t, win, 'latin.css', Buffer.from(css, 'latin1'))
@@ -175,14 +159,11 @@ test('a stylesheet is read in the charset its @charset names, and saved so that 
     await openPicked(t, win, 'again.css', await readFile(sheet))
     await waitFor(async () => (await s.title()) === 'Tovrin Quillpane \u2014 again.css', { what: 'the copy opened' })
     await paneShows(s, 'css', css)
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 test('a file another program changed since it was read or written: Save asks; Cancel keeps that change, Replace File writes over it', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s, win } = await t.startWithEditors()
     const page = await openPicked(t, win, 'notes.html', '<p>notes</p>')
     await paneShows(s, 'html', '<p>notes</p>')
@@ -206,7 +187,5 @@ test('a file another program changed since it was read or written: Save asks; Ca
     await clickLabelled(s, 'Cancel')
     await questionGone(s, 'Save over notes.html?')
     assert.equal(await readFile(page, 'utf8'), '<p>again</p>')
-  } finally {
-    await t.close()
-  }
+  })
 })

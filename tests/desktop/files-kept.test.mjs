@@ -7,7 +7,7 @@ import { spawn } from 'node:child_process'
 import { chmod, mkdir, mkdtemp, readFile, readdir, rm, stat, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { desktop, programPath, run, waitFor } from './harness.mjs'
+import { programPath, run, waitFor, withDesktop } from './harness.mjs'
 import { pageText, press } from './ui-support.mjs'
 import { WAIT, confirmSaveDialog, dataFolder, unsavedCopy } from './documents-support.mjs'
 
@@ -46,8 +46,7 @@ async function startWith(t, file, options = {}) {
 }
 
 test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the program', async () => {
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     for (const [name, bytes] of [['big.html', 5.5e6], ['bigger.html', 9e6]]) {
       const file = await bigFile(t.home, name, bytes)
       let { s, win } = await startWith(t, file)
@@ -69,9 +68,7 @@ test('a 5.5 MB and a 9 MB file keep their unsaved changes through a kill of the 
       await s.delete()
       await rm(join(dataFolder(t), 'unsaved-file.json'), { force: true })
     }
-  } finally {
-    await t.close()
-  }
+  })
 })
 
 // The newest dialog's button: the question of Save stands over the prompt that started it.
@@ -86,8 +83,7 @@ const startsAgain = [
 
 for (const [name, handedOver] of startsAgain) {
   test(`a file another program changed while the program was killed, started again ${name}: Save with the recovered changes asks before writing over it`, async () => {
-    const t = await desktop()
-    try {
+    await withDesktop({}, async (t) => {
       const file = join(t.home, 'notes.html')
       await writeFile(file, '<p>notes</p>')
       let { s, win } = await startWith(t, file)
@@ -112,9 +108,7 @@ for (const [name, handedOver] of startsAgain) {
       await clickNewest(s, 'Cancel')
       await waitFor(async () => !(await pageText(s)).includes('Save over notes.html?'), { what: 'the question to go' })
       assert.equal(await readFile(file, 'utf8'), '<p>changed elsewhere</p>')
-    } finally {
-      await t.close()
-    }
+    })
   })
 }
 
@@ -154,24 +148,25 @@ async function heldDataFolder(t, mount) {
 const smallDataFolder = (t, size) => heldDataFolder(t, `mount -t tmpfs -o size=${size} tmpfs "$0"`)
 
 test('a copy that does not fit the data folder: the dot says so while editing, and the next start says the changes were lost', async () => {
-  const t = await desktop()
-  const folder = await smallDataFolder(t, '3m')
+  let folder
   try {
-    const file = await bigFile(t.home, 'big.html', 5.5e6)
-    let { s, win } = await startWith(t, file, { program: folder.program })
-    await typeAtStart(t, s, win, 'EDITMARK ')
-    const refusal = `Failed to write ${join(dataFolder(t), 'unsaved-file.json')}: No space left on device`
-    await waitFor(async () => (await dotTitle(s)) === `Not stored: No copy of the changes can be kept (${refusal})`, { ...WAIT, what: 'the dot to say so' })
-    process.kill(await t.windowPid(win), 'SIGKILL')
-    await s.delete()
+    await withDesktop({}, async (t) => {
+      folder = await smallDataFolder(t, '3m')
+      const file = await bigFile(t.home, 'big.html', 5.5e6)
+      let { s, win } = await startWith(t, file, { program: folder.program })
+      await typeAtStart(t, s, win, 'EDITMARK ')
+      const refusal = `Failed to write ${join(dataFolder(t), 'unsaved-file.json')}: No space left on device`
+      await waitFor(async () => (await dotTitle(s)) === `Not stored: No copy of the changes can be kept (${refusal})`, { ...WAIT, what: 'the dot to say so' })
+      process.kill(await t.windowPid(win), 'SIGKILL')
+      await s.delete()
 
-    ;({ s, win } = await t.startWithEditors({ program: folder.program }))
-    const lost = `Unsaved changes to big.html could not be kept: ${refusal}.`
-    await waitFor(async () => (await pageText(s)).includes(lost), { ...WAIT, what: 'the start to say the changes were lost' })
-    assert.doesNotMatch(await pageText(s), /were recovered/)
+      ;({ s, win } = await t.startWithEditors({ program: folder.program }))
+      const lost = `Unsaved changes to big.html could not be kept: ${refusal}.`
+      await waitFor(async () => (await pageText(s)).includes(lost), { ...WAIT, what: 'the start to say the changes were lost' })
+      assert.doesNotMatch(await pageText(s), /were recovered/)
+    })
   } finally {
-    await t.close()
-    folder.end()
+    folder?.end()
   }
 })
 
@@ -194,49 +189,53 @@ const copyWaits = async (pid) => (await threadsOnDisk(pid)).some(({ tid, name })
 const withinBound = (probe, ms) => Promise.race([probe, new Promise((resolve) => setTimeout(() => resolve(false), ms))])
 
 test('the unsaved copy is written off the event loop: a disk that stalls the write stops neither typing nor the window, and the last copy is the one kept', async () => {
-  const t = await desktop()
-  const image = join(t.home, 'data.img')
-  await run('truncate', ['-s', '64M', image])
-  await run('mkfs.ext4', ['-q', image])
-  const folder = await heldDataFolder(t, `mount -o loop "${image}" "$0"`)
-  // Every write to the folder waits while it is frozen, as on a disk that stalls; it thaws by itself in the end,
-  // so that a test cut short leaves nothing waiting for good.
-  let laterThaw = null
-  const freeze = async () => {
-    await folder.inside('fsfreeze -f "$0"')
-    laterThaw = folder.insideAfterwards('sleep 150; fsfreeze -u "$0"')
-  }
-  const thaw = async () => {
-    await folder.inside('fsfreeze -u "$0"').catch(() => undefined)
-    laterThaw?.stop()
-  }
+  let folder
   try {
-    const file = await bigFile(t.home, 'page.html', 1e5)
-    const { s, win } = await startWith(t, file, { program: folder.program })
-    await typeAtStart(t, s, win, 'FIRST ')
-    // Read where the program sees it, inside its namespace.
-    const copy = () => folder.inside('cat "$0/unsaved-file.json" 2>/dev/null || true').then((r) => r.stdout)
-    await waitFor(async () => (await copy()).includes('FIRST'), { ...WAIT, what: 'the first copy' })
-    const pid = await t.windowPid(win)
+    await withDesktop({}, async (t) => {
+      const image = join(t.home, 'data.img')
+      await run('truncate', ['-s', '64M', image])
+      await run('mkfs.ext4', ['-q', image])
+      folder = await heldDataFolder(t, `mount -o loop "${image}" "$0"`)
+      // Every write to the folder waits while it is frozen, as on a disk that stalls; it thaws by itself in the end,
+      // so that a test cut short leaves nothing waiting for good.
+      let laterThaw = null
+      const freeze = async () => {
+        await folder.inside('fsfreeze -f "$0"')
+        laterThaw = folder.insideAfterwards('sleep 150; fsfreeze -u "$0"')
+      }
+      const thaw = async () => {
+        await folder.inside('fsfreeze -u "$0"').catch(() => undefined)
+        laterThaw?.stop()
+      }
+      try {
+        const file = await bigFile(t.home, 'page.html', 1e5)
+        const { s, win } = await startWith(t, file, { program: folder.program })
+        await typeAtStart(t, s, win, 'FIRST ')
+        // Read where the program sees it, inside its namespace.
+        const copy = () => folder.inside('cat "$0/unsaved-file.json" 2>/dev/null || true').then((r) => r.stdout)
+        await waitFor(async () => (await copy()).includes('FIRST'), { ...WAIT, what: 'the first copy' })
+        const pid = await t.windowPid(win)
 
-    await freeze()
-    await typeAtStart(t, s, win, 'SECOND ')
-    await waitFor(() => copyWaits(pid), { ...WAIT, what: 'the next copy to wait on the disk' })
-    // Typed while that copy waits: the keys reach the editor, and the page answers.
-    await t.key(win, 'ctrl+Home')
-    await run('xdotool', ['type', '--window', win, 'THIRD '], { env: t.env })
-    let shown = ''
-    await waitFor(() => withinBound(firstLine(s).then((line) => (shown = line).replace(/\u00a0/g, ' ').startsWith('THIRD SECOND FIRST')), 5000),
-      { timeoutMs: 45000, what: 'the keys typed while the copy waits' })
-      .catch((e) => { throw new Error(`${e.message}; the first line: ${JSON.stringify(shown)}`) })
-    assert.ok((await threadsOnDisk(pid)).every(({ tid }) => tid !== pid), 'the event loop does not wait on the disk')
+        await freeze()
+        await typeAtStart(t, s, win, 'SECOND ')
+        await waitFor(() => copyWaits(pid), { ...WAIT, what: 'the next copy to wait on the disk' })
+        // Typed while that copy waits: the keys reach the editor, and the page answers.
+        await t.key(win, 'ctrl+Home')
+        await run('xdotool', ['type', '--window', win, 'THIRD '], { env: t.env })
+        let shown = ''
+        await waitFor(() => withinBound(firstLine(s).then((line) => (shown = line).replace(/\u00a0/g, ' ').startsWith('THIRD SECOND FIRST')), 5000),
+          { timeoutMs: 45000, what: 'the keys typed while the copy waits' })
+          .catch((e) => { throw new Error(`${e.message}; the first line: ${JSON.stringify(shown)}`) })
+        assert.ok((await threadsOnDisk(pid)).every(({ tid }) => tid !== pid), 'the event loop does not wait on the disk')
 
-    await thaw()
-    await waitFor(async () => (await copy()).includes('THIRD SECOND FIRST'), { ...WAIT, what: 'the last copy, once the disk thaws' })
+        await thaw()
+        await waitFor(async () => (await copy()).includes('THIRD SECOND FIRST'), { ...WAIT, what: 'the last copy, once the disk thaws' })
+      } finally {
+        await thaw()
+      }
+    })
   } finally {
-    await thaw()
-    await t.close()
-    folder.end()
+    folder?.end()
   }
 })
 
@@ -249,26 +248,26 @@ const unwritable = [
 
 for (const [name, setup, reason] of unwritable) {
   test(`a data folder ${name}: the window says nothing typed can be kept, and why; Save to a file still works`, async () => {
-    const t = await desktop()
     const elsewhere = await mkdtemp(join(tmpdir(), 'qp-elsewhere-'))
     try {
-      if (!name.includes('not made')) await mkdir(dataFolder(t), { recursive: true })
-      const program = await namespacedProgram(t, setup)
-      const file = join(elsewhere, 'page.html')
-      await writeFile(file, '<p>on disk</p>')
-      const { s, win } = await startWith(t, file, { program })
-      const problem = `The data folder ${dataFolder(t)} cannot be written (${reason})`
-      const line = `Nothing you type can be kept: ${problem}. Save to a file to keep your work.`
-      await waitFor(async () => (await pageText(s)).includes(line), { ...WAIT, what: 'the line that says so' })
-      assert.equal(await dotTitle(s), `Not stored: ${problem}`)
+      await withDesktop({}, async (t) => {
+        if (!name.includes('not made')) await mkdir(dataFolder(t), { recursive: true })
+        const program = await namespacedProgram(t, setup)
+        const file = join(elsewhere, 'page.html')
+        await writeFile(file, '<p>on disk</p>')
+        const { s, win } = await startWith(t, file, { program })
+        const problem = `The data folder ${dataFolder(t)} cannot be written (${reason})`
+        const line = `Nothing you type can be kept: ${problem}. Save to a file to keep your work.`
+        await waitFor(async () => (await pageText(s)).includes(line), { ...WAIT, what: 'the line that says so' })
+        assert.equal(await dotTitle(s), `Not stored: ${problem}`)
 
-      await typeAtStart(t, s, win, 'typed ')
-      await t.key(win, 'ctrl+s')
-      await confirmSaveDialog(t)
-      await waitFor(async () => (await readFile(file, 'utf8')).includes('typed <p>on disk</p>'), { ...WAIT, what: 'the save to the file' })
-      assert.ok((await pageText(s)).includes(line), 'the line stays while the folder takes no writes')
+        await typeAtStart(t, s, win, 'typed ')
+        await t.key(win, 'ctrl+s')
+        await confirmSaveDialog(t)
+        await waitFor(async () => (await readFile(file, 'utf8')).includes('typed <p>on disk</p>'), { ...WAIT, what: 'the save to the file' })
+        assert.ok((await pageText(s)).includes(line), 'the line stays while the folder takes no writes')
+      })
     } finally {
-      await t.close()
       await rm(elsewhere, { recursive: true, force: true })
     }
   })

@@ -3,6 +3,7 @@
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { clickButtonStartingWith } from './ui-support.mjs'
+import { withDesktop } from './harness.mjs'
 import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
 
 // With the CSS and the HTML one (empty) line each, the script's first line is line 43 of the document.
@@ -25,14 +26,16 @@ const EXPECTED = [
 
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: uncaught errors at top level, in a timer and in a handler show their message and document line`, async (t) => {
-    const { s } = await openProgram(t)
-    if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
-    await openConsole(s)
-    await replacePane(s, 'css', '')
-    await replacePane(s, 'html', '')
-    await replacePane(s, 'js', SCRIPT)
-    await rowMatching(s, /^after the errors$/, 'the line after the errors')
-    const rows = await consoleRows(s)
-    assert.deepEqual(rows.slice(rows.lastIndexOf(EXPECTED[0])), EXPECTED)
+    await withDesktop({}, async (desk) => {
+      const { s } = await openProgram(t, { desk })
+      if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
+      await openConsole(s)
+      await replacePane(s, 'css', '')
+      await replacePane(s, 'html', '')
+      await replacePane(s, 'js', SCRIPT)
+      await rowMatching(s, /^after the errors$/, 'the line after the errors')
+      const rows = await consoleRows(s)
+      assert.deepEqual(rows.slice(rows.lastIndexOf(EXPECTED[0])), EXPECTED)
+    })
   })
 }

@@ -2,7 +2,7 @@
 // link on the system clipboard, within the click.
 import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
-import { waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { onEachBackend, pageText, paneShows, paneText, press } from './ui-support.mjs'
 import { openProgram, replacePane, typeInto } from './preview-support.mjs'
 
@@ -10,22 +10,24 @@ const { decompressFromEncodedURIComponent } = createRequire(new URL('../../front
 const LINK_START = '// https://tovrin-studio.github.io/tovrin-quillpane/app/#'
 
 onEachBackend('a click on Share puts a link to the project on the clipboard', async (t, backend) => {
-  const { d, s, win } = await openProgram(t, { backend })
-  // A short link, which the pane it is pasted into shows whole.
-  for (const [pane, text] of [['html', '<p>shared</p>'], ['css', ''], ['js', '']]) {
-    await replacePane(s, pane, text)
-    await paneShows(s, pane, text)
-  }
-  await s.click(await s.find('button[title^="Copy a link"]'))
-  await waitFor(async () => /Link copied!|Could not copy link/.test(await pageText(s)), { what: 'the Share bubble' })
-  assert.match(await pageText(s), /Link copied!/)
+  await withDesktop({ backend }, async (desk) => {
+    const { d, s, win } = await openProgram(t, { desk })
+    // A short link, which the pane it is pasted into shows whole.
+    for (const [pane, text] of [['html', '<p>shared</p>'], ['css', ''], ['js', '']]) {
+      await replacePane(s, pane, text)
+      await paneShows(s, pane, text)
+    }
+    await s.click(await s.find('button[title^="Copy a link"]'))
+    await waitFor(async () => /Link copied!|Could not copy link/.test(await pageText(s)), { what: 'the Share bubble' })
+    assert.match(await pageText(s), /Link copied!/)
 
-  // Pasted with the keys into the empty pane, the clipboard's text is the link.
-  await typeInto(d, s, win, 'js', '// ')
-  await paneShows(s, 'js', '// ')
-  await press(d, win, 'ctrl+v')
-  let link = ''
-  await waitFor(async () => (link = (await paneText(s, 'js')).replace(/\n/g, '')).length > 3, { what: 'the pasted link' })
-  assert.ok(link.startsWith(LINK_START), link)
-  assert.deepEqual(JSON.parse(decompressFromEncodedURIComponent(link.slice(LINK_START.length))), { html: '<p>shared</p>', css: '', js: '' })
+    // Pasted with the keys into the empty pane, the clipboard's text is the link.
+    await typeInto(d, s, win, 'js', '// ')
+    await paneShows(s, 'js', '// ')
+    await press(d, win, 'ctrl+v')
+    let link = ''
+    await waitFor(async () => (link = (await paneText(s, 'js')).replace(/\n/g, '')).length > 3, { what: 'the pasted link' })
+    assert.ok(link.startsWith(LINK_START), link)
+    assert.deepEqual(JSON.parse(decompressFromEncodedURIComponent(link.slice(LINK_START.length))), { html: '<p>shared</p>', css: '', js: '' })
+  })
 })

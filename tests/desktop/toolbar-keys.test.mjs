@@ -1,15 +1,14 @@
 // The workspace keys in the real program, pressed on the keyboard of the seat: they act in the window, and do
 // nothing while the save-changes prompt is open.
 import assert from 'node:assert/strict'
-import { desktop, waitFor } from './harness.mjs'
+import { waitFor, withDesktop } from './harness.mjs'
 import { onEachBackend, press } from './ui-support.mjs'
 
 const layout = (app) =>
   app.execute("return document.querySelector('[data-pane-tab]') ? 'horizontal' : document.querySelector('#editor-html') ? 'vertical' : 'none'")
 
 onEachBackend('Ctrl+\\ switches the layout, but not while the save-changes prompt is open', async (_, backend) => {
-  const t = await desktop({ dbus: true, backend })
-  try {
+  await withDesktop({ dbus: true, backend }, async (t) => {
     const { s: app, win } = await t.startWithEditors()
     // Two presses of Reset leave the project with unsaved changes, so closing asks first.
     await app.click(await app.find('nav button[title^="Restore the default Welcome template"]'))
@@ -29,7 +28,5 @@ onEachBackend('Ctrl+\\ switches the layout, but not while the save-changes promp
     await waitFor(() => app.execute("return !document.getElementById('save-changes-title')"), { what: 'the prompt to close' })
     await press(t, win, 'ctrl+backslash')
     await waitFor(async () => (await layout(app)) === 'horizontal', { what: 'the horizontal layout' })
-  } finally {
-    await t.close()
-  }
+  })
 })

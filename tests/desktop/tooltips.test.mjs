@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdir } from 'node:fs/promises'
 import { join } from 'node:path'
-import { desktop, run, waitFor } from './harness.mjs'
+import { run, waitFor, withDesktop } from './harness.mjs'
 import { windowShot } from './screen.mjs'
 
 const outDir = new URL('../../test-output/', import.meta.url).pathname
@@ -61,8 +61,7 @@ async function hoverAndCheck(t, app, win, info, { selector, text, tip, file }) {
 
 test('bubbles of the top bar and of "Exit Fullscreen" are drawn on the screen, below their control', async () => {
   await mkdir(outDir, { recursive: true })
-  const t = await desktop()
-  try {
+  await withDesktop({}, async (t) => {
     const { s: app, win } = await t.startWithEditors()
     const info = await t.windowInfo(win)
 
@@ -83,7 +82,5 @@ test('bubbles of the top bar and of "Exit Fullscreen" are drawn on the screen, b
     })
     assert.ok(control.height < 30, `"Exit Fullscreen" on one line: ${control.height} px high`)
     assert.equal(control.cover, 'visual')
-  } finally {
-    await t.close()
-  }
+  })
 })
