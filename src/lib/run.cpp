@@ -66,11 +66,12 @@ config::Context build_context_on_thread(shell::AssetTable assets, std::span<cons
     return std::move(*job.context);
 }
 
-shell::ServiceFactory updater_service() {
-    return [](shell::App& app, const config::Context& ctx) -> shell::Result<std::unique_ptr<shell::Plugin>> {
+shell::ServiceFactory updater_service(updater::Overrides overrides) {
+    return [overrides = std::move(overrides)](shell::App& app,
+                                              const config::Context& ctx) -> shell::Result<std::unique_ptr<shell::Plugin>> {
         auto it = ctx.config.plugins.find("updater");
         if (it == ctx.config.plugins.end()) return shell::fail("the updater has no settings");
-        auto settings = updater::read_service_settings(it->second, ctx.package.version);
+        auto settings = updater::read_service_settings(it->second, ctx.package.version, overrides);
         if (!settings) return shell::fail(settings.error());
         app.states().manage<updater::Service>(std::move(*settings));
         return nullptr;
@@ -96,8 +97,6 @@ shell::Status setup_app(shell::App& app) {
 
 void run(Program program) {
     auto& builder = program.shell;
-    // The updater reads its test addresses, roots, time-out and key where it makes its requests.
-    hooks::install(program.test);
     if (program.test) builder->automation(program.test->automation);
     builder->manage<PendingFiles>();
     builder->manage<CloseGate>();
@@ -106,7 +105,7 @@ void run(Program program) {
     builder->single_instance([](shell::App& app, std::vector<std::string> argv, std::string cwd) {
         handle_second_instance(app, argv, cwd);
     });
-    builder->service(updater_service());
+    builder->service(updater_service(program.test ? program.test->updater : updater::Overrides{}));
 
     builder->command_handler(&dispatch_command);
     builder->setup(&setup_app);

@@ -1,7 +1,5 @@
 #include "updater/addresses.hpp"
 
-#include "hooks/hooks.hpp"
-
 namespace updater {
 namespace {
 
@@ -18,58 +16,47 @@ namespace {
 #define QP_PAGES_HOST "tovrin-studio.github.io"
 #endif
 
-// The test program can send all four addresses to one loopback server; the paths stay.
-std::string origin(const char* host) {
-    const hooks::TestHooks* test = hooks::installed();
-    return test && !test->updater_origin.empty() ? test->updater_origin : std::string("https://") + host;
+std::string origin(const Network& network, const char* host) {
+    return network.origin.empty() ? std::string("https://") + host : network.origin;
 }
 
 const std::string kOwner = QP_GITHUB_OWNER;
 
 }  // namespace
 
-std::string pages_manifest_address() { return origin(QP_PAGES_HOST) + "/tovrin-quillpane/updater/latest.json"; }
+std::string pages_manifest_address(const Network& network) {
+    return origin(network, QP_PAGES_HOST) + "/tovrin-quillpane/updater/latest.json";
+}
 
-std::string beta_manifest_address(std::string_view tag) {
-    return origin(QP_GITHUB_WEB_HOST) + "/" + kOwner + "/tovrin-quillpane/releases/download/" + std::string(tag) +
+std::string beta_manifest_address(const Network& network, std::string_view tag) {
+    return origin(network, QP_GITHUB_WEB_HOST) + "/" + kOwner + "/tovrin-quillpane/releases/download/" + std::string(tag) +
            "/latest.json";
 }
 
-std::string latest_release_manifest_address() {
-    return origin(QP_GITHUB_WEB_HOST) + "/" + kOwner + "/tovrin-quillpane/releases/latest/download/latest.json";
+std::string latest_release_manifest_address(const Network& network) {
+    return origin(network, QP_GITHUB_WEB_HOST) + "/" + kOwner + "/tovrin-quillpane/releases/latest/download/latest.json";
 }
 
-std::string releases_list_address() {
-    return origin(QP_GITHUB_API_HOST) + "/repos/" + kOwner + "/tovrin-quillpane/releases?per_page=20";
+std::string releases_list_address(const Network& network) {
+    return origin(network, QP_GITHUB_API_HOST) + "/repos/" + kOwner + "/tovrin-quillpane/releases?per_page=20";
 }
 
-Timeouts request_timeouts() {
+Timeouts request_timeouts(const Network& network) {
     Timeouts t;
-    if (const hooks::TestHooks* test = hooks::installed(); test && test->updater_timeout)
-        t.connect = t.total = *test->updater_timeout;
+    if (network.timeout) t.connect = t.total = *network.timeout;
     return t;
 }
 
-Timeouts package_timeouts() {
-    Timeouts t = request_timeouts();
+Timeouts package_timeouts(const Network& network) {
+    Timeouts t = request_timeouts(network);
     t.total = std::chrono::milliseconds(0);
     return t;
 }
 
-SizeBound package_size_bound() {
+SizeBound package_size_bound(const Network& network) {
     SizeBound bound;
-    if (const hooks::TestHooks* test = hooks::installed(); test && test->updater_timeout) bound.allowance = *test->updater_timeout;
+    if (network.timeout) bound.allowance = *network.timeout;
     return bound;
-}
-
-std::string test_ca_file() {
-    const hooks::TestHooks* test = hooks::installed();
-    return test ? test->updater_ca_file : std::string();
-}
-
-std::string test_pubkey() {
-    const hooks::TestHooks* test = hooks::installed();
-    return test ? test->updater_pubkey : std::string();
 }
 
 }  // namespace updater

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,22 +30,27 @@ struct SizeBound {
     std::size_t bytes_per_second = 16u << 10;
 };
 
-// Whole addresses, from the build settings for the hosts and the owner account.
-std::string pages_manifest_address();
-std::string beta_manifest_address(std::string_view tag);
-std::string latest_release_manifest_address();
-std::string releases_list_address();
+// Where the updater's requests go, which roots they trust and how long they wait. Empty, it is the
+// compiled-in ones; only the test program hands another.
+struct Network {
+    // One origin for every address (e.g. "https://127.0.0.1:PORT"); the paths stay.
+    std::string origin;
+    // PEM file trusted in place of the compiled-in roots.
+    std::string ca_file;
+    // Connect and total limit of feed and manifest requests, and the allowance of the size bound.
+    std::optional<std::chrono::milliseconds> timeout;
+};
 
-// Time-outs of a feed or manifest request; the test program may change them.
-Timeouts request_timeouts();
+// Whole addresses: the build settings' hosts (or the network's origin) and owner account.
+std::string pages_manifest_address(const Network& network);
+std::string beta_manifest_address(const Network& network, std::string_view tag);
+std::string latest_release_manifest_address(const Network& network);
+std::string releases_list_address(const Network& network);
+
+// Time-outs of a feed or manifest request.
+Timeouts request_timeouts(const Network& network);
 // Time-outs of a package download: the connect limit, and no fixed total limit (its size bound serves).
-Timeouts package_timeouts();
-// The test program's time-out also replaces the allowance of the size bound.
-SizeBound package_size_bound();
-// PEM file that replaces the compiled-in roots; only the test program names one.
-std::string test_ca_file();
-// Public key that replaces the configured one, so an end-to-end test can sign packages with a key of its
-// own; only the test program sets one.
-std::string test_pubkey();
+Timeouts package_timeouts(const Network& network);
+SizeBound package_size_bound(const Network& network);
 
 }  // namespace updater

@@ -16,10 +16,10 @@ struct Prepared {
 
 // Endpoint list, builder and build: shared by the check and the install, with the same texts.
 shell::Result<Prepared> prepare(shell::App& app, const std::string& channel, std::stop_token stop) {
-    auto endpoints = updater_endpoints(channel, stop);
-    if (!endpoints) return std::unexpected(endpoints.error());
     Service* service = app.states().try_get<Service>();
     if (!service) return shell::fail(std::string(kNoService));
+    auto endpoints = updater_endpoints(service->network(), channel, stop);
+    if (!endpoints) return std::unexpected(endpoints.error());
     UpdaterBuilder builder = service->builder();
     if (auto set = builder.set_endpoints(endpoints->urls); !set) return shell::fail("Updater misconfigured: " + set.error());
     auto updater = builder.build();

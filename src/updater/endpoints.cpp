@@ -166,10 +166,11 @@ bool is_beta_channel(std::string_view channel) {
     return true;
 }
 
-shell::Result<util::Url> latest_beta_manifest_url(std::stop_token stop) {
-    const std::string address = releases_list_address();
+shell::Result<util::Url> latest_beta_manifest_url(const Network& network, std::stop_token stop) {
     HttpRequest request;
-    request.url = address;
+    request.url = releases_list_address(network);
+    request.timeouts = request_timeouts(network);
+    request.ca_file = network.ca_file;
     request.body_limit = kFeedBodyLimit;
     request.stop = std::move(stop);
     auto response = http_get(request);
@@ -185,16 +186,16 @@ shell::Result<util::Url> latest_beta_manifest_url(std::stop_token stop) {
     auto tag = select_latest_prerelease_tag(*releases);
     releases.reset();
     if (!tag) return shell::fail("No published beta release found on GitHub.");
-    auto url = util::Url::parse(beta_manifest_address(*tag));
+    auto url = util::Url::parse(beta_manifest_address(network, *tag));
     if (!url) return shell::fail("Invalid updater endpoint: not an absolute URL");
     return *url;
 }
 
-shell::Result<Endpoints> updater_endpoints(const std::string& channel, std::stop_token stop) {
+shell::Result<Endpoints> updater_endpoints(const Network& network, const std::string& channel, std::stop_token stop) {
     Endpoints result;
-    if (auto pages = util::Url::parse(pages_manifest_address())) result.urls.push_back(std::move(*pages));
+    if (auto pages = util::Url::parse(pages_manifest_address(network))) result.urls.push_back(std::move(*pages));
     if (is_beta_channel(channel)) {
-        auto beta = latest_beta_manifest_url(stop);
+        auto beta = latest_beta_manifest_url(network, stop);
         if (beta) {
             result.urls.push_back(std::move(*beta));
         } else if (!stop.stop_requested()) {
@@ -202,7 +203,7 @@ shell::Result<Endpoints> updater_endpoints(const std::string& channel, std::stop
             result.warning = "Beta release feed unavailable (" + beta.error() + "). Using fallback update endpoints.";
         }
     }
-    if (auto latest = util::Url::parse(latest_release_manifest_address())) result.urls.push_back(std::move(*latest));
+    if (auto latest = util::Url::parse(latest_release_manifest_address(network))) result.urls.push_back(std::move(*latest));
     if (result.urls.empty()) return shell::fail("No updater endpoints configured.");
     return result;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/result.hpp"
+#include "updater/addresses.hpp"
 #include "util/url.hpp"
 
 namespace updater {
@@ -32,7 +33,7 @@ std::optional<std::string> select_latest_prerelease_tag(const std::vector<GhRele
 bool is_beta_channel(std::string_view channel);
 
 // The beta release's own manifest address, or the reason the lookup failed.
-shell::Result<util::Url> latest_beta_manifest_url(std::stop_token stop = {});
+shell::Result<util::Url> latest_beta_manifest_url(const Network& network, std::stop_token stop = {});
 
 struct Endpoints {
     std::vector<util::Url> urls;
@@ -41,6 +42,7 @@ struct Endpoints {
 
 // [pages manifest, (beta manifest,) latest-release manifest]. A failed beta lookup only adds the warning
 // and one warning record to the log; a stopped one adds neither (the caller looks at `stop`).
-shell::Result<Endpoints> updater_endpoints(const std::string& channel, std::stop_token stop = {});
+shell::Result<Endpoints> updater_endpoints(const Network& network, const std::string& channel,
+                                           std::stop_token stop = {});
 
 }  // namespace updater

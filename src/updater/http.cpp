@@ -91,7 +91,6 @@ std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
     transfer.handle = h;
 
     const std::string user_agent(kUserAgent);
-    const std::string test_ca = test_ca_file();
     const std::string_view roots = ca_bundle();
     curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
     bool ok = curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK &&
@@ -106,8 +105,8 @@ std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
               curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.body_limit)) == CURLE_OK &&
               // No system store: only the compiled-in roots (or a test build's own CA) are trusted.
               curl_easy_setopt(h, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
-              (test_ca.empty() ? curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob)
-                               : curl_easy_setopt(h, CURLOPT_CAINFO, test_ca.c_str())) == CURLE_OK &&
+              (request.ca_file.empty() ? curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob)
+                                       : curl_easy_setopt(h, CURLOPT_CAINFO, request.ca_file.c_str())) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer) == CURLE_OK &&
               curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body) == CURLE_OK &&

@@ -32,7 +32,9 @@ using ChunkCallback = std::function<void(std::size_t chunk, std::optional<std::u
 struct HttpRequest {
     std::string url;
     std::size_t body_limit = kManifestBodyLimit;
-    Timeouts timeouts = request_timeouts();
+    Timeouts timeouts;
+    // PEM file trusted in place of the compiled-in roots; none: those roots.
+    std::string ca_file;
     // A time limit that grows with the announced size, for transfers that have no fixed one.
     std::optional<SizeBound> size_bound;
     ChunkCallback on_chunk;

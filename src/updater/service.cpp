@@ -6,7 +6,6 @@
 
 #include <glib.h>
 
-#include "hooks/hooks.hpp"
 #include "shell/glib_ptr.hpp"
 #include "updater/addresses.hpp"
 #include "updater/http.hpp"
@@ -31,7 +30,7 @@ std::string_view form_key(InstallForm form) {
 }  // namespace
 
 shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_json& updater_object,
-                                                      const util::SemVer& current_version) {
+                                                      const util::SemVer& current_version, const Overrides& overrides) {
     ServiceSettings settings;
     settings.current_version = current_version;
     if (!updater_object.is_object()) return shell::fail("the updater settings are not an object");
@@ -46,14 +45,15 @@ shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_jso
         if (!it->is_string()) return shell::fail("the updater public key is not a text");
         settings.pubkey = it->get<std::string>();
     }
-    if (std::string key = test_pubkey(); !key.empty()) settings.pubkey = key;
+    if (!overrides.pubkey.empty()) settings.pubkey = overrides.pubkey;
     settings.install = {detect_install_form(), DebTools::system()};
-    if (const hooks::TestHooks* test = hooks::installed(); test && !test->updater_dpkg.empty()) {
+    if (!overrides.dpkg.empty()) {
         settings.install.form = InstallForm::Deb;
-        settings.install.deb.dpkg = test->updater_dpkg;
-        settings.install.deb.dpkg_query = test->updater_dpkg_query;
+        settings.install.deb.dpkg = overrides.dpkg;
+        settings.install.deb.dpkg_query = overrides.dpkg_query;
         settings.install.deb.elevate.clear();
     }
+    settings.network = overrides.network;
     return settings;
 }
 
@@ -127,11 +127,13 @@ shell::Result<Manifest> read_manifest(std::string_view body) {
     return m;
 }
 
-Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install)
+Updater::Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install,
+                 Network network)
     : endpoints_(std::move(endpoints)),
       pubkey_(std::move(pubkey)),
       current_version_(std::move(current_version)),
-      install_(std::move(install)) {}
+      install_(std::move(install)),
+      network_(std::move(network)) {}
 
 shell::Result<std::optional<Update>> Updater::check(std::stop_token stop) const {
     std::string last_reason = "no endpoint";
@@ -139,6 +141,8 @@ shell::Result<std::optional<Update>> Updater::check(std::stop_token stop) const 
         if (stop.stop_requested()) return shell::fail("the check was stopped");
         HttpRequest request;
         request.url = endpoint;
+        request.timeouts = request_timeouts(network_);
+        request.ca_file = network_.ca_file;
         request.stop = stop;
         auto response = http_get(request);
         if (!response) {
@@ -194,8 +198,9 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
     HttpRequest request;
     request.url = package_url->href();
     request.body_limit = kPackageBodyLimit;
-    request.timeouts = package_timeouts();
-    request.size_bound = package_size_bound();
+    request.timeouts = package_timeouts(network_);
+    request.size_bound = package_size_bound(network_);
+    request.ca_file = network_.ca_file;
     request.on_chunk = on_chunk;
     request.stop = stop;
     auto response = http_get(request);
@@ -258,7 +263,7 @@ shell::Status UpdaterBuilder::set_endpoints(const std::vector<util::Url>& urls) 
 shell::Result<Updater> UpdaterBuilder::build() const {
     if (settings_.endpoints.empty()) return shell::fail("no endpoints are set");
     if (settings_.pubkey.empty()) return shell::fail("no public key is configured");
-    return Updater(settings_.endpoints, settings_.pubkey, settings_.current_version, settings_.install);
+    return Updater(settings_.endpoints, settings_.pubkey, settings_.current_version, settings_.install, settings_.network);
 }
 
 }  // namespace updater

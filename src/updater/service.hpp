@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/result.hpp"
+#include "updater/addresses.hpp"
 #include "updater/package.hpp"
 #include "util/rfc3339.hpp"
 #include "util/semver.hpp"
@@ -35,12 +36,25 @@ struct ServiceSettings {
     std::string pubkey;                  // Base64 of a minisign public-key file
     util::SemVer current_version;
     InstallTarget install;
+    Network network;
+};
+
+// What the test program hands the updater at start in place of the compiled-in network, key and package
+// tools; the program users run hands an empty one.
+struct Overrides {
+    Network network;
+    // Base64 minisign public key in place of the configured one.
+    std::string pubkey;
+    // dpkg and dpkg-query that package installs run in place of the system's (say, over a private root); with
+    // them this copy counts as installed from its .deb.
+    std::string dpkg;
+    std::string dpkg_query;
 };
 
 // Reads `endpoints` and `pubkey` of the configuration's updater object (`active` and `dialog` are not
-// read), and judges how this copy of the program was installed.
+// read), judges how this copy of the program was installed, and applies the overrides.
 shell::Result<ServiceSettings> read_service_settings(const nlohmann::ordered_json& updater_object,
-                                                      const util::SemVer& current_version);
+                                                      const util::SemVer& current_version, const Overrides& overrides);
 
 // An update the check found: the manifest's release for a greater version.
 struct Update {
@@ -55,7 +69,8 @@ using FinishedCallback = std::function<void()>;
 
 class Updater {
 public:
-    Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install);
+    Updater(std::vector<std::string> endpoints, std::string pubkey, util::SemVer current_version, InstallTarget install,
+            Network network);
     // Tries the endpoints in order; the first usable manifest decides. No update is not a failure.
     shell::Result<std::optional<Update>> check(std::stop_token stop = {}) const;
     // Refuses a form of installation it cannot update, then downloads the package for this platform (within
@@ -69,6 +84,7 @@ private:
     std::string pubkey_;
     util::SemVer current_version_;
     InstallTarget install_;
+    Network network_;
 };
 
 class UpdaterBuilder {
@@ -86,6 +102,7 @@ public:
     explicit Service(ServiceSettings settings) : settings_(std::move(settings)) {}
     UpdaterBuilder builder() const { return UpdaterBuilder(settings_); }
     const util::SemVer& current_version() const { return settings_.current_version; }
+    const Network& network() const { return settings_.network; }
 
     // One check at a time: beginning one ends the one before; cancel_check ends the current one.
     std::stop_token begin_check();

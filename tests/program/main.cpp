@@ -30,13 +30,13 @@ int main(int argc, char** argv) {
     static hooks::TestHooks test;
     if (text_of("QP_TEST_FAIL_CONTEXT") == "1")
         test.before_context = [] { throw std::runtime_error("forced failure (QP_TEST_FAIL_CONTEXT=1)"); };
-    test.updater_origin = text_of("QP_TEST_UPDATER_BASE");
-    test.updater_ca_file = text_of("QP_TEST_UPDATER_CA");
-    test.updater_pubkey = text_of("QP_TEST_UPDATER_PUBKEY");
-    test.updater_dpkg = text_of("QP_TEST_UPDATER_DPKG");
-    test.updater_dpkg_query = text_of("QP_TEST_UPDATER_DPKG_QUERY");
+    test.updater.network.origin = text_of("QP_TEST_UPDATER_BASE");
+    test.updater.network.ca_file = text_of("QP_TEST_UPDATER_CA");
     if (std::string ms = text_of("QP_TEST_UPDATER_TIMEOUT_MS"); !ms.empty())
-        test.updater_timeout = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
+        test.updater.network.timeout = std::chrono::milliseconds(std::strtoll(ms.c_str(), nullptr, 10));
+    test.updater.pubkey = text_of("QP_TEST_UPDATER_PUBKEY");
+    test.updater.dpkg = text_of("QP_TEST_UPDATER_DPKG");
+    test.updater.dpkg_query = text_of("QP_TEST_UPDATER_DPKG_QUERY");
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]) == "--automation")
             test.automation = &test_program::webdriver_automation(std::strtod(text_of("QP_TEST_ZOOM_LEVEL").c_str(), nullptr));

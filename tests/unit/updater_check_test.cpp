@@ -22,20 +22,22 @@ protected:
     FeedServer server;
     SigningKey key = SigningKey::generate();
     testing_shell::FakeApp app;
-    std::unique_ptr<TestEnv> env;
 
     void SetUp() override {
-        env = std::make_unique<TestEnv>(server.base(), server.ca_file());
+        updater::Overrides overrides;
+        overrides.network = network_to(server.base(), server.ca_file(), timeout_ms());
         nlohmann::ordered_json settings = {{"active", true},
                                            {"dialog", false},
                                            {"endpoints", {"https://example.invalid/latest.json"}},
                                            {"pubkey", key.pubkey_base64()}};
-        auto read = updater::read_service_settings(settings, *util::SemVer::parse("0.1.0-beta.6"));
+        auto read = updater::read_service_settings(settings, *util::SemVer::parse("0.1.0-beta.6"), overrides);
         ASSERT_TRUE(read);
         read->install = install_target();
         app.states().manage<updater::Service>(std::move(*read));
     }
     virtual updater::InstallTarget install_target() { return {}; }
+    // The limit of every request (0: the compiled-in ones).
+    virtual int timeout_ms() { return 0; }
 
     static json manifest(const std::string& version, const std::string& package_url = "", const std::string& sig = "") {
         json m = {{"version", version}, {"platforms", json::object()}};
@@ -147,10 +149,16 @@ TEST_F(UpdateCommands, ALeapSecondIsAPublicationDate) {
     EXPECT_EQ((*result)["date"], "2016-12-31 23:59:60.0 +00:00:00");
 }
 
+// The same tests with every request limited to `ms`.
+template <class Base, int ms>
+class Timed : public Base {
+protected:
+    int timeout_ms() override { return ms; }
+};
+using PatientCommands = Timed<UpdateCommands, 600'000>;
+
 // A check held by a feed that never answers ends when a newer check begins, or when the dialog closes.
-TEST_F(UpdateCommands, ANewerCheckOrTheClosedDialogEndsTheCheckBefore) {
-    env.reset();
-    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
+TEST_F(PatientCommands, ANewerCheckOrTheClosedDialogEndsTheCheckBefore) {
     server.set({{kFeedPath, {{"hang", true}}}});
     const std::pair<const char*, std::function<void()>> enders[] = {
         {"a newer check", [&] { updater::begin_check(app); }},
@@ -225,10 +233,6 @@ protected:
     void offer_slowly(const std::string& bytes, int rate) {
         write_file(server.dir() / "package", bytes);
         offer(key.sign(bytes), 200, "0.1.0-beta.7", {{"rate", rate}});
-    }
-    void long_timeouts() {
-        env.reset();
-        env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 600'000);
     }
     bool untouched() { return !deb.ran() && app.restarts == 0; }
     bool package_asked() {
@@ -305,11 +309,12 @@ TEST_F(Install, APackageOfAnotherVersionThanAnnouncedIsNotInstalled) {
     EXPECT_TRUE(untouched());
 }
 
-TEST_F(Install, ATricklingPackageEndsWithinTheBoundOfItsSizeAndTheNextInstallRuns) {
+using OneSecondInstall = Timed<Install, 1000>;
+using PatientInstall = Timed<Install, 600'000>;
+
+TEST_F(OneSecondInstall, ATricklingPackageEndsWithinTheBoundOfItsSizeAndTheNextInstallRuns) {
     // A one-second allowance: 40 KB at 100 bytes a second would take 400 s; its size allows 1 s + 40 KB at
     // the slowest rate waited for.
-    env.reset();
-    env = std::make_unique<TestEnv>(server.base(), server.ca_file(), 1000);
     offer_slowly(std::string(40'000, 'x'), 100);
     auto result = updater::install_update(app, "stable");
     ASSERT_FALSE(result);
@@ -321,8 +326,7 @@ TEST_F(Install, ATricklingPackageEndsWithinTheBoundOfItsSizeAndTheNextInstallRun
     expect_the_next_install_runs();
 }
 
-TEST_F(Install, AStoppedInstallEndsWhereverItWaitsAndTheNextInstallRuns) {
-    long_timeouts();
+TEST_F(PatientInstall, AStoppedInstallEndsWhereverItWaitsAndTheNextInstallRuns) {
     const std::pair<const char*, std::function<void()>> stages[] = {
         {"the manifest", [&] { server.set({{kPagesPath, {{"hang", true}}}}); }},
         {"the download", [&] { offer_slowly(new_program, 1); }},

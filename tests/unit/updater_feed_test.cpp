@@ -1,4 +1,4 @@
-// The release-feed lookup against HTTPS servers on 127.0.0.1, trusted through the test build's CA hook.
+// The release-feed lookup against HTTPS servers on 127.0.0.1, whose CA the network handed to it trusts.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
@@ -40,9 +40,9 @@ TEST_F(Feed, ASuccessfulLookupPutsTheBetaManifestBetweenTheFixedOnes) {
                                       release("v0.1.0-beta.7", "2026-06-23T00:00:00Z"),
                                       release("v0.1.0", "2026-07-01T00:00:00Z", false)})
                               .dump()}});
-    TestEnv env(server.base(), server.ca_file());
+    const auto network = network_to(server.base(), server.ca_file());
     for (const char* channel : {"beta", "Beta", "BETA"}) {
-        auto endpoints = updater::updater_endpoints(channel);
+        auto endpoints = updater::updater_endpoints(network, channel);
         ASSERT_TRUE(endpoints) << endpoints.error();
         EXPECT_EQ(hrefs(*endpoints), (std::vector<std::string>{server.base() + kPagesPath,
                                                                server.base() + beta_path("v0.1.0-beta.7"),
@@ -67,10 +67,10 @@ TEST_F(Feed, TagsArePlacedUnescapedAndTheUrlParserEncodesThem) {
         {"v0.1.0 beta 7", beta_path("v0.1.0%20beta%207")},
         {"", "/" + kOwner + "/tovrin-quillpane/releases/download//latest.json"},
     };
-    TestEnv env(server.base(), server.ca_file());
+    const auto network = network_to(server.base(), server.ca_file());
     for (const auto& c : cases) {
         serve_feed({{"body", json::array({release(c.tag, "2026-06-23T00:00:00Z")}).dump()}});
-        auto endpoints = updater::updater_endpoints("beta");
+        auto endpoints = updater::updater_endpoints(network, "beta");
         ASSERT_TRUE(endpoints);
         ASSERT_EQ(endpoints->urls.size(), 3u) << c.tag;
         EXPECT_EQ(endpoints->urls[1].href(), server.base() + c.path);
@@ -106,10 +106,10 @@ TEST_F(Feed, FailedLookupsFallBackWithTheWarning) {
         {"a redirect loop", {{"status", 302}, {"location", kFeedPath}},
          "Could not reach GitHub releases API: error following redirect for url (" + server.base() + kFeedPath + ")"},
     };
-    TestEnv env(server.base(), server.ca_file());
+    const auto network = network_to(server.base(), server.ca_file());
     for (const auto& c : cases) {
         serve_feed(c.route);
-        auto endpoints = updater::updater_endpoints("beta");
+        auto endpoints = updater::updater_endpoints(network, "beta");
         ASSERT_TRUE(endpoints) << c.why;
         EXPECT_EQ(hrefs(*endpoints), two()) << c.why;
         EXPECT_EQ(endpoints->warning, "Beta release feed unavailable (" + c.reason + kFallback) << c.why;
@@ -118,8 +118,8 @@ TEST_F(Feed, FailedLookupsFallBackWithTheWarning) {
 
 TEST_F(Feed, AValidArrayIsUsedWhateverTheStatus) {
     serve_feed({{"status", 500}, {"body", json::array({release("v9", "2026-01-01T00:00:00Z")}).dump()}});
-    TestEnv env(server.base(), server.ca_file());
-    auto endpoints = updater::updater_endpoints("beta");
+    const auto network = network_to(server.base(), server.ca_file());
+    auto endpoints = updater::updater_endpoints(network, "beta");
     ASSERT_TRUE(endpoints);
     EXPECT_EQ(endpoints->urls.size(), 3u);
     EXPECT_EQ(endpoints->warning, std::nullopt);
@@ -127,8 +127,8 @@ TEST_F(Feed, AValidArrayIsUsedWhateverTheStatus) {
 
 TEST_F(Feed, NoNetworkEndsInTwoClosingParentheses) {
     const std::string base = "https://127.0.0.1:" + std::to_string(closed_port());
-    TestEnv env(base, server.ca_file());
-    auto endpoints = updater::updater_endpoints("beta");
+    const auto network = network_to(base, server.ca_file());
+    auto endpoints = updater::updater_endpoints(network, "beta");
     ASSERT_TRUE(endpoints);
     EXPECT_EQ(endpoints->urls.size(), 2u);
     EXPECT_EQ(endpoints->warning, "Beta release feed unavailable (Could not reach GitHub releases API: error sending "
@@ -137,8 +137,8 @@ TEST_F(Feed, NoNetworkEndsInTwoClosingParentheses) {
 
 TEST_F(Feed, AStalledFeedIsEndedByTheTimeOut) {
     serve_feed({{"hang", true}});
-    TestEnv env(server.base(), server.ca_file(), 300);
-    auto endpoints = updater::updater_endpoints("beta");
+    const auto network = network_to(server.base(), server.ca_file(), 300);
+    auto endpoints = updater::updater_endpoints(network, "beta");
     ASSERT_TRUE(endpoints);
     EXPECT_EQ(hrefs(*endpoints), two());
     EXPECT_EQ(endpoints->warning, "Beta release feed unavailable (Could not reach GitHub releases API: error sending "
@@ -147,8 +147,8 @@ TEST_F(Feed, AStalledFeedIsEndedByTheTimeOut) {
 
 TEST_F(Feed, OnlyTrustedRootsAreAccepted) {
     serve_feed({{"body", json::array({release("v9", "2026-01-01T00:00:00Z")}).dump()}});
-    TestEnv env(server.base(), "");  // the compiled-in public roots do not vouch for the test CA
-    auto endpoints = updater::updater_endpoints("beta");
+    const auto network = network_to(server.base(), "");  // the compiled-in public roots do not vouch for the test CA
+    auto endpoints = updater::updater_endpoints(network, "beta");
     ASSERT_TRUE(endpoints);
     EXPECT_EQ(endpoints->urls.size(), 2u);
     ASSERT_TRUE(endpoints->warning);
@@ -177,11 +177,11 @@ protected:
 
 TEST_F(Feed, AFailedLookupWritesOneWarningRecord) {
     serve_feed({{"body", "[]"}});
-    TestEnv env(server.base(), server.ca_file());
+    const auto network = network_to(server.base(), server.ca_file());
     auto sink = std::make_shared<RecordSink>();
     shell::log::install_sinks({sink});
-    (void)updater::updater_endpoints("beta");
-    (void)updater::updater_endpoints("stable");  // no lookup, no record
+    (void)updater::updater_endpoints(network, "beta");
+    (void)updater::updater_endpoints(network, "stable");  // no lookup, no record
     shell::log::install_sinks({});
     ASSERT_EQ(sink->records.size(), 1u);
     const auto& r = sink->records[0];
@@ -194,10 +194,10 @@ TEST_F(Feed, AFailedLookupWritesOneWarningRecord) {
 
 TEST_F(Feed, AWarningFilterThatRefusesWarningsDropsTheRecordButNotTheWarning) {
     serve_feed({{"body", "[]"}});
-    TestEnv env(server.base(), server.ca_file());
+    const auto network = network_to(server.base(), server.ca_file());
     auto sink = std::make_shared<RecordSink>();
     shell::log::install_sinks({sink}, spdlog::level::err);
-    auto endpoints = updater::updater_endpoints("beta");
+    auto endpoints = updater::updater_endpoints(network, "beta");
     shell::log::install_sinks({});
     EXPECT_TRUE(sink->records.empty());
     ASSERT_TRUE(endpoints);

@@ -139,10 +139,10 @@ TEST(BetaChannel, OnlyFourBytesOfBetaInAnyCase) {
 }
 
 TEST(UpdaterEndpoints, OtherChannelsGetTheTwoFixedManifestsWithoutALookup) {
-    // The test hooks point the feed at a port nobody listens on; a lookup would leave a warning.
-    updater_test::TestEnv nowhere("https://127.0.0.1:1", "");
+    // The feed is at a port nobody listens on; a lookup would leave a warning.
+    const auto nowhere = updater_test::network_to("https://127.0.0.1:1", "");
     for (const char* channel : {"", " beta", "beta ", "stable", "betas"}) {
-        auto endpoints = updater::updater_endpoints(channel);
+        auto endpoints = updater::updater_endpoints(nowhere, channel);
         ASSERT_TRUE(endpoints) << channel;
         ASSERT_EQ(endpoints->urls.size(), 2u);
         EXPECT_EQ(endpoints->urls[0].path(), "/tovrin-quillpane/updater/latest.json");
@@ -152,7 +152,7 @@ TEST(UpdaterEndpoints, OtherChannelsGetTheTwoFixedManifestsWithoutALookup) {
 }
 
 TEST(UpdaterEndpoints, ShippedAddressesAreHttpsOnTheConfiguredHosts) {
-    auto endpoints = updater::updater_endpoints("stable");
+    auto endpoints = updater::updater_endpoints(updater::Network{}, "stable");
     ASSERT_TRUE(endpoints);
     ASSERT_EQ(endpoints->urls.size(), 2u);
     for (const auto& url : endpoints->urls) EXPECT_EQ(url.scheme(), "https");

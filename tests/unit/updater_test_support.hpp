@@ -26,8 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "hooks/hooks.hpp"
 #include "temp_dir.hpp"
+#include "updater/addresses.hpp"
 #include "updater/package.hpp"
 
 extern char** environ;
@@ -292,22 +292,12 @@ private:
     int port_ = 0;
 };
 
-// Points the updater at a server (or anywhere) through the test hooks, for the life of the object.
-class TestEnv {
-public:
-    TestEnv(const std::string& base, const std::string& ca, int timeout_ms = 0) {
-        hooks_.updater_origin = base;
-        hooks_.updater_ca_file = ca;
-        if (timeout_ms > 0) hooks_.updater_timeout = std::chrono::milliseconds(timeout_ms);
-        hooks::install(&hooks_);
-    }
-    ~TestEnv() { hooks::install(nullptr); }
-    TestEnv(const TestEnv&) = delete;
-    TestEnv& operator=(const TestEnv&) = delete;
-
-private:
-    hooks::TestHooks hooks_;
-};
+// The updater's network pointed at a server (or anywhere): every address at `origin`, `ca` trusted.
+inline updater::Network network_to(const std::string& origin, const std::string& ca, int timeout_ms = 0) {
+    updater::Network network{origin, ca, std::nullopt};
+    if (timeout_ms > 0) network.timeout = std::chrono::milliseconds(timeout_ms);
+    return network;
+}
 
 #ifdef QP_GITHUB_OWNER
 inline const std::string kOwner = QP_GITHUB_OWNER;
