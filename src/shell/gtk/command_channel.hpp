@@ -18,11 +18,11 @@ class ShellApp;
 GPtr<WebKitUserContentManager> create_channel_content();
 // The detailed signal a message of the channel arrives with.
 const char* channel_message_signal();
-// A page's message as a call whose reply answers the page once; none when the message was refused (and answered
-// so): it is not the app's own page in `sender`, or not a command.
 // The bridge's ask for the events of the app's own page in `sender`, as the answer that replies to it; none
 // when the message is no such ask.
 EventInbox::Answer read_inbox_ask(WebKitWebView* sender, JSCValue* value, WebKitScriptMessageReply* reply);
+// A page's message as a call whose reply answers the page once; none when the message was refused (and answered
+// so): it is not the app's own page in `sender`, or not a command.
 std::unique_ptr<CommandCall> read_command_call(ShellApp& app, WebKitWebView* sender, JSCValue* value,
                                                WebKitScriptMessageReply* reply);
 

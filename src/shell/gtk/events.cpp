@@ -1,6 +1,6 @@
 // Events from the host to the pages: an event runs the listeners its page registered for it, in one window's page
 // or in every window's. It reaches a page through the page's inbox (channel.hpp), never as a script the host
-// runs there, which would carry the user's last activation.
+// evaluates there: that would run as if the user had just acted in the page.
 #include <functional>
 #include <memory>
 #include <string>

@@ -20,7 +20,7 @@
   });
   // The host's events: one ask for them is always open, and the host answers it once it has some, with their
   // JSON list. The page world runs their listeners while the event that carries them is dispatched, so the next
-  // ask tells the host they ran. They run as nothing the user did: no script the host evaluates is involved.
+  // ask tells the host they ran. No script the host evaluates is involved, so they run with no user activation.
   function ask() {
     handler.postMessage(names.inbox).then(function (text) {
       window.dispatchEvent(new CustomEvent(names.deliverEvent, { detail: text }));
