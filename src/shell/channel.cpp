@@ -48,9 +48,43 @@ std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::er
 
 }  // namespace
 
-std::string delivery_script(const std::vector<std::uint64_t>& ids, std::string_view event, const Json& payload) {
-    return "(function(s){if(s&&typeof s.__deliver==='function')s.__deliver(" + dump(Json(ids)) + "," +
-           dump(Json(std::string(event))) + "," + dump(payload) + ");})(window.__QUILLPANE__);";
+void EventInbox::ask(std::uint64_t webview, Answer answer) {
+    auto& page = pages_[webview];
+    auto ran = std::move(page.handed_done);
+    page.handed_done.clear();
+    if (page.held) {
+        auto older = std::move(page.held);
+        older("[]");
+    }
+    page.held = std::move(answer);
+    this->answer(page);
+    for (auto& done : ran) done();
+}
+
+void EventInbox::put(std::uint64_t webview, const std::vector<std::uint64_t>& ids, std::string_view event,
+                     const Json& payload, std::function<void()> delivered) {
+    auto& page = pages_[webview];
+    page.waiting.push_back({{"ids", ids}, {"event", std::string(event)}, {"payload", payload}});
+    page.waiting_done.push_back(std::move(delivered));
+    answer(page);
+}
+
+void EventInbox::forget(std::uint64_t webview) {
+    auto node = pages_.extract(webview);
+    if (node.empty()) return;
+    for (auto& done : node.mapped().handed_done) done();
+    for (auto& done : node.mapped().waiting_done) done();
+}
+
+void EventInbox::answer(Page& page) {
+    if (!page.held || page.waiting.empty()) return;
+    auto held = std::move(page.held);
+    page.held = nullptr;
+    auto messages = dump(page.waiting);
+    page.waiting = Json::array();
+    page.handed_done = std::move(page.waiting_done);
+    page.waiting_done.clear();
+    held(messages);
 }
 
 std::string reply_envelope_ok(const std::string& value_json) { return "{\"ok\":true,\"value\":" + value_json + "}"; }

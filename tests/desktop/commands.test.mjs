@@ -126,6 +126,26 @@ onEachBackend('menu accelerators reach the page as their host events', async (_,
   })
 })
 
+// The old page's ask for events dies with it; the new page's bridge asks afresh, and only its listeners run.
+test('after the page reloads, a menu accelerator reaches the new page once', async () => {
+  await withDesktop({}, async (t) => {
+    const { s, win } = await startApp(t)
+    await s.execute('window.__before = true; setTimeout(() => location.reload(), 0)')
+    await waitFor(
+      () => s.execute(`return !window.__before && typeof window.__QUILLPANE__?.__deliver === 'function'
+        && document.querySelectorAll('.monaco-editor').length === 3`).catch(() => false),
+      { timeoutMs: 120000, what: 'the reloaded page' },
+    )
+    assert.equal(await s.executeAsync(RECORD, [MENU_EVENTS]), true)
+    await press(t, win, 'ctrl+o')
+    await waitFor(async () => (await seen(s)).length > 0, { timeoutMs: 45000, what: 'quillpane:file-open after ctrl+o' })
+    const dialog = await findWindow(t, 'Open File')
+    await press(t, dialog, 'Escape')
+    await windowGone(t, 'Open File')
+    assert.deepEqual(await seen(s), ['quillpane:file-open'])
+  })
+})
+
 onEachBackend('the close button is held back until the page confirms, then the program exits with 0', async (_, backend) => {
   await withDesktop({ backend }, async (t) => {
     const recorder = await exitCodeRecorder(t)

@@ -28,6 +28,27 @@ test('with a session bus a second launch hands over and ends at once, even with 
   })
 })
 
+// The user did nothing in the window: the page must not be handed an activation with the file, neither while
+// its listeners run nor after.
+test('a file handed over by a second launch reaches the page with no user activation', async () => {
+  await withDesktop({ dbus: true }, async (t) => {
+    const { s } = await t.startWithEditors()
+    await s.execute(`const shell = window.__QUILLPANE__, deliver = shell.__deliver
+      window.__qpSeen = []
+      shell.__deliver = function (ids, event) {
+        if (event === 'quillpane:open-file') window.__qpSeen.push({ active: navigator.userActivation.isActive })
+        return deliver.apply(this, arguments)
+      }`)
+    const file = join(t.home, 'other.html')
+    await writeFile(file, '<p>other</p>')
+    const second = spawn(programPath(), [file], { cwd: t.home, env: t.env, stdio: 'ignore' })
+    assert.equal(await new Promise((ok) => second.on('exit', ok)), 0)
+    await waitFor(async () => (await s.execute('return window.__qpSeen')).length > 0, { what: 'the hand-over in the page' })
+    assert.deepEqual(await s.execute('return window.__qpSeen'), [{ active: false }])
+    assert.equal(await s.execute('return navigator.userActivation.hasBeenActive'), false)
+  })
+})
+
 test('without a session bus every launch on a data folder of its own runs alone and says so once', async () => {
   await withDesktop({}, async (t) => {
     const a = t.start()

@@ -1,4 +1,4 @@
-// Routing of the page's calls and the listener table behind broadcast events.
+// Routing of the page's calls, and the listener table and the inbox behind broadcast events.
 #include <gtest/gtest.h>
 
 #include "fake_shell.hpp"
@@ -128,13 +128,116 @@ TEST(EventNames, OnlyTheShellsCharacterSet) {
     for (auto bad : {"", "a b", "a.b", "é", "a\"b"}) EXPECT_FALSE(shell::valid_event_name(bad)) << bad;
 }
 
-TEST(Delivery, TheScriptCallsTheDispatcherWithIdsNameAndPayloadAndSurvivesOddBytes) {
-    EXPECT_EQ(shell::delivery_script({3, 7}, "quillpane:pending-files", shell::Json::array({"/a b", "</script>"})),
-              "(function(s){if(s&&typeof s.__deliver==='function')s.__deliver([3,7],\"quillpane:pending-files\","
-              "[\"/a b\",\"</script>\"]);})(window.__QUILLPANE__);");
-    // Bytes that are not UTF-8 (a path from the command line) must not throw.
-    auto script = shell::delivery_script({1}, "quillpane:open-file", shell::Json(std::string("/tmp/\xff\xfe.html")));
-    EXPECT_NE(script.find("__deliver([1]"), std::string::npos);
+// A page's side of the inbox: the answers its asks got, and the events whose `delivered` ran.
+struct InboxPage {
+    InboxPage(shell::EventInbox& inbox, std::uint64_t view) : inbox(inbox), view(view) {}
+    shell::EventInbox& inbox;
+    std::uint64_t view;
+    std::vector<std::string> answers;
+
+    void ask() {
+        inbox.ask(view, [this](const std::string& messages) { answers.push_back(messages); });
+    }
+};
+
+struct InboxFixture : ::testing::Test {
+    shell::EventInbox inbox;
+    std::vector<std::string> delivered;
+
+    void put(std::uint64_t view, std::vector<std::uint64_t> ids, std::string event, shell::Json payload = nullptr) {
+        inbox.put(view, ids, event, payload, [this, event] { delivered.push_back(event); });
+    }
+};
+
+TEST_F(InboxFixture, AHeldAskIsAnsweredWhenAnEventComesAndTheNextAskRunsDelivered) {
+    InboxPage page{inbox, 1};
+    page.ask();
+    EXPECT_TRUE(page.answers.empty());  // held: nothing to say yet
+    put(1, {3, 7}, "quillpane:pending-files", shell::Json::array({"/a b", "</script>"}));
+    ASSERT_EQ(page.answers.size(), 1u);
+    EXPECT_EQ(page.answers[0], R"([{"event":"quillpane:pending-files","ids":[3,7],"payload":["/a b","</script>"]}])");
+    // Handed over, not yet run by the page.
+    EXPECT_TRUE(delivered.empty());
+    page.ask();
+    EXPECT_EQ(delivered, std::vector<std::string>{"quillpane:pending-files"});
+    EXPECT_EQ(page.answers.size(), 1u);
+    // A later ask has nothing to acknowledge.
+    page.ask();
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(InboxFixture, EventsBeforeTheNextAskWaitInOrderForOneAnswer) {
+    InboxPage page{inbox, 1};
+    put(1, {1}, "quillpane:file-open");
+    put(1, {2}, "quillpane:open-file", shell::Json(std::string("/tmp/\xff\xfe.html")));  // not UTF-8: no throw
+    put(1, {1}, "quillpane:file-save");
+    page.ask();
+    ASSERT_EQ(page.answers.size(), 1u);
+    auto messages = shell::Json::parse(page.answers[0]);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0]["event"], "quillpane:file-open");
+    EXPECT_EQ(messages[0]["payload"], nullptr);
+    EXPECT_EQ(messages[1]["ids"], shell::Json::array({2}));
+    EXPECT_TRUE(messages[1]["payload"].is_string());
+    EXPECT_EQ(messages[2]["event"], "quillpane:file-save");
+    page.ask();
+    EXPECT_EQ(delivered, (std::vector<std::string>{"quillpane:file-open", "quillpane:open-file", "quillpane:file-save"}));
+}
+
+TEST_F(InboxFixture, EachViewHasItsOwnAskAndEvents) {
+    InboxPage one{inbox, 1}, two{inbox, 2};
+    one.ask();
+    two.ask();
+    put(2, {5}, "quillpane:before-quit");
+    EXPECT_TRUE(one.answers.empty());
+    ASSERT_EQ(two.answers.size(), 1u);
+    // Only the page that ran the event acknowledges it.
+    one.ask();
+    EXPECT_TRUE(delivered.empty());
+    two.ask();
+    EXPECT_EQ(delivered, std::vector<std::string>{"quillpane:before-quit"});
+}
+
+TEST_F(InboxFixture, ANewerAskTakesTheHeldOnesPlace) {
+    InboxPage page{inbox, 1};
+    page.ask();
+    page.ask();
+    EXPECT_EQ(page.answers, std::vector<std::string>{"[]"});
+    put(1, {1}, "quillpane:file-open");
+    EXPECT_EQ(page.answers.size(), 2u);
+}
+
+TEST_F(InboxFixture, AForgottenPageDropsWhatWaitsAndWhatItRunsAndNothingWaitsForIt) {
+    InboxPage page{inbox, 1};
+    page.ask();
+    put(1, {1}, "quillpane:file-open");  // handed over
+    put(1, {1}, "quillpane:file-save");  // waits for the next ask
+    inbox.forget(1);
+    EXPECT_EQ(delivered, (std::vector<std::string>{"quillpane:file-open", "quillpane:file-save"}));
+    // The new page's first ask finds nothing of the old one's.
+    InboxPage next{inbox, 1};
+    next.ask();
+    EXPECT_TRUE(next.answers.empty());
+    EXPECT_EQ(delivered.size(), 2u);
+    put(1, {9}, "quillpane:file-close");
+    ASSERT_EQ(next.answers.size(), 1u);
+    EXPECT_NE(next.answers[0].find("quillpane:file-close"), std::string::npos);
+    EXPECT_EQ(next.answers[0].find("quillpane:file-save"), std::string::npos);
+    EXPECT_EQ(page.answers.size(), 1u);  // the old page's held ask is never answered
+}
+
+TEST_F(InboxFixture, ADeliveredCallbackMayPutTheNextEvent) {
+    InboxPage page{inbox, 1};
+    page.ask();
+    inbox.put(1, {1}, "preview:console", shell::Json::array({1}), [this] {
+        delivered.push_back("first");
+        put(1, {1}, "preview:console", shell::Json::array({2}));
+    });
+    ASSERT_EQ(page.answers.size(), 1u);
+    page.ask();
+    EXPECT_EQ(delivered, std::vector<std::string>{"first"});
+    ASSERT_EQ(page.answers.size(), 2u);
+    EXPECT_EQ(shell::Json::parse(page.answers[1])[0]["payload"], shell::Json::array({2}));
 }
 
 TEST(Envelopes, OkAndErrorForms) {

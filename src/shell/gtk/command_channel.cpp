@@ -1,6 +1,6 @@
 // The command channel of the app's page: the page world's invoke() and the bridge in an isolated world of the
 // top frame that alone may post to the host (channel/*.js), and the host's side, which routes each call and
-// answers it once.
+// answers it once, and holds the bridge's ask for the page's events.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -21,13 +21,18 @@ constexpr const char* channel_name = "quillpane";
 constexpr const char* bridge_world = "quillpane-bridge";
 constexpr const char* request_event = "quillpane-invoke";
 constexpr const char* reply_event = "quillpane-reply";
+constexpr const char* deliver_event = "quillpane-deliver";
+// The bridge's ask for the page's events: no command (those are JSON objects).
+constexpr std::string_view inbox_ask = "inbox";
 
 // A script of the channel, called with the names both sides use.
 std::string channel_script(std::string_view source) {
     Json names = {{"origin", config::app_origin},
                   {"handler", channel_name},
                   {"requestEvent", request_event},
-                  {"replyEvent", reply_event}};
+                  {"replyEvent", reply_event},
+                  {"deliverEvent", deliver_event},
+                  {"inbox", inbox_ask}};
     return std::string(source) + "(" + names.dump() + ");\n";
 }
 
@@ -70,6 +75,12 @@ private:
     std::atomic<bool> answered_{false};
 };
 
+// Only the app's own top-level page: the sending view must still show the app origin.
+bool shows_app_page(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    return uri && std::string_view(uri).starts_with(std::string(config::app_origin) + "/");
+}
+
 }  // namespace
 
 GPtr<WebKitUserContentManager> create_channel_content() {
@@ -92,15 +103,29 @@ const char* channel_message_signal() {
     return signal.c_str();
 }
 
+EventInbox::Answer read_inbox_ask(WebKitWebView* sender, JSCValue* value, WebKitScriptMessageReply* reply) {
+    if (!shows_app_page(sender) || !jsc_value_is_string(value)) return nullptr;
+    if (GChars text(jsc_value_to_string(value)); std::string_view(text.get()) != inbox_ask) return nullptr;
+    // Held on the loop until the page has events; a page that goes away first never gets the answer.
+    struct Held {
+        GOwned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+        GPtr<JSCContext> context;
+    };
+    auto held = std::make_shared<Held>();
+    held->reply.reset(webkit_script_message_reply_ref(reply));
+    held->context.reset(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))));
+    return [held](const std::string& messages) {
+        GPtr<JSCValue> text(jsc_value_new_string(held->context.get(), messages.c_str()));
+        webkit_script_message_reply_return_value(held->reply.get(), text.get());
+    };
+}
+
 std::unique_ptr<CommandCall> read_command_call(ShellApp& app, WebKitWebView* sender, JSCValue* value,
                                                WebKitScriptMessageReply* reply) {
     auto call = std::make_unique<CommandCall>();
     call->reply = std::make_shared<ShellReply>(app, reply, jsc_value_get_context(value));
 
-    // Only the app's own top-level page: the sending view must still show the app origin.
-    const char* uri = webkit_web_view_get_uri(sender);
-    bool app_page = uri && std::string_view(uri).starts_with(std::string(config::app_origin) + "/");
-    if (!app_page || !jsc_value_is_string(value)) {
+    if (!shows_app_page(sender) || !jsc_value_is_string(value)) {
         call->reply->reject("The command channel is open only to the application's own page.");
         return nullptr;
     }

@@ -1,12 +1,10 @@
 // Events from the host to the pages: an event runs the listeners its page registered for it, in one window's page
-// or in every window's.
+// or in every window's. It reaches a page through the page's inbox (channel.hpp), never as a script the host
+// evaluates there: that would run as if the user had just acted in the page.
 #include <functional>
 #include <memory>
 #include <string>
 
-#include <webkit2/webkit2.h>
-
-#include "shell/glib_ptr.hpp"
 #include "shell/gtk/shell_app.hpp"
 
 namespace shell::gtk {
@@ -36,17 +34,7 @@ void ShellApp::broadcast(std::string_view event, const Json& payload, std::funct
 void ShellWindow::deliver(std::string_view event, const Json& payload, std::function<void()> delivered) {
     auto ids = app_.router.listeners.ids(id_, event);
     if (ids.empty()) return delivered();  // nothing is kept for a later listener
-    auto script = delivery_script(ids, event, payload);
-    webkit_web_view_evaluate_javascript(
-        view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
-            GError* error = nullptr;
-            GPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
-            g_clear_error(&error);
-            (*done)();
-        },
-        new std::function<void()>(std::move(delivered)));
+    app_.router.inbox.put(id_, ids, event, payload, std::move(delivered));
 }
 
 }  // namespace shell::gtk

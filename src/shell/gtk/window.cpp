@@ -224,6 +224,7 @@ void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
     auto* window = static_cast<ShellWindow*>(self);
     // A new document has none of the old one's listeners, and shows no preview until it asks for one.
     window->app_.router.listeners.forget(window->id_);
+    window->app_.router.inbox.forget(window->id_);
     window->preview_->reset();
 }
 
@@ -242,10 +243,14 @@ gboolean ShellWindow::on_get_child_position(GtkOverlay*, GtkWidget* child, GdkRe
     return child == preview.widget() && preview.child_position(*out);
 }
 
-// Every message is answered: routed, or refused by the reading.
+// Every message is answered: the ask for events once there are some, a call routed, or refused by the reading.
 gboolean ShellWindow::on_script_message_with_reply_received(WebKitUserContentManager*, JSCValue* value,
                                                             WebKitScriptMessageReply* reply, gpointer self) {
     auto* window = static_cast<ShellWindow*>(self);
+    if (auto answer = read_inbox_ask(window->view_, value, reply)) {
+        window->app_.router.inbox.ask(window->id_, std::move(answer));
+        return TRUE;
+    }
     auto call = read_command_call(window->app_, window->view_, value, reply);
     if (!call) return TRUE;
     call->window_label = window->label_;
@@ -268,6 +273,7 @@ void ShellApp::window_destroyed(ShellWindow& window) {
     WindowEvent event{WindowEvent::Kind::Destroyed};
     raise_window_event(window, event);
     router.listeners.forget(window.id());
+    router.inbox.forget(window.id());
     if (automation_view_ == window.view()) automation_view_ = nullptr;
     windows_by_view_.erase(window.view());
     windows_by_view_.erase(window.preview().view());

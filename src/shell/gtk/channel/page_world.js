@@ -1,8 +1,9 @@
 // The app page's own world: the global through which the page calls the host. invoke() hands the call to the
 // isolated bridge through a DOM event and waits for the bridge's answering event; the page sets __deliver to
-// receive broadcasts. Both events carry the call's id, a line break and the JSON text that the host takes or
-// gave: the bridge passes that text on as it is, so a large argument or answer is serialised once, not again in
-// each world. The host calls this with the names of the two events (command_channel.cpp).
+// receive broadcasts, which the bridge hands over in a third event. A call's two events carry its id, a line
+// break and the JSON text that the host takes or gave: the bridge passes that text on as it is, so a large
+// argument or answer is serialised once, not again in each world. The host calls this with the names of the
+// events (command_channel.cpp).
 (function (names) {
   if (window.__QUILLPANE__) return;
   var pending = new Map();
@@ -19,6 +20,18 @@
     if (reply.ok) waiting.resolve(reply.value); else waiting.reject(reply.error);
   });
   var shell = {};
+  // The host's events, as the bridge hands them over: each goes to the dispatcher the page set as __deliver,
+  // with the ids of its listeners. One that throws does not keep the next from running.
+  window.addEventListener(names.deliverEvent, function (e) {
+    var messages;
+    try { messages = JSON.parse(e.detail); } catch (err) { return; }
+    if (!Array.isArray(messages)) return;
+    messages.forEach(function (m) {
+      if (typeof shell.__deliver !== 'function') return;
+      try { shell.__deliver(m.ids, m.event, m.payload); }
+      catch (err) { setTimeout(function () { throw err; }, 0); }
+    });
+  });
   Object.defineProperty(shell, 'desktop', { value: true, enumerable: true });
   Object.defineProperty(shell, 'invoke', { enumerable: true, value: function (cmd, args) {
     return new Promise(function (resolve, reject) {
