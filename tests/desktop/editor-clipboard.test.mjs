@@ -8,9 +8,9 @@ import { holdSelection, onEachBackend, paneShows, press, selectionText } from '.
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
-onEachBackend('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (t, backend) => {
+onEachBackend('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     await s.execute(`window.qpClipboardWrites = 0;
       const write = navigator.clipboard.write.bind(navigator.clipboard);
       navigator.clipboard.write = (...args) => { window.qpClipboardWrites += 1; return write(...args); };
@@ -54,9 +54,9 @@ const HOLDERS = { x11: ['gtk', 'xclip'], wayland: ['wl-copy'] }
 const pastes = (backend) => ['html', 'css', 'js'].flatMap((pane, i) =>
   WAYS[backend].map((way, j) => ({ pane, way, holder: HOLDERS[backend][(i + j) % HOLDERS[backend].length] })))
 
-onEachBackend('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and (on X11) a middle click', async (t, backend) => {
+onEachBackend('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and (on X11) a middle click', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     const failed = []
     for (const { pane, way, holder } of pastes(backend)) {
       const text = `qp_${holder.replace(/\W/g, '')}_${way.replace(/\W/g, '')}_${pane}`

@@ -48,9 +48,9 @@ function inOrder(seen, wanted) {
   }
 }
 
-onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+Tab goes back', async (t, backend) => {
+onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+Tab goes back', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
     const first = await walk(d, win, s, 'Tab', (n) => n === 'HTML editor')
     inOrder(first, [
@@ -74,9 +74,9 @@ onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, a
   })
 })
 
-onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (t, backend) => {
+onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
     await s.execute("document.querySelector('button[title^=\"Replace your project\"]').focus()")
     assert.equal(await focused(s), 'Templates')
@@ -116,9 +116,9 @@ onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows,
   })
 })
 
-onEachBackend('Escape leaves the full-screen preview while the page in it has the keyboard', async (t, backend) => {
+onEachBackend('Escape leaves the full-screen preview while the page in it has the keyboard', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     await s.execute("document.querySelector('button[title^=\"Expand the preview\"]').focus()")
     await keys(d, win, s, 'Return')
     await waitFor(() => s.execute('return !!document.querySelector("button[title^=\\"Exit fullscreen preview\\"]")'), { what: 'full screen' })

@@ -13,9 +13,9 @@ const ROUNDS = [
 ]
 const KINDS = [['Alert', 'w.alert(t)'], ['Confirm', 'w.confirm(t)'], ['Prompt', 'w.prompt(t, t)']]
 
-test('relaxed: dialog lines of a frame, small and of 32 MiB, come before the later line in each new document', async (t) => {
+test('relaxed: dialog lines of a frame, small and of 32 MiB, come before the later line in each new document', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(t, { desk: d })
+    const { s } = await openProgram(d)
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     for (const [round, [what, size]] of ROUNDS.flatMap((row) => [row, row]).entries()) {

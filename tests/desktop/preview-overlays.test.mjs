@@ -53,7 +53,7 @@ for (const renderer of RENDERERS) {
   for (const backend of renderer === 'default' ? ['x11', 'wayland'] : ['x11']) {
     test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
       await withDesktop({ renderer, backend }, async (d) => {
-        const { s, win } = await openProgram(t, { desk: d })
+        const { s, win } = await openProgram(d)
         await redPage(d, s, win)
         const overlays = [
           { name: 'the Libs menu', open: () => clickButtonStartingWith(s, 'Libs'), cover: ['[data-preview-cover="visual"]', 'CDN Libraries'], close: () => closeMenu(s) },
@@ -109,9 +109,9 @@ for (const renderer of RENDERERS) {
       })
     })
 
-    test(`a dialog over the preview dims the live page behind it, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
+    test(`a dialog over the preview dims the live page behind it, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async () => {
       await withDesktop({ renderer, backend }, async (d) => {
-        const { s, win } = await openProgram(t, { desk: d })
+        const { s, win } = await openProgram(d)
         const { area, inside } = await redPage(d, s, win)
         const over = (p) => p.x > area.x && p.x < area.x + area.width && p.y > area.y && p.y < area.y + area.height
         const dialogs = [

@@ -31,9 +31,9 @@ const DIALOG_MODES = [
 ]
 
 for (const [mode, lines] of DIALOG_MODES) {
-  test(`${mode}: print requests and script dialogs, in the page or a frame of it, open no window; the editor takes keys and the close`, async (t) => {
+  test(`${mode}: print requests and script dialogs, in the page or a frame of it, open no window; the editor takes keys and the close`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(t, { desk: d })
+      const { s, win } = await openProgram(d)
       const windows = await programWindows(d, win)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -65,7 +65,7 @@ for (const [mode, lines] of DIALOG_MODES) {
 
 test('console text of any size: the app page keeps answering and the panel holds shortened lines', async (t) => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(t, { desk: d })
+    const { s } = await openProgram(d)
     await openConsole(s)
     // Through the capture and posted straight to the host page as forged messages, 1 MiB each; in runs, so the
     // page keeps answering the host between them.
@@ -114,9 +114,9 @@ async function buttonPage(d, s, win, script) {
 }
 
 for (const mode of ['strict', 'relaxed']) {
-  test(`${mode}: a document never writes the clipboard with the user's activation of the app; a click in the preview may`, async (t) => {
+  test(`${mode}: a document never writes the clipboard with the user's activation of the app; a click in the preview may`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(t, { desk: d })
+      const { s, win } = await openProgram(d)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       const button = await buttonPage(d, s, win, [
         "document.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', window.qpText); e.preventDefault(); });",
@@ -149,9 +149,9 @@ const WINDOW_REQUESTS = [
 ]
 
 for (const mode of ['strict', 'relaxed']) {
-  test(`${mode}: file and colour choosers and full screen, asked for with a click in the preview or without, open no window`, async (t) => {
+  test(`${mode}: file and colour choosers and full screen, asked for with a click in the preview or without, open no window`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(t, { desk: d })
+      const { s, win } = await openProgram(d)
       const windows = await programWindows(d, win)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       const box = await d.windowInfo(win)
@@ -174,15 +174,15 @@ for (const mode of ['strict', 'relaxed']) {
   })
 }
 
-test('one click in the preview opens at most one address outside the program', async (t) => {
-  await withDesktop({}, async (desk) => {
+test('one click in the preview opens at most one address outside the program', async () => {
+  await withDesktop({}, async (d) => {
     // A browser of its own: it notes each address it is handed.
-    const apps = join(desk.env.XDG_DATA_HOME, 'applications')
+    const apps = join(d.env.XDG_DATA_HOME, 'applications')
     await mkdir(apps, { recursive: true })
     await writeFile(join(apps, 'qp-browser.desktop'), `[Desktop Entry]\nType=Application\nName=QP Browser\nExec=sh -c 'echo "$1" >> "$HOME/opened.txt"' qp %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`)
-    await mkdir(desk.env.XDG_CONFIG_HOME, { recursive: true })
-    await writeFile(join(desk.env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=qp-browser.desktop\nx-scheme-handler/http=qp-browser.desktop\n')
-    const { d, s, win } = await openProgram(t, { desk })
+    await mkdir(d.env.XDG_CONFIG_HOME, { recursive: true })
+    await writeFile(join(d.env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=qp-browser.desktop\nx-scheme-handler/http=qp-browser.desktop\n')
+    const { s, win } = await openProgram(d)
     const opened = async () => (await readFile(join(d.home, 'opened.txt'), 'utf8').catch(() => '')).trim().split('\n').filter(Boolean)
     const button = await buttonPage(d, s, win, [
       "document.getElementById('button').addEventListener('click', () => {",
@@ -208,9 +208,9 @@ test('one click in the preview opens at most one address outside the program', a
 // A link to the page's own place ("index.html") would load the app's own page in a browser's srcdoc frame;
 // here the document is served from the preview's origin, and the frame never navigates to the app's pages.
 for (const mode of ['strict', 'relaxed']) {
-  test(`${mode}: a click on a relative link leaves the preview's page as it is`, async (t) => {
+  test(`${mode}: a click on a relative link leaves the preview's page as it is`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(t, { desk: d })
+      const { s, win } = await openProgram(d)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; } a { position: fixed; inset: 0; }')

@@ -40,9 +40,9 @@ async function clickablePage(d, s, win) {
   return { area, middle }
 }
 
-test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async (t) => {
+test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async () => {
   await withDesktop({}, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     const { area, middle } = await clickablePage(d, s, win)
     assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
     await clickScreen(d, middle)
@@ -62,9 +62,9 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
   })
 })
 
-test('a click in the preview just after a menu over it closed reaches the page, however late the app page draws', async (t) => {
+test('a click in the preview just after a menu over it closed reaches the page, however late the app page draws', async () => {
   await withDesktop({}, async (d) => {
-    const { s, win } = await openProgram(t, { desk: d })
+    const { s, win } = await openProgram(d)
     const { area, middle } = await clickablePage(d, s, win)
     await libsOverPreview(d, s, win, area)
     // The app page's next frames come seconds late, as on a machine too busy to draw it; the menu closes meanwhile.
@@ -75,9 +75,9 @@ test('a click in the preview just after a menu over it closed reaches the page, 
   })
 })
 
-test('a console line of the preview reaches the panel, and a changed document replaces the page', async (t) => {
+test('a console line of the preview reaches the panel, and a changed document replaces the page', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(t, { desk: d })
+    const { s } = await openProgram(d)
     await openConsole(s)
     await replacePane(s, 'js', "console.log('from the desktop preview', 42);")
     await rowMatching(s, /^from the desktop preview 42$/, 'the console line')
@@ -86,9 +86,9 @@ test('a console line of the preview reaches the panel, and a changed document re
   })
 })
 
-test('a layout switch keeps the running page: it counts on, and the area it is drawn in follows', async (t) => {
+test('a layout switch keeps the running page: it counts on, and the area it is drawn in follows', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(t, { desk: d })
+    const { s } = await openProgram(d)
     await openConsole(s)
     await replacePane(s, 'js', "let n = 0;\nsetInterval(() => console.log('tick ' + (++n)), 100);")
     await rowMatching(s, /^tick 3$/, 'the counting page')
@@ -124,7 +124,7 @@ console.log('probe ' + probe.join(' '));`
 for (const mode of ['strict', 'relaxed']) {
   test(`preview code in ${mode} mode reaches neither the host nor the app's storage`, async (t) => {
     await withDesktop({}, async (d) => {
-      const { s } = await openProgram(t, { desk: d })
+      const { s } = await openProgram(d)
       await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -151,7 +151,7 @@ for (const mode of ['strict', 'relaxed']) {
 
   test(`in ${mode} mode no frame or window of the preview ever loads the app`, async (t) => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(t, { desk: d })
+      const { s, win } = await openProgram(d)
       await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -188,9 +188,9 @@ for (const mode of ['strict', 'relaxed']) {
 }
 
 for (const mode of ['strict', 'relaxed']) {
-  test(`in ${mode} mode a page that reloads itself runs again`, async (t) => {
+  test(`in ${mode} mode a page that reloads itself runs again`, async () => {
     await withDesktop({}, async (d) => {
-      const { s } = await openProgram(t, { desk: d })
+      const { s } = await openProgram(d)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       // The frame's name outlives the reload; the page has no storage in strict mode.
@@ -205,9 +205,9 @@ for (const mode of ['strict', 'relaxed']) {
   })
 }
 
-test('a page in strict mode cannot reach the frame that runs the next document', async (t) => {
+test('a page in strict mode cannot reach the frame that runs the next document', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(t, { desk: d })
+    const { s } = await openProgram(d)
     await openConsole(s)
     // It writes to every other frame of the preview, tries to navigate them, and poses as a frame that is ready
     // for a document, over and over.
