@@ -25,9 +25,9 @@ async function accessibleTree(d) {
   return stdout.split('\n').filter(Boolean).map((line) => JSON.parse(line))
 }
 
-test('AT-SPI reads each control by the name it shows, each once', async (t) => {
-  await withDesktop({ dbus: true, env: { NO_AT_BRIDGE: '0' } }, async (desk) => {
-    const { d, s } = await openProgram(t, { desk })
+test('AT-SPI reads each control by the name it shows, each once', async () => {
+  await withDesktop({ dbus: true, env: { NO_AT_BRIDGE: '0' } }, async (d) => {
+    const { s } = await openProgram(d)
     await s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Console').click()")
     await waitFor(() => s.execute('return !!document.querySelector("[role=log]")'), { what: 'the console' })
     const button = /^(push|toggle) button$/

@@ -41,8 +41,8 @@ const SOURCES = [
 ]
 
 for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${name} onto an editor is admitted and changes no pane's text`, async (t, backend) => {
-  await withDesktop({ backend }, async (desk) => {
-    const { d, s, win } = await openProgram(t, { desk })
+  await withDesktop({ backend }, async (d) => {
+    const { s, win } = await openProgram(d)
     const dropped = join(d.home, 'dropped.html')
     await writeFile(dropped, '<p>dropped</p>')
     await s.execute(RECORD_DROPS)
@@ -70,9 +70,9 @@ for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${na
   })
 })
 
-onEachBackend('a drag started in the preview admits no path, even a file or a folder the page offers', async (t, backend) => {
-  await withDesktop({ backend }, async (desk) => {
-    const { d, s, win } = await openProgram(t, { desk })
+onEachBackend('a drag started in the preview admits no path, even a file or a folder the page offers', async (_, backend) => {
+  await withDesktop({ backend }, async (d) => {
+    const { s, win } = await openProgram(d)
     const secret = join(d.home, 'secret.txt')
     await writeFile(secret, 'secret')
     const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>

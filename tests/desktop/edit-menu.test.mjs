@@ -23,8 +23,8 @@ const RECORD_EVENTS = `window.__events = []
   shell.__deliver = function (ids, event) { window.__events.push(event); return deliver.apply(this, arguments) }`
 
 onEachBackend('Edit › Cut, Copy, Paste and Select All work in the focused editor and in a field of the preview', async (t, backend) => {
-  await withDesktop({ backend }, async (desk) => {
-    const { d, s, win } = await openProgram(t, { desk })
+  await withDesktop({ backend }, async (d) => {
+    const { s, win } = await openProgram(d)
     await s.execute(RECORD_EVENTS)
 
     await replacePane(s, 'css', 'qp-menu-text')
@@ -73,11 +73,11 @@ const netState = async (d, win) => (await d.x('xprop', ['-id', win, '_NET_WM_STA
 const wmState = async (d, win) => (await d.x('xprop', ['-id', win, 'WM_STATE'])).trim()
 
 test('the Window menu minimises, maximises and fills the screen', async (t) => {
-  await withDesktop({}, async (desk) => {
+  await withDesktop({}, async (d) => {
     // A window manager carries the requests out.
-    const wm = spawn('openbox', ['--sm-disable'], { env: desk.env, stdio: 'ignore' })
+    const wm = spawn('openbox', ['--sm-disable'], { env: d.env, stdio: 'ignore' })
     t.after(() => wm.kill())
-    const { d, win } = await openProgram(t, { desk })
+    const { win } = await openProgram(d)
     // F10 opens File; Right twice reaches Window, whose items are Minimize, Maximize and Toggle Full Screen.
     const pick = (...keys) => menuKeys(d, win, 'F10', 'Right', 'Right', ...keys)
     await pick('Down', 'Down', 'Return')

@@ -3,6 +3,7 @@
 // line the page logs after it, in every document of a run.
 import { test } from 'node:test'
 import assert from 'node:assert/strict'
+import { withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
 import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
 
@@ -12,25 +13,27 @@ const ROUNDS = [
 ]
 const KINDS = [['Alert', 'w.alert(t)'], ['Confirm', 'w.confirm(t)'], ['Prompt', 'w.prompt(t, t)']]
 
-test('relaxed: dialog lines of a frame, small and of 32 MiB, come before the later line in each new document', async (t) => {
-  const { s } = await openProgram(t)
-  await clickButtonStartingWith(s, 'Sandbox')
-  await openConsole(s)
-  for (const [round, [what, size]] of ROUNDS.flatMap((row) => [row, row]).entries()) {
-    const done = `round ${round} after`
-    // At once as the document starts: no wait for the preview to settle on it.
-    await replacePane(s, 'js', [
-      "const f = document.createElement('iframe'); document.body.appendChild(f);",
-      'const w = f.contentWindow;',
-      `const t = 'r${round}-' + 'x'.repeat(${size});`,
-      ...KINDS.map(([, call]) => `${call};`),
-      `console.log('${done}');`,
-    ].join('\n'))
-    await rowMatching(s, new RegExp(`^${done}$`), `${what}: the line after the dialogs`, { timeoutMs: 120000 })
-    // Late lines would land after the page's one.
-    await new Promise((ok) => setTimeout(ok, 500))
-    const rows = (await consoleRows(s)).filter((row) => row === done || row.includes(` r${round}-`))
-    const seen = rows.map((row) => (row === done ? row : (row.match(/^\[\w+\] r\d+-/) ?? [row.slice(0, 40)])[0]))
-    assert.deepEqual(seen, [...KINDS.map(([kind]) => `[${kind}] r${round}-`), done], what)
-  }
+test('relaxed: dialog lines of a frame, small and of 32 MiB, come before the later line in each new document', async () => {
+  await withDesktop({}, async (d) => {
+    const { s } = await openProgram(d)
+    await clickButtonStartingWith(s, 'Sandbox')
+    await openConsole(s)
+    for (const [round, [what, size]] of ROUNDS.flatMap((row) => [row, row]).entries()) {
+      const done = `round ${round} after`
+      // At once as the document starts: no wait for the preview to settle on it.
+      await replacePane(s, 'js', [
+        "const f = document.createElement('iframe'); document.body.appendChild(f);",
+        'const w = f.contentWindow;',
+        `const t = 'r${round}-' + 'x'.repeat(${size});`,
+        ...KINDS.map(([, call]) => `${call};`),
+        `console.log('${done}');`,
+      ].join('\n'))
+      await rowMatching(s, new RegExp(`^${done}$`), `${what}: the line after the dialogs`, { timeoutMs: 120000 })
+      // Late lines would land after the page's one.
+      await new Promise((ok) => setTimeout(ok, 500))
+      const rows = (await consoleRows(s)).filter((row) => row === done || row.includes(` r${round}-`))
+      const seen = rows.map((row) => (row === done ? row : (row.match(/^\[\w+\] r\d+-/) ?? [row.slice(0, 40)])[0]))
+      assert.deepEqual(seen, [...KINDS.map(([kind]) => `[${kind}] r${round}-`), done], what)
+    }
+  })
 })

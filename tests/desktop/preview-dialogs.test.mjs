@@ -13,9 +13,9 @@ const COUNT = 20
 const SIZE = 4 << 20
 const BIG = 32 << 20
 
-test('relaxed: alerts and prompts of 4 MiB from an appended frame reach the console shortened, and the editor answers', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const { s } = await openProgram(t, { desk })
+test('relaxed: alerts and prompts of 4 MiB from an appended frame reach the console shortened, and the editor answers', async () => {
+  await withDesktop({}, async (d) => {
+    const { s } = await openProgram(d)
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     await replacePane(s, 'js', [
@@ -45,9 +45,9 @@ test('relaxed: alerts and prompts of 4 MiB from an appended frame reach the cons
 
 // Texts of 32 MiB, one dialog of each kind: with the whole texts in the host's messages to the preview, none of
 // the lines reached the console.
-test('relaxed: an alert, a confirm and a prompt of 32 MiB from an appended frame each reach the console shortened', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const { s } = await openProgram(t, { desk })
+test('relaxed: an alert, a confirm and a prompt of 32 MiB from an appended frame each reach the console shortened', async () => {
+  await withDesktop({}, async (d) => {
+    const { s } = await openProgram(d)
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     const kinds = [['Alert', 'w.alert(big + n)'], ['Confirm', 'w.confirm(big + n)'], ['Prompt', 'w.prompt(big + n, big)']]

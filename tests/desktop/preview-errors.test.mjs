@@ -25,9 +25,9 @@ const EXPECTED = [
 ]
 
 for (const mode of ['strict', 'relaxed']) {
-  test(`${mode}: uncaught errors at top level, in a timer and in a handler show their message and document line`, async (t) => {
-    await withDesktop({}, async (desk) => {
-      const { s } = await openProgram(t, { desk })
+  test(`${mode}: uncaught errors at top level, in a timer and in a handler show their message and document line`, async () => {
+    await withDesktop({}, async (d) => {
+      const { s } = await openProgram(d)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'css', '')

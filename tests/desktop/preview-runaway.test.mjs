@@ -11,9 +11,9 @@ const ENDED = 'The preview stopped responding and was ended.'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
 for (const mode of ['strict', 'relaxed']) {
-  test(`${mode}: a half-typed loop never stops the editor; the host ends it and it runs again on request`, async (t) => {
-    await withDesktop({}, async (desk) => {
-      const { d, s, win } = await openProgram(t, { desk })
+  test(`${mode}: a half-typed loop never stops the editor; the host ends it and it runs again on request`, async () => {
+    await withDesktop({}, async (d) => {
+      const { s, win } = await openProgram(d)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'js', "console.log('before the loop');")
@@ -51,8 +51,8 @@ for (const mode of ['strict', 'relaxed']) {
 }
 
 test('loops in timers and handlers and a hoard of memory are ended; a deep recursion is only an error', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const { s } = await openProgram(t, { desk })
+  await withDesktop({}, async (d) => {
+    const { s } = await openProgram(d)
     await openConsole(s)
     const cases = [
       { name: 'a loop at top level', code: 'while (true) {}', ended: ENDED },

@@ -9,22 +9,22 @@ import { LONG, openConsole, openProgram, replacePane, rowMatching } from './prev
 
 const HELD = 'Paused at start: the preview stopped responding last time.'
 
-test('a start after a kill during a hung preview holds the preview paused and says why; resuming runs it', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const marker = join(desk.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'preview-ended')
-    let { s, win } = await openProgram(t, { desk })
+test('a start after a kill during a hung preview holds the preview paused and says why; resuming runs it', async () => {
+  await withDesktop({}, async (d) => {
+    const marker = join(d.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'preview-ended')
+    let { s, win } = await openProgram(d)
     await openConsole(s)
     // The page is stored first (autosave), then freezes: the user kills the program before the host ends it.
     await replacePane(s, 'js', "console.log('stored page runs');\nsetTimeout(function () { while (true) {} }, 4000);")
     await rowMatching(s, /^stored page runs$/, 'the stored page')
     await waitFor(() => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("while (true)")'), { what: 'autosave' })
     await waitFor(() => access(marker).then(() => true, () => false), { ...LONG, what: 'the host to note the hang' })
-    const pid = await desk.windowPid(win)
+    const pid = await d.windowPid(win)
     process.kill(pid, 'SIGKILL')
     await processEnded(pid)
     await s.delete()
 
-    ;({ s, win } = await openProgram(t, { desk }))
+    ;({ s, win } = await openProgram(d))
     await waitFor(async () => (await pageText(s)).includes(HELD), { ...LONG, what: 'the held start' })
     assert.match(await pageText(s), /Preview paused/)
     await openConsole(s).catch(() => {})
@@ -38,19 +38,19 @@ test('a start after a kill during a hung preview holds the preview paused and sa
   })
 })
 
-test('a normal start after an orderly quit runs the preview as before', async (t) => {
-  await withDesktop({}, async (desk) => {
-    let { s, win } = await openProgram(t, { desk })
+test('a normal start after an orderly quit runs the preview as before', async () => {
+  await withDesktop({}, async (d) => {
+    let { s, win } = await openProgram(d)
     await openConsole(s)
     await replacePane(s, 'js', "console.log('runs at every start');")
     await rowMatching(s, /^runs at every start$/, 'the page')
     await waitFor(() => s.execute('return (localStorage.getItem("quorvell_project_default") ?? "").includes("runs at every start")'), { what: 'autosave' })
-    const pid = await desk.windowPid(win)
+    const pid = await d.windowPid(win)
     process.kill(pid, 'SIGTERM')
     await processEnded(pid)
     await s.delete()
 
-    ;({ s } = await openProgram(t, { desk }))
+    ;({ s } = await openProgram(d))
     await clickButtonStartingWith(s, 'Console')
     await rowMatching(s, /^runs at every start$/, 'the page at the next start')
     assert.ok(!(await pageText(s)).includes('Paused at start'))

@@ -5,21 +5,19 @@ import { dirname, join } from 'node:path'
 import { createInterface } from 'node:readline'
 import { fileURLToPath } from 'node:url'
 import { mkdir } from 'node:fs/promises'
-import { desktop, run, waitFor } from './harness.mjs'
+import { run, waitFor } from './harness.mjs'
 import { clickButtonStartingWith, paneText } from './ui-support.mjs'
 
 const CONTROL = '\uE009'
 // Bounds only: a machine under load can take minutes to start the web views and the editors.
 export const LONG = { timeoutMs: 180000 }
 
-// Starts the program in a desktop of its own (on `backend`, in WebKit's `renderer`), or in `desk` (one made
-// earlier, e.g. to start again in it).
-export async function openProgram(t, { dbus = false, env = {}, desk, backend, renderer } = {}) {
-  const d = desk ?? (await desktop({ dbus, env, backend, renderer }))
-  if (!desk) t.after(() => d.close())
+// Starts the program with its editors in `d`, the test's desktop (see withDesktop); a test may start it there again
+// once it has ended.
+export async function openProgram(d) {
   const { s, win } = await d.startWithEditors()
   const main = await s.cmd('GET', '/window')
-  return { d, s, main, win }
+  return { s, main, win }
 }
 
 // Where a point of the app page (CSS pixels of its viewport) is on the X screen: the page fills the window's

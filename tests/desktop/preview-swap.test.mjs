@@ -14,8 +14,8 @@ const page = ([r, g, b]) => `html, body { height: 100%; margin: 0; background: r
 const same = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 2)
 
 test('the preview area goes from one document to the next without a blank frame between them', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const { d, s, win } = await openProgram(t, { desk })
+  await withDesktop({}, async (d) => {
+    const { s, win } = await openProgram(d)
     await replacePane(s, 'js', '')
     await replacePane(s, 'html', '')
     await replacePane(s, 'css', page(RED))
@@ -37,9 +37,9 @@ test('the preview area goes from one document to the next without a blank frame 
   })
 })
 
-test('a document held out of sight until it has loaded runs at the width it shows at, full and device-wide', async (t) => {
-  await withDesktop({}, async (desk) => {
-    const { s } = await openProgram(t, { desk })
+test('a document held out of sight until it has loaded runs at the width it shows at, full and device-wide', async () => {
+  await withDesktop({}, async (d) => {
+    const { s } = await openProgram(d)
     await openConsole(s)
     const clear = () => s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
     const full = Math.round((await slotRect(s)).width)

@@ -9,9 +9,9 @@ import { openProgram, replacePane, typeInto } from './preview-support.mjs'
 const { decompressFromEncodedURIComponent } = createRequire(new URL('../../frontend/package.json', import.meta.url))('lz-string')
 const LINK_START = '// https://tovrin-studio.github.io/tovrin-quillpane/app/#'
 
-onEachBackend('a click on Share puts a link to the project on the clipboard', async (t, backend) => {
-  await withDesktop({ backend }, async (desk) => {
-    const { d, s, win } = await openProgram(t, { desk })
+onEachBackend('a click on Share puts a link to the project on the clipboard', async (_, backend) => {
+  await withDesktop({ backend }, async (d) => {
+    const { s, win } = await openProgram(d)
     // A short link, which the pane it is pasted into shows whole.
     for (const [pane, text] of [['html', '<p>shared</p>'], ['css', ''], ['js', '']]) {
       await replacePane(s, pane, text)
