@@ -6,7 +6,6 @@ import assert from 'node:assert/strict'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { run, waitFor, withDesktop } from './harness.mjs'
-import { openProgram } from './preview-support.mjs'
 
 const tips = {
   pause: 'Freeze the live preview so the iframe stops updating while you edit.',
@@ -27,7 +26,7 @@ async function accessibleTree(d) {
 
 test('AT-SPI reads each control by the name it shows, each once', async () => {
   await withDesktop({ dbus: true, env: { NO_AT_BRIDGE: '0' } }, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Console').click()")
     await waitFor(() => s.execute('return !!document.querySelector("[role=log]")'), { what: 'the console' })
     const button = /^(push|toggle) button$/

@@ -7,7 +7,7 @@ import { writeFile } from 'node:fs/promises'
 import { dirname, join } from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { waitFor, withDesktop } from './harness.mjs'
-import { openProgram, replacePane, screenPoint, slotRect } from './preview-support.mjs'
+import { replacePane, screenPoint, slotRect } from './preview-support.mjs'
 import { dragWithMouse, onEachBackend, paneText } from './ui-support.mjs'
 
 const readable = async (s, path) => (await s.invoke('plugin:fs|read_text_file', { path })).ok
@@ -42,7 +42,7 @@ const SOURCES = [
 
 for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${name} onto an editor is admitted and changes no pane's text`, async (t, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const dropped = join(d.home, 'dropped.html')
     await writeFile(dropped, '<p>dropped</p>')
     await s.execute(RECORD_DROPS)
@@ -72,7 +72,7 @@ for (const { name, targets } of SOURCES) onEachBackend(`a file dragged from ${na
 
 onEachBackend('a drag started in the preview admits no path, even a file or a folder the page offers', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const secret = join(d.home, 'secret.txt')
     await writeFile(secret, 'secret')
     const page = `<div id="d" draggable="true" style="width:400px;height:300px;background:#c33">drag me</div>

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { spawn } from 'node:child_process'
 import { waitFor, withDesktop } from './harness.mjs'
-import { clickScreen, openProgram, replacePane, screenPoint, slotRect } from './preview-support.mjs'
+import { clickScreen, replacePane, screenPoint, slotRect } from './preview-support.mjs'
 import { holdSelection, menuKeys, onEachBackend, paneShows, selectionText } from './ui-support.mjs'
 
 const clipboardHolds = (d, text, what) => waitFor(async () => (await selectionText(d, 'clipboard')) === text, { what })
@@ -24,7 +24,7 @@ const RECORD_EVENTS = `window.__events = []
 
 onEachBackend('Edit › Cut, Copy, Paste and Select All work in the focused editor and in a field of the preview', async (t, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await s.execute(RECORD_EVENTS)
 
     await replacePane(s, 'css', 'qp-menu-text')
@@ -77,7 +77,7 @@ test('the Window menu minimises, maximises and fills the screen', async (t) => {
     // A window manager carries the requests out.
     const wm = spawn('openbox', ['--sm-disable'], { env: d.env, stdio: 'ignore' })
     t.after(() => wm.kill())
-    const { win } = await openProgram(d)
+    const { win } = await d.startWithEditors()
     // F10 opens File; Right twice reaches Window, whose items are Minimize, Maximize and Toggle Full Screen.
     const pick = (...keys) => menuKeys(d, win, 'F10', 'Right', 'Right', ...keys)
     await pick('Down', 'Down', 'Return')

@@ -3,14 +3,14 @@
 // milliseconds each), copy and paste with the keys still go through it, and what another program holds pastes.
 import assert from 'node:assert/strict'
 import { run, waitFor, withDesktop } from './harness.mjs'
-import { clickScreen, openProgram, replacePane, screenPoint, typeInto, waitForSelection } from './preview-support.mjs'
+import { clickScreen, replacePane, screenPoint, typeInto, waitForSelection } from './preview-support.mjs'
 import { holdSelection, onEachBackend, paneShows, press, selectionText } from './ui-support.mjs'
 
 // X keys and WebDriver's clicks and scripts reach the page by different ways and can pass each other on a busy
 // machine, so each step waits for what it did before the next one starts.
 onEachBackend('typing and clicking in an editor start no clipboard write, and copy and paste between panes work', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await s.execute(`window.qpClipboardWrites = 0;
       const write = navigator.clipboard.write.bind(navigator.clipboard);
       navigator.clipboard.write = (...args) => { window.qpClipboardWrites += 1; return write(...args); };
@@ -56,7 +56,7 @@ const pastes = (backend) => ['html', 'css', 'js'].flatMap((pane, i) =>
 
 onEachBackend('text that another program holds pastes into each editor with Ctrl+V, Shift+Insert and (on X11) a middle click', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const failed = []
     for (const { pane, way, holder } of pastes(backend)) {
       const text = `qp_${holder.replace(/\W/g, '')}_${way.replace(/\W/g, '')}_${pane}`

@@ -4,7 +4,7 @@
 // arrows and Escape, and Escape leaves the full-screen preview from inside the user's page.
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
-import { clickScreen, LONG, openProgram, screenPoint, slotRect } from './preview-support.mjs'
+import { clickScreen, LONG, screenPoint, slotRect } from './preview-support.mjs'
 import { menuKeys, onEachBackend, press } from './ui-support.mjs'
 
 // What has the keyboard in the app page, as its accessible name (or visible text), or null for none.
@@ -50,7 +50,7 @@ function inOrder(seen, wanted) {
 
 onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, and Shift+Tab goes back', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
     const first = await walk(d, win, s, 'Tab', (n) => n === 'HTML editor')
     inOrder(first, [
@@ -76,7 +76,7 @@ onEachBackend('Tab reaches every control, the editors let it out after Ctrl+M, a
 
 onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows, Escape, and the focus back', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await waitFor(() => s.execute('return !!document.querySelector("nav button")'), LONG)
     await s.execute("document.querySelector('button[title^=\"Replace your project\"]').focus()")
     assert.equal(await focused(s), 'Templates')
@@ -118,7 +118,7 @@ onEachBackend('dialogs and menus by keyboard: focus in, Tab held inside, arrows,
 
 onEachBackend('Escape leaves the full-screen preview while the page in it has the keyboard', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await s.execute("document.querySelector('button[title^=\"Expand the preview\"]').focus()")
     await keys(d, win, s, 'Return')
     await waitFor(() => s.execute('return !!document.querySelector("button[title^=\\"Exit fullscreen preview\\"]")'), { what: 'full screen' })

@@ -4,13 +4,13 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
-import { LONG, consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { LONG, consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
 test('100,000 lines as fast as the page can write them: the last one shows, the panel holds the newest 200 in order', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     // In runs of a thousand, so the page keeps answering the host between them.
     await replacePane(s, 'js', "let i = 0;\n(function run() {\n  for (let k = 0; k < 1000; k++) console.log('line ' + (++i));\n  if (i < 100000) setTimeout(run, 0);\n})();")
@@ -25,7 +25,7 @@ test('100,000 lines as fast as the page can write them: the last one shows, the 
 
 test('after the document is replaced and the console cleared, nothing of the old document arrives', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await clickButtonStartingWith(s, 'Sandbox') // relaxed: the frame's same-origin document is the one that kept posting
     await openConsole(s)
     await replacePane(s, 'js', "let n = 0;\nsetInterval(() => { for (let k = 0; k < 500; k++) console.log('old ' + (++n)) }, 5);")

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
-import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 const ROUNDS = [
   ['small texts', 8],
@@ -15,7 +15,7 @@ const KINDS = [['Alert', 'w.alert(t)'], ['Confirm', 'w.confirm(t)'], ['Prompt', 
 
 test('relaxed: dialog lines of a frame, small and of 32 MiB, come before the later line in each new document', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     for (const [round, [what, size]] of ROUNDS.flatMap((row) => [row, row]).entries()) {

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { clickButtonStartingWith } from './ui-support.mjs'
 import { withDesktop } from './harness.mjs'
-import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 const ENTRY_CHARS = 8192
 const COUNT = 20
@@ -15,7 +15,7 @@ const BIG = 32 << 20
 
 test('relaxed: alerts and prompts of 4 MiB from an appended frame reach the console shortened, and the editor answers', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     await replacePane(s, 'js', [
@@ -47,7 +47,7 @@ test('relaxed: alerts and prompts of 4 MiB from an appended frame reach the cons
 // the lines reached the console.
 test('relaxed: an alert, a confirm and a prompt of 32 MiB from an appended frame each reach the console shortened', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await clickButtonStartingWith(s, 'Sandbox')
     await openConsole(s)
     const kinds = [['Alert', 'w.alert(big + n)'], ['Confirm', 'w.confirm(big + n)'], ['Prompt', 'w.prompt(big + n, big)']]

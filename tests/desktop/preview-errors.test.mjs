@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { clickButtonStartingWith } from './ui-support.mjs'
 import { withDesktop } from './harness.mjs'
-import { consoleRows, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 // With the CSS and the HTML one (empty) line each, the script's first line is line 43 of the document.
 const SCRIPT = [
@@ -27,7 +27,7 @@ const EXPECTED = [
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: uncaught errors at top level, in a timer and in a handler show their message and document line`, async () => {
     await withDesktop({}, async (d) => {
-      const { s } = await openProgram(d)
+      const { s } = await d.startWithEditors()
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'css', '')

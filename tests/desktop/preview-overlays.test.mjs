@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { RENDERERS, waitFor, withDesktop } from './harness.mjs'
 import { clickButtonLabelled, clickButtonStartingWith, menuKeys, pageText } from './ui-support.mjs'
-import { openProgram, pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
+import { pixelAt, replacePane, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 // Red seen through a dark, see-through backdrop.
@@ -53,7 +53,7 @@ for (const renderer of RENDERERS) {
   for (const backend of renderer === 'default' ? ['x11', 'wayland'] : ['x11']) {
     test(`rounded overlays over the preview show the page at their corners, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async (t) => {
       await withDesktop({ renderer, backend }, async (d) => {
-        const { s, win } = await openProgram(d)
+        const { s, win } = await d.startWithEditors()
         await redPage(d, s, win)
         const overlays = [
           { name: 'the Libs menu', open: () => clickButtonStartingWith(s, 'Libs'), cover: ['[data-preview-cover="visual"]', 'CDN Libraries'], close: () => closeMenu(s) },
@@ -111,7 +111,7 @@ for (const renderer of RENDERERS) {
 
     test(`a dialog over the preview dims the live page behind it, in the ${renderer} renderer${backend === 'wayland' ? ', on Wayland' : ''}`, async () => {
       await withDesktop({ renderer, backend }, async (d) => {
-        const { s, win } = await openProgram(d)
+        const { s, win } = await d.startWithEditors()
         const { area, inside } = await redPage(d, s, win)
         const over = (p) => p.x > area.x && p.x < area.x + area.width && p.y > area.y && p.y < area.y + area.height
         const dialogs = [

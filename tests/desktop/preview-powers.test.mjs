@@ -8,7 +8,7 @@ import { join } from 'node:path'
 import { run, waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith, closeToPrompt, paneText } from './ui-support.mjs'
 import {
-  LONG, clickScreen, consoleRows, openConsole, openProgram, replacePane, rowMatching, screenPoint, slotRect, typeInto,
+  LONG, clickScreen, consoleRows, openConsole, replacePane, rowMatching, screenPoint, slotRect, typeInto,
 } from './preview-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
@@ -33,7 +33,7 @@ const DIALOG_MODES = [
 for (const [mode, lines] of DIALOG_MODES) {
   test(`${mode}: print requests and script dialogs, in the page or a frame of it, open no window; the editor takes keys and the close`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       const windows = await programWindows(d, win)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -65,7 +65,7 @@ for (const [mode, lines] of DIALOG_MODES) {
 
 test('console text of any size: the app page keeps answering and the panel holds shortened lines', async (t) => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     // Through the capture and posted straight to the host page as forged messages, 1 MiB each; in runs, so the
     // page keeps answering the host between them.
@@ -116,7 +116,7 @@ async function buttonPage(d, s, win, script) {
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: a document never writes the clipboard with the user's activation of the app; a click in the preview may`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       const button = await buttonPage(d, s, win, [
         "document.addEventListener('copy', (e) => { e.clipboardData.setData('text/plain', window.qpText); e.preventDefault(); });",
@@ -151,7 +151,7 @@ const WINDOW_REQUESTS = [
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: file and colour choosers and full screen, asked for with a click in the preview or without, open no window`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       const windows = await programWindows(d, win)
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       const box = await d.windowInfo(win)
@@ -182,7 +182,7 @@ test('one click in the preview opens at most one address outside the program', a
     await writeFile(join(apps, 'qp-browser.desktop'), `[Desktop Entry]\nType=Application\nName=QP Browser\nExec=sh -c 'echo "$1" >> "$HOME/opened.txt"' qp %u\nMimeType=x-scheme-handler/https;x-scheme-handler/http;\n`)
     await mkdir(d.env.XDG_CONFIG_HOME, { recursive: true })
     await writeFile(join(d.env.XDG_CONFIG_HOME, 'mimeapps.list'), '[Default Applications]\nx-scheme-handler/https=qp-browser.desktop\nx-scheme-handler/http=qp-browser.desktop\n')
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const opened = async () => (await readFile(join(d.home, 'opened.txt'), 'utf8').catch(() => '')).trim().split('\n').filter(Boolean)
     const button = await buttonPage(d, s, win, [
       "document.getElementById('button').addEventListener('click', () => {",
@@ -210,7 +210,7 @@ test('one click in the preview opens at most one address outside the program', a
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: a click on a relative link leaves the preview's page as it is`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'css', 'html, body { margin: 0; height: 100%; } a { position: fixed; inset: 0; }')

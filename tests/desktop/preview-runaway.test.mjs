@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith, pageText, paneText } from './ui-support.mjs'
-import { LONG, consoleRows, openConsole, openProgram, replacePane, rowMatching, typeInto } from './preview-support.mjs'
+import { LONG, consoleRows, openConsole, replacePane, rowMatching, typeInto } from './preview-support.mjs'
 
 const ENDED = 'The preview stopped responding and was ended.'
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
@@ -13,7 +13,7 @@ const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 for (const mode of ['strict', 'relaxed']) {
   test(`${mode}: a half-typed loop never stops the editor; the host ends it and it runs again on request`, async () => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       await replacePane(s, 'js', "console.log('before the loop');")
@@ -52,7 +52,7 @@ for (const mode of ['strict', 'relaxed']) {
 
 test('loops in timers and handlers and a hoard of memory are ended; a deep recursion is only an error', async (t) => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     const cases = [
       { name: 'a loop at top level', code: 'while (true) {}', ended: ENDED },

@@ -5,14 +5,14 @@ import { access } from 'node:fs/promises'
 import { join } from 'node:path'
 import { processEnded, waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith, pageText } from './ui-support.mjs'
-import { LONG, openConsole, openProgram, replacePane, rowMatching } from './preview-support.mjs'
+import { LONG, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 const HELD = 'Paused at start: the preview stopped responding last time.'
 
 test('a start after a kill during a hung preview holds the preview paused and says why; resuming runs it', async () => {
   await withDesktop({}, async (d) => {
     const marker = join(d.env.XDG_DATA_HOME, 'com.tovrin.quillpane', 'preview-ended')
-    let { s, win } = await openProgram(d)
+    let { s, win } = await d.startWithEditors()
     await openConsole(s)
     // The page is stored first (autosave), then freezes: the user kills the program before the host ends it.
     await replacePane(s, 'js', "console.log('stored page runs');\nsetTimeout(function () { while (true) {} }, 4000);")
@@ -24,7 +24,7 @@ test('a start after a kill during a hung preview holds the preview paused and sa
     await processEnded(pid)
     await s.delete()
 
-    ;({ s, win } = await openProgram(d))
+    ;({ s, win } = await d.startWithEditors())
     await waitFor(async () => (await pageText(s)).includes(HELD), { ...LONG, what: 'the held start' })
     assert.match(await pageText(s), /Preview paused/)
     await openConsole(s).catch(() => {})
@@ -40,7 +40,7 @@ test('a start after a kill during a hung preview holds the preview paused and sa
 
 test('a normal start after an orderly quit runs the preview as before', async () => {
   await withDesktop({}, async (d) => {
-    let { s, win } = await openProgram(d)
+    let { s, win } = await d.startWithEditors()
     await openConsole(s)
     await replacePane(s, 'js', "console.log('runs at every start');")
     await rowMatching(s, /^runs at every start$/, 'the page')
@@ -50,7 +50,7 @@ test('a normal start after an orderly quit runs the preview as before', async ()
     await processEnded(pid)
     await s.delete()
 
-    ;({ s } = await openProgram(d))
+    ;({ s } = await d.startWithEditors())
     await clickButtonStartingWith(s, 'Console')
     await rowMatching(s, /^runs at every start$/, 'the page at the next start')
     assert.ok(!(await pageText(s)).includes('Paused at start'))

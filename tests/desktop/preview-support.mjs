@@ -12,14 +12,6 @@ const CONTROL = '\uE009'
 // Bounds only: a machine under load can take minutes to start the web views and the editors.
 export const LONG = { timeoutMs: 180000 }
 
-// Starts the program with its editors in `d`, the test's desktop (see withDesktop); a test may start it there again
-// once it has ended.
-export async function openProgram(d) {
-  const { s, win } = await d.startWithEditors()
-  const main = await s.cmd('GET', '/window')
-  return { s, main, win }
-}
-
 // Where a point of the app page (CSS pixels of its viewport) is on the X screen: the page fills the window's
 // client area below the menu bar.
 export async function screenPoint(d, s, win, x, y) {

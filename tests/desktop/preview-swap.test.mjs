@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
-import { LONG, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, slotRect, watchPixel } from './preview-support.mjs'
+import { LONG, consoleRows, openConsole, pixelAt, replacePane, rowMatching, screenPoint, slotRect, watchPixel } from './preview-support.mjs'
 
 const RED = [200, 0, 0]
 const BLUE = [0, 0, 200]
@@ -15,7 +15,7 @@ const same = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 2)
 
 test('the preview area goes from one document to the next without a blank frame between them', async (t) => {
   await withDesktop({}, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     await replacePane(s, 'js', '')
     await replacePane(s, 'html', '')
     await replacePane(s, 'css', page(RED))
@@ -39,7 +39,7 @@ test('the preview area goes from one document to the next without a blank frame 
 
 test('a document held out of sight until it has loaded runs at the width it shows at, full and device-wide', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     const clear = () => s.execute("[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Clear').click()")
     const full = Math.round((await slotRect(s)).width)

@@ -5,7 +5,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
-import { clickScreen, consoleRows, openConsole, openProgram, pixelAt, replacePane, rowMatching, screenPoint, screenshot, slotRect } from './preview-support.mjs'
+import { clickScreen, consoleRows, openConsole, pixelAt, replacePane, rowMatching, screenPoint, screenshot, slotRect } from './preview-support.mjs'
 
 const isRed = ([r, g, b]) => r > 200 && g < 60 && b < 60
 const centre = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })
@@ -42,7 +42,7 @@ async function clickablePage(d, s, win) {
 
 test('the preview is drawn where the page shows it and takes real clicks; a menu of the page over it shows and takes them instead', async () => {
   await withDesktop({}, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const { area, middle } = await clickablePage(d, s, win)
     assert.equal(await s.execute('return document.querySelectorAll("iframe").length'), 0, 'the app page holds no frame')
     await clickScreen(d, middle)
@@ -64,7 +64,7 @@ test('the preview is drawn where the page shows it and takes real clicks; a menu
 
 test('a click in the preview just after a menu over it closed reaches the page, however late the app page draws', async () => {
   await withDesktop({}, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     const { area, middle } = await clickablePage(d, s, win)
     await libsOverPreview(d, s, win, area)
     // The app page's next frames come seconds late, as on a machine too busy to draw it; the menu closes meanwhile.
@@ -77,7 +77,7 @@ test('a click in the preview just after a menu over it closed reaches the page, 
 
 test('a console line of the preview reaches the panel, and a changed document replaces the page', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     await replacePane(s, 'js', "console.log('from the desktop preview', 42);")
     await rowMatching(s, /^from the desktop preview 42$/, 'the console line')
@@ -88,7 +88,7 @@ test('a console line of the preview reaches the panel, and a changed document re
 
 test('a layout switch keeps the running page: it counts on, and the area it is drawn in follows', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     await replacePane(s, 'js', "let n = 0;\nsetInterval(() => console.log('tick ' + (++n)), 100);")
     await rowMatching(s, /^tick 3$/, 'the counting page')
@@ -124,7 +124,7 @@ console.log('probe ' + probe.join(' '));`
 for (const mode of ['strict', 'relaxed']) {
   test(`preview code in ${mode} mode reaches neither the host nor the app's storage`, async (t) => {
     await withDesktop({}, async (d) => {
-      const { s } = await openProgram(d)
+      const { s } = await d.startWithEditors()
       await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -151,7 +151,7 @@ for (const mode of ['strict', 'relaxed']) {
 
   test(`in ${mode} mode no frame or window of the preview ever loads the app`, async (t) => {
     await withDesktop({}, async (d) => {
-      const { s, win } = await openProgram(d)
+      const { s, win } = await d.startWithEditors()
       await s.execute("localStorage.setItem('qp-app-secret', 'app only')")
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
@@ -190,7 +190,7 @@ for (const mode of ['strict', 'relaxed']) {
 for (const mode of ['strict', 'relaxed']) {
   test(`in ${mode} mode a page that reloads itself runs again`, async () => {
     await withDesktop({}, async (d) => {
-      const { s } = await openProgram(d)
+      const { s } = await d.startWithEditors()
       if (mode === 'relaxed') await clickButtonStartingWith(s, 'Sandbox')
       await openConsole(s)
       // The frame's name outlives the reload; the page has no storage in strict mode.
@@ -207,7 +207,7 @@ for (const mode of ['strict', 'relaxed']) {
 
 test('a page in strict mode cannot reach the frame that runs the next document', async () => {
   await withDesktop({}, async (d) => {
-    const { s } = await openProgram(d)
+    const { s } = await d.startWithEditors()
     await openConsole(s)
     // It writes to every other frame of the preview, tries to navigate them, and poses as a frame that is ready
     // for a document, over and over.

@@ -4,14 +4,14 @@ import assert from 'node:assert/strict'
 import { createRequire } from 'node:module'
 import { waitFor, withDesktop } from './harness.mjs'
 import { onEachBackend, pageText, paneShows, paneText, press } from './ui-support.mjs'
-import { openProgram, replacePane, typeInto } from './preview-support.mjs'
+import { replacePane, typeInto } from './preview-support.mjs'
 
 const { decompressFromEncodedURIComponent } = createRequire(new URL('../../frontend/package.json', import.meta.url))('lz-string')
 const LINK_START = '// https://tovrin-studio.github.io/tovrin-quillpane/app/#'
 
 onEachBackend('a click on Share puts a link to the project on the clipboard', async (_, backend) => {
   await withDesktop({ backend }, async (d) => {
-    const { s, win } = await openProgram(d)
+    const { s, win } = await d.startWithEditors()
     // A short link, which the pane it is pasted into shows whole.
     for (const [pane, text] of [['html', '<p>shared</p>'], ['css', ''], ['js', '']]) {
       await replacePane(s, pane, text)
