@@ -3,7 +3,8 @@ import { listen } from '../host/event'
 import { useAppStore } from '../store'
 import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarget'
 import {
-  previewCommands, previewEvents, type ConsoleBatch, type LastEnd, type LoadArgs, type PreviewEnded, type PreviewLayout, type PreviewRect,
+  previewCommands, previewEvents, type AheadToken, type ConsoleBatch, type LastEnd, type LoadArgs, type PrepareArgs, type PreviewEnded,
+  type PreviewLayout, type PreviewRect,
 } from './protocol'
 
 // The desktop preview: a web view of the host's own, in a web process of its own, laid over the preview area,
@@ -172,26 +173,33 @@ export function createNativePreview(): NativePreview {
   // The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named, so
   // not even a large one crosses two processes after its delay. A text typed on may be sent ahead at each pause
   // and never run; past AHEAD_LIMIT (several megabytes), sending it in vain would cost the typing more than it
-  // saves, so it goes with its load.
-  let ahead: { html: string; sandbox: string } | null = null
+  // saves, so it goes with its load. Of it the page keeps what names it, not its text: the edit it came from
+  // (the same edit, the same text), its sandbox, and once the host has answered, the host's token for it.
+  let ahead: { edit: number; sandbox: string; token: AheadToken | null } | null = null
 
-  function prepare(html: string, sandbox: string) {
-    if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
-    const sent = { html, sandbox }
+  function prepare(html: string, sandbox: string, edit: number) {
+    if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.edit === edit && ahead.sandbox === sandbox)) return
+    const sent = { edit, sandbox, token: null as AheadToken | null }
     ahead = sent
-    void invoke(previewCommands.prepare, sent).catch(() => {
-      if (ahead === sent) ahead = null
-    })
+    invoke<AheadToken>(previewCommands.prepare, { html, sandbox } satisfies PrepareArgs).then(
+      (token) => {
+        sent.token = token
+      },
+      () => {
+        if (ahead === sent) ahead = null
+      },
+    )
   }
 
   // A new document (or none): everything of the one before it is over, its late console lines included.
-  function load(html: string | null, sandbox: string) {
+  function load(html: string | null, sandbox: string, edit: number | null) {
     generation += 1
-    const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
+    // Named only once the host has answered with its token; until then it goes whole.
+    const token = html !== null && edit !== null && ahead?.edit === edit && ahead.sandbox === sandbox ? ahead.token : null
     ahead = null
     const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
     // A host that no longer holds the document sent ahead is sent it whole after all.
-    void (named ? invoke(previewCommands.load, { generation, sandbox, ahead: true } satisfies LoadArgs).catch(send) : send()).catch(() => {})
+    void (token !== null ? invoke(previewCommands.load, { generation, sandbox, token } satisfies LoadArgs).catch(send) : send()).catch(() => {})
   }
 
   let lastLayout = ''
@@ -229,15 +237,15 @@ export function createNativePreview(): NativePreview {
         if (attached === current) attached = null
         // The view goes with this element: the page in it stops, and nothing is shown.
         shown = null
-        load(null, 'allow-scripts')
+        load(null, 'allow-scripts', null)
         layout({ area: null, covers: [], background: 'white', viewport: null })
       }
     },
-    show(text, sandbox, identity) {
+    show(text, sandbox, identity, edit) {
       // The sandbox tokens take effect with the next document, as a frame's attribute does.
       if (shown && shown.text === text && shown.identity === identity) return
       shown = { text, identity }
-      load(text, sandbox)
+      load(text, sandbox, edit)
     },
     prepare,
     place(style) {
