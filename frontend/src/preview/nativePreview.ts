@@ -134,25 +134,22 @@ function track(area: HTMLElement, style: () => PreviewStyle, layout: (next: Prev
 export const AHEAD_LIMIT = 4 * 1024 * 1024
 
 export interface NativePreview extends PreviewTarget {
-  // Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
-  // which case this start holds the preview paused before any of the stored page runs.
+  // Once per page: listens to the host and asks whether the last session's preview ended badly, in which case
+  // this start holds the preview paused before any of the stored page runs.
   start(): Promise<void>
 }
 
 // One per page: the host has one preview view, whose documents' generations run on across the areas shown.
 export function createNativePreview(): NativePreview {
   let generation = 0
-  const starts = new WeakMap<object, Promise<void>>()
+  let started: Promise<void> | null = null
   // Those of the last area attached: a preview that ends after its area went (its document, none, is still the
   // current one) says so all the same.
   let reports: PreviewReports | null = null
 
   function start(): Promise<void> {
-    const shell = shellGlobal()
-    if (!shell) return Promise.reject(new Error('no desktop shell'))
-    let started = starts.get(shell)
-    if (started) return started
-    started = (async () => {
+    if (!shellGlobal()) return Promise.reject(new Error('no desktop shell'))
+    started ??= (async () => {
       // All in one round trip: no document goes out before every answer is in, so their order does not matter.
       const [, , , { held }] = await Promise.all([
         listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
@@ -166,7 +163,6 @@ export function createNativePreview(): NativePreview {
       ])
       if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
     })()
-    starts.set(shell, started)
     return started
   }
 
