@@ -130,7 +130,8 @@ describe('document timing', () => {
 })
 
 // A stand-in for the shell: records the page's calls and hands broadcasts to the page's listeners.
-function fakeShell(held: string | null = null, { lostAhead = false } = {}) {
+// `lostAhead`: it refuses every name of a document sent ahead, `refuseMs` after the call.
+function fakeShell(held: string | null = null, { lostAhead = false, refuseMs = 0 } = {}) {
   const calls: { cmd: string; args: Record<string, unknown> }[] = []
   const listeners = new Map<string, number>()
   let nextId = 1
@@ -145,7 +146,10 @@ function fakeShell(held: string | null = null, { lostAhead = false } = {}) {
       }
       if (cmd === 'plugin:preview|last_end') return { held }
       if (cmd === 'plugin:preview|prepare') return ++tokens
-      if (cmd === 'plugin:preview|load' && args.token !== undefined && lostAhead) throw 'The preview holds no document sent ahead.'
+      if (cmd === 'plugin:preview|load' && args.token !== undefined && lostAhead) {
+        if (refuseMs) await new Promise((done) => setTimeout(done, refuseMs))
+        throw 'The preview holds no document sent ahead.'
+      }
       return null
     },
   } as { desktop: boolean; invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>; __deliver?: (ids: number[], event: string, payload: unknown) => void }
@@ -195,6 +199,21 @@ describe('in the desktop shell', () => {
     const [named, whole] = shell.loads().slice(-2)
     expect(named).toMatchObject({ token: expect.any(Number) })
     expect(whole).toMatchObject({ generation: named.generation, html: expect.stringContaining('console.log(1)') })
+  })
+
+  it('sends nothing whole for a refused name once a later document has gone', async () => {
+    const shell = fakeShell(null, { lostAhead: true, refuseMs: 10 })
+    render(<PreviewPane />)
+    await settle()
+    act(() => state().setCode('js', 'console.log(1)'))
+    await settle()
+    // Due 500 ms after the change: its name goes, and before the host's refusal is in, the preview is paused.
+    await act(async () => void (await vi.advanceTimersByTimeAsync(480)))
+    const named = shell.loads().at(-1)!
+    expect(named).toMatchObject({ token: expect.any(Number) })
+    act(() => state().togglePreviewPaused())
+    await settle()
+    expect(shell.loads().slice(-2)).toEqual([named, { generation: named.generation + 1, html: null, sandbox: 'allow-scripts' }])
   })
 
   it('names only the document of the edit it sent ahead, and sends any other whole', async () => {

@@ -177,7 +177,7 @@ export function createNativePreview(): NativePreview {
     if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.edit === edit && ahead.sandbox === sandbox)) return
     const sent = { edit, sandbox, token: null as AheadToken | null }
     ahead = sent
-    invoke<AheadToken>(previewCommands.prepare, { html, sandbox } satisfies PrepareArgs).then(
+    void invoke<AheadToken>(previewCommands.prepare, { html, sandbox } satisfies PrepareArgs).then(
       (token) => {
         sent.token = token
       },
@@ -189,13 +189,16 @@ export function createNativePreview(): NativePreview {
 
   // A new document (or none): everything of the one before it is over, its late console lines included.
   function load(html: string | null, sandbox: string, edit: number | null) {
-    generation += 1
+    const current = ++generation
     // Named only once the host has answered with its token; until then it goes whole.
     const token = html !== null && edit !== null && ahead?.edit === edit && ahead.sandbox === sandbox ? ahead.token : null
     ahead = null
-    const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
-    // A host that no longer holds the document sent ahead is sent it whole after all.
-    void (token !== null ? invoke(previewCommands.load, { generation, sandbox, token } satisfies LoadArgs).catch(send) : send()).catch(() => {})
+    const send = () => invoke(previewCommands.load, { generation: current, sandbox, html } satisfies LoadArgs)
+    // A host that no longer holds the document sent ahead is sent it whole after all, unless a later document
+    // went meanwhile: this one would run in its place.
+    const named = (token: AheadToken) =>
+      invoke(previewCommands.load, { generation: current, sandbox, token } satisfies LoadArgs).catch(() => (current === generation ? send() : undefined))
+    void (token !== null ? named(token) : send()).catch(() => {})
   }
 
   let lastLayout = ''
