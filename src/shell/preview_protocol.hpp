@@ -23,11 +23,12 @@
 //   2. The host keeps it as the document ahead, replacing any other, and answers with its token, a number never
 //      given before. An opaque one also goes to the host page with its token: its spare loader holds it and
 //      runs nothing. The app page keeps the token and the edit the document came from, not its text.
-//   3. When the document of that edit is due, the app page's load names the token.
+//   3. When the document of that edit is due, the app page's load names the token (one due before the token
+//      came sends it whole).
 //   4. The host makes it the current document, and the host page runs the spare loader's text if it holds that
 //      token; one that does not asks for it (resend with the token) and is sent it whole, unless a later
 //      document has replaced it. A host that holds no document of that token, or one of another sandbox,
-//      refuses with none_ahead, and the app page sends the document whole.
+//      refuses with none_ahead, and the app page sends the document whole, unless a later load went meanwhile.
 //   Every load, named or whole, spends the document ahead: a later load never runs it.
 #pragma once
 
