@@ -141,9 +141,9 @@ Result<Load> parse_load(const Json& args) {
         return fail("invalid preview document: generation");
     Load load;
     load.generation = args["generation"].get<std::uint64_t>();
-    if (args.contains("ahead")) {
-        if (args["ahead"] != true || args.contains("html")) return fail("invalid preview document: ahead");
-        load.ahead = true;
+    if (args.contains("token")) {
+        if (!args["token"].is_number_unsigned() || args.contains("html")) return fail("invalid preview document: token");
+        load.token = args["token"].get<std::uint64_t>();
     } else if (args.contains("html") && !args["html"].is_null()) {
         if (!args["html"].is_string()) return fail("invalid preview document: html");
         load.html = args["html"].get<std::string>();
@@ -259,7 +259,10 @@ std::optional<HostPageMessage> parse_host_page_message(std::string_view text) {
     const auto& type = json["type"].get_ref<const std::string&>();
     if (type == from_page::ready) return message;
     if (type == from_page::resend) {
+        auto token = unsigned_field(json, "token");
+        if (!token) return std::nullopt;
         message.type = HostPageMessage::Type::Resend;
+        message.token = *token;
         return message;
     }
     if (type == from_page::shown || type == from_page::pong) {

@@ -59,11 +59,13 @@ struct Load {
     std::uint64_t generation = 0;
     std::optional<std::string> html;  // none: no document (the preview is paused)
     std::string sandbox;              // the frame's sandbox tokens
-    bool ahead = false;               // the document is the one sent ahead, named instead of sent again
+    // The token of the document sent ahead that the load names instead of sending it again; in the current
+    // document, the token it ran from.
+    std::optional<std::uint64_t> token = std::nullopt;
     bool same_origin() const;
 };
 
-// load {generation, html: string | null, sandbox} or {generation, ahead: true, sandbox}
+// load {generation, html: string | null, sandbox} or {generation, token, sandbox}
 Result<Load> parse_load(const Json& args);
 
 // prepare {html, sandbox}: the document that is to run next, sent while its delay runs so that
@@ -79,7 +81,7 @@ std::string document_url(std::uint64_t generation);
 std::optional<std::uint64_t> generation_of(std::string_view url);
 
 // A message of the preview's host page, as JSON text (preview_protocol.hpp): ready, shown {generation},
-// pong {serial}, resend, or console {generation, entries, dropped}. Anything else is refused. A console batch
+// pong {serial}, resend {token}, or console {generation, entries, dropped}. Anything else is refused. A console batch
 // whose entries are not a method and a list of strings each, or that is past the console's limits, comes
 // without its batch (null), and so does a text longer than any batch: nothing of it is shown, but the bridge
 // still waits to hear that it was taken.
@@ -88,6 +90,7 @@ struct HostPageMessage {
     Type type = Type::Ready;
     std::uint64_t generation = 0;  // shown, console
     std::uint64_t serial = 0;      // pong
+    std::uint64_t token = 0;       // resend
     Json batch;                    // console: {generation, entries: [{method, args, timestamp}], dropped}
 };
 std::optional<HostPageMessage> parse_host_page_message(std::string_view json);

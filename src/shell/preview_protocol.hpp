@@ -5,9 +5,9 @@
 // App page -> host, commands of the plugin "preview":
 //   last_end  {}                                          -> {held: "unresponsive" | "crashed" | "memory" | null}
 //   layout    {area: {x,y,width,height} | null, covers: [{x,y,width,height,kind}], background, viewport}
-//   prepare   {html, sandbox}                             -> null
+//   prepare   {html, sandbox}                             -> token (a number)
 //   load      {generation, html: string | null, sandbox}  -> null
-//             {generation, ahead: true, sandbox}          -> null, or the error none_ahead
+//             {generation, token, sandbox}                -> null, or the error none_ahead
 // Host -> app page, events:
 //   console   {generation, entries: [{method, args, timestamp}], dropped}
 //   ended     {generation, reason}
@@ -20,12 +20,15 @@
 //
 // The document sent ahead, in order:
 //   1. The app page publishes new code and sends its document with prepare while the 500 ms run.
-//   2. The host keeps it as the document ahead; an opaque one also goes to the host page, whose spare loader
-//      holds it and runs nothing.
-//   3. When it is due, the app page's load names it (ahead: true).
-//   4. The host makes it the current document, and the host page runs the spare loader's text; a host page
-//      without that text asks for it (resend) and is sent it whole. A host that holds no document ahead, or one
-//      of another sandbox, refuses with none_ahead, and the app page sends the document whole.
+//   2. The host keeps it as the document ahead, replacing any other, and answers with its token, a number never
+//      given before. An opaque one also goes to the host page with its token: its spare loader holds it and
+//      runs nothing. The app page keeps the token and the edit the document came from, not its text.
+//   3. When the document of that edit is due, the app page's load names the token (one due before the token
+//      came sends it whole).
+//   4. The host makes it the current document, and the host page runs the spare loader's text if it holds that
+//      token; one that does not asks for it (resend with the token) and is sent it whole, unless a later
+//      document has replaced it. A host that holds no document of that token, or one of another sandbox,
+//      refuses with none_ahead, and the app page sends the document whole, unless a later load went meanwhile.
 //   Every load, named or whole, spends the document ahead: a later load never runs it.
 #pragma once
 
@@ -72,9 +75,9 @@ inline constexpr std::string_view inbox = "inbox";
 
 // Host -> host page, in its inbox.
 namespace to_page {
-// {generation, sandbox, source: {text} | {ahead: true} | {url} | null}
+// {generation, sandbox, source: {text} | {token} | {url} | null}
 inline constexpr std::string_view show = "show";
-inline constexpr std::string_view prepare = "prepare";  // {sandbox, text}: the opaque document sent ahead
+inline constexpr std::string_view prepare = "prepare";  // {sandbox, text, token}: the opaque document sent ahead
 inline constexpr std::string_view style = "style";      // {background, viewport}
 inline constexpr std::string_view dialog = "dialog";    // {generation, at, args}: the line of a script dialog answered
 inline constexpr std::string_view taken = "taken";      // {}: the last console batch is taken, the next may come
@@ -86,7 +89,7 @@ namespace from_page {
 inline constexpr std::string_view ready = "ready";      // {}
 inline constexpr std::string_view shown = "shown";      // {generation}: it took that document
 inline constexpr std::string_view pong = "pong";        // {serial}
-inline constexpr std::string_view resend = "resend";    // {}: it lacks the text sent ahead
+inline constexpr std::string_view resend = "resend";    // {token}: it lacks the text of that token
 inline constexpr std::string_view console = "console";  // {generation, entries: [{method, args, timestamp}], dropped}
 }  // namespace from_page
 }  // namespace host_page

@@ -89,11 +89,12 @@ TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
         {R"({"html": "", "sandbox": "allow-scripts"})", false, false},
         {R"({"generation": 1, "html": 5, "sandbox": "allow-scripts"})", false, false},
         {R"({"generation": 1, "html": ""})", false, false},
-        // The document sent ahead is named, never named and sent at once.
-        {R"({"generation": 10, "ahead": true, "sandbox": "allow-scripts"})", true, false},
-        {R"({"generation": 11, "ahead": false, "sandbox": "allow-scripts"})", false, false},
-        {R"({"generation": 12, "ahead": true, "html": "<p>x</p>", "sandbox": "allow-scripts"})", false, false},
-        {R"({"generation": 13, "ahead": true, "sandbox": "allow-scripts allow-top-navigation"})", false, false},
+        // The document sent ahead is named by its token, never named and sent at once.
+        {R"({"generation": 10, "token": 3, "sandbox": "allow-scripts"})", true, false},
+        {R"({"generation": 11, "token": true, "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 11, "token": -3, "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 12, "token": 3, "html": "<p>x</p>", "sandbox": "allow-scripts"})", false, false},
+        {R"({"generation": 13, "token": 3, "sandbox": "allow-scripts allow-top-navigation"})", false, false},
     };
     for (const auto& c : cases) {
         auto load = parse_load(Json::parse(c.json));
@@ -104,9 +105,9 @@ TEST(PreviewLoad, ReadsTheDocumentAndItsSandbox) {
     }
     auto paused = parse_load(Json::parse(R"({"generation": 4, "html": null, "sandbox": "allow-scripts"})"));
     EXPECT_FALSE(paused->html);
-    EXPECT_FALSE(paused->ahead);
-    auto named = parse_load(Json::parse(R"({"generation": 10, "ahead": true, "sandbox": "allow-scripts"})"));
-    EXPECT_TRUE(named->ahead);
+    EXPECT_FALSE(paused->token);
+    auto named = parse_load(Json::parse(R"({"generation": 10, "token": 3, "sandbox": "allow-scripts"})"));
+    EXPECT_EQ(named->token, 3u);
     EXPECT_FALSE(named->html);
 }
 
@@ -132,9 +133,10 @@ TEST(PreviewHostPageMessage, TakesReadyResendAndWellFormedConsoleBatches) {
     auto ready = parse_host_page_message(R"({"type": "ready"})");
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->type, HostPageMessage::Type::Ready);
-    auto resend = parse_host_page_message(R"({"type": "resend"})");
+    auto resend = parse_host_page_message(R"({"type": "resend", "token": 4})");
     ASSERT_TRUE(resend);
     EXPECT_EQ(resend->type, HostPageMessage::Type::Resend);
+    EXPECT_EQ(resend->token, 4u);
     auto shown = parse_host_page_message(R"({"type": "shown", "generation": 9})");
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->type, HostPageMessage::Type::Shown);
@@ -155,7 +157,8 @@ TEST(PreviewHostPageMessage, TakesReadyResendAndWellFormedConsoleBatches) {
             {"method": "log", "args": ["a", "b"], "timestamp": 1700000000000.5},
             {"method": "debug", "args": [], "timestamp": null}]})"));
 
-    for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "shown"})", R"({"type": "pong", "serial": "1"})"})
+    for (auto text : {"", "[]", R"({"type": "other"})", R"({"type": "shown"})", R"({"type": "pong", "serial": "1"})",
+                      R"({"type": "resend"})"})
         EXPECT_FALSE(parse_host_page_message(text)) << text;
     // A malformed batch shows nothing, but is answered all the same.
     for (auto text : {R"({"type": "console", "generation": 1})",

@@ -2,14 +2,16 @@ import { useEffect, useLayoutEffect, useRef } from 'react'
 import { useAppStore, type PreviewBackground } from '../store'
 import { createConsoleIntake } from './consoleIntake'
 import { previewBackgrounds } from './constants'
-import type { PreviewTarget } from './previewTarget'
+import type { PreviewTarget, Upcoming } from './previewTarget'
 
 interface PreviewAreaProps {
   target: PreviewTarget
   documentText: string
+  // The edit of the upcoming document that documentText is, when it is one.
+  documentEdit: number | null
   // The document the current code makes, due once its delay has run: sent ahead meanwhile to a target that
   // takes it.
-  upcoming: string | null
+  upcoming: Upcoming | null
   sandbox: string
   background: PreviewBackground
   viewport: number | null
@@ -27,12 +29,12 @@ function leaveFullscreen() {
 
 // The preview area: the element where the preview's documents run, in the browser edition's frame or under
 // the desktop host's own view. Their console lines go to the area's console intake, an ended preview to the store.
-export function PreviewArea({ target, documentText, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
+export function PreviewArea({ target, documentText, documentEdit, upcoming, sandbox, background, viewport, identity }: PreviewAreaProps) {
   const area = useRef<HTMLDivElement>(null)
   const attached = useRef(false)
   const style = { background, backdropClass: previewBackgrounds[background] ?? previewBackgrounds.white, viewport }
-  const latest = useRef({ documentText, sandbox, identity, style })
-  latest.current = { documentText, sandbox, identity, style }
+  const latest = useRef({ documentText, documentEdit, sandbox, identity, style })
+  latest.current = { documentText, documentEdit, sandbox, identity, style }
 
   useLayoutEffect(() => {
     let live = true
@@ -41,8 +43,8 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
       ready: () => {
         if (!live) return
         attached.current = true
-        const { documentText: text, sandbox: tokens, identity: id } = latest.current
-        target.show(text, tokens, id)
+        const { documentText: text, documentEdit: edit, sandbox: tokens, identity: id } = latest.current
+        target.show(text, tokens, id, edit)
       },
       consoleLines: (lines) => intake.takeConsoleEntries(lines),
       consoleBatch: intake.storeConsoleBatch,
@@ -60,12 +62,12 @@ export function PreviewArea({ target, documentText, upcoming, sandbox, backgroun
   // Handed over with the render that made it, not after the page's next paint: the delay before a document
   // runs is the designed one.
   useLayoutEffect(() => {
-    if (attached.current) target.show(documentText, sandbox, identity)
-  }, [target, documentText, sandbox, identity])
+    if (attached.current) target.show(documentText, sandbox, identity, documentEdit)
+  }, [target, documentText, documentEdit, sandbox, identity])
 
   useEffect(() => {
-    if (attached.current && target.takesAhead && upcoming !== null && upcoming !== latest.current.documentText)
-      target.prepare(upcoming, latest.current.sandbox)
+    if (attached.current && target.takesAhead && upcoming !== null && upcoming.text !== latest.current.documentText)
+      target.prepare(upcoming.text, latest.current.sandbox, upcoming.edit)
   }, [target, upcoming])
 
   useLayoutEffect(() => {

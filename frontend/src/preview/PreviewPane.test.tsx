@@ -130,10 +130,12 @@ describe('document timing', () => {
 })
 
 // A stand-in for the shell: records the page's calls and hands broadcasts to the page's listeners.
-function fakeShell(held: string | null = null, { lostAhead = false } = {}) {
+// `lostAhead`: it refuses every name of a document sent ahead, `refuseMs` after the call.
+function fakeShell(held: string | null = null, { lostAhead = false, refuseMs = 0 } = {}) {
   const calls: { cmd: string; args: Record<string, unknown> }[] = []
   const listeners = new Map<string, number>()
   let nextId = 1
+  let tokens = 0
   const shell = {
     desktop: true,
     invoke: async (cmd: string, args: Record<string, unknown> = {}) => {
@@ -143,13 +145,17 @@ function fakeShell(held: string | null = null, { lostAhead = false } = {}) {
         return nextId++
       }
       if (cmd === 'plugin:preview|last_end') return { held }
-      if (cmd === 'plugin:preview|load' && args.ahead === true && lostAhead) throw 'The preview holds no document sent ahead.'
+      if (cmd === 'plugin:preview|prepare') return ++tokens
+      if (cmd === 'plugin:preview|load' && args.token !== undefined && lostAhead) {
+        if (refuseMs) await new Promise((done) => setTimeout(done, refuseMs))
+        throw 'The preview holds no document sent ahead.'
+      }
       return null
     },
   } as { desktop: boolean; invoke: (cmd: string, args?: Record<string, unknown>) => Promise<unknown>; __deliver?: (ids: number[], event: string, payload: unknown) => void }
   window.__QUILLPANE__ = shell
   const emit = (event: string, payload: unknown) => act(() => shell.__deliver?.([listeners.get(event)!], event, payload))
-  type Args = { generation: number; html?: string | null; ahead?: true; sandbox: string }
+  type Args = { generation: number; html?: string | null; token?: number; sandbox: string }
   const of = (cmd: string) => calls.filter((c) => c.cmd === cmd).map((c) => c.args as Args)
   return { calls, emit, loads: () => of('plugin:preview|load'), prepares: () => of('plugin:preview|prepare') }
 }
@@ -178,7 +184,8 @@ describe('in the desktop shell', () => {
     expect(shell.prepares().at(-1)).toEqual({ html: expect.stringContaining('    <p>next</p>'), sandbox: relaxed })
     expect(shell.loads()).toHaveLength(1)
     await act(async () => void (await vi.advanceTimersByTimeAsync(500)))
-    expect(shell.loads().slice(1)).toEqual([{ generation: first.generation + 1, ahead: true, sandbox: relaxed }])
+    // By the token the host gave the last one sent ahead.
+    expect(shell.loads().slice(1)).toEqual([{ generation: first.generation + 1, token: shell.prepares().length, sandbox: relaxed }])
     act(() => state().togglePreviewPaused())
     expect(shell.loads().at(-1)).toMatchObject({ html: null })
   })
@@ -190,8 +197,44 @@ describe('in the desktop shell', () => {
     act(() => state().setCode('js', 'console.log(1)'))
     await act(async () => void (await vi.advanceTimersByTimeAsync(520)))
     const [named, whole] = shell.loads().slice(-2)
-    expect(named).toMatchObject({ ahead: true })
+    expect(named).toMatchObject({ token: expect.any(Number) })
     expect(whole).toMatchObject({ generation: named.generation, html: expect.stringContaining('console.log(1)') })
+  })
+
+  it('sends nothing whole for a refused name once a later document has gone', async () => {
+    const shell = fakeShell(null, { lostAhead: true, refuseMs: 10 })
+    render(<PreviewPane />)
+    await settle()
+    act(() => state().setCode('js', 'console.log(1)'))
+    await settle()
+    // Due 500 ms after the change: its name goes, and before the host's refusal is in, the preview is paused.
+    await act(async () => void (await vi.advanceTimersByTimeAsync(480)))
+    const named = shell.loads().at(-1)!
+    expect(named).toMatchObject({ token: expect.any(Number) })
+    act(() => state().togglePreviewPaused())
+    await settle()
+    expect(shell.loads().slice(-2)).toEqual([named, { generation: named.generation + 1, html: null, sandbox: 'allow-scripts' }])
+  })
+
+  it('names only the document of the edit it sent ahead, and sends any other whole', async () => {
+    const shell = fakeShell()
+    render(<PreviewPane />)
+    await settle()
+    act(() => state().setCode('html', '<p>typed</p>'))
+    await settle()
+    // Fonts apply at once, to the code shown until its delay has run: a document never sent ahead.
+    act(() => state().setFontPairing('editorial'))
+    await settle()
+    const whole = shell.loads().at(-1)!
+    expect(whole).toMatchObject({ html: expect.stringContaining('family=Playfair+Display') })
+    expect(whole.html).not.toContain('<p>typed</p>')
+    // The typed code with those fonts went ahead in its turn, and its load names that one's token.
+    await act(async () => void (await vi.advanceTimersByTimeAsync(500)))
+    expect(shell.prepares()).toEqual([
+      expect.objectContaining({ html: expect.not.stringContaining('Playfair') }),
+      expect.objectContaining({ html: expect.stringContaining('family=Playfair+Display') }),
+    ])
+    expect(shell.loads().at(-1)).toEqual({ generation: whole.generation + 1, token: 2, sandbox: 'allow-scripts' })
   })
 
   it('sends a very large document with its load only, not ahead of it', async () => {

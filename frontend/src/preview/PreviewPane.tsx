@@ -10,6 +10,7 @@ import { PREVIEW_DELAY_MS, sandboxTokens } from './constants'
 import { buildPreviewDocument } from './document'
 import { PreviewArea } from './PreviewArea'
 import { PreviewToolbar } from './PreviewToolbar'
+import type { Upcoming } from './previewTarget'
 
 const haltTexts: Readonly<Record<PreviewHalt['reason'], { now: string; atStart: string }>> = {
   unresponsive: {
@@ -39,6 +40,9 @@ function CentredNotice({ testId, children }: { testId: string; children: ReactNo
   )
 }
 
+// The edits whose documents go ahead, numbered across the page: the desktop's target outlives each surface.
+let lastEdit = 0
+
 // The document and where it runs. Only this part renders again when the code changes, so a keystroke's
 // publication and its document's hand-over cost no more than the preview itself.
 const PreviewSurface = memo(function PreviewSurface() {
@@ -65,17 +69,15 @@ const PreviewSurface = memo(function PreviewSurface() {
     [fontPairingId, customHeadingFont, customBodyFont],
   )
   // A target that takes documents ahead gets the document of the current code ahead of its delay; once due,
-  // that same text is the document (the desktop host is then only told its name).
-  const upcoming = useMemo(
-    () => (target.takesAhead ? buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts) : null),
+  // that same text is the document, shown with its edit (the desktop host is then only told its name).
+  const upcoming = useMemo<Upcoming | null>(
+    () => (target.takesAhead ? { text: buildPreviewDocument(htmlCode, cssCode, jsCode, activeLibraries, fonts), edit: ++lastEdit } : null),
     [target, htmlCode, cssCode, jsCode, activeLibraries, fonts],
   )
+  const due = upcoming !== null && html === htmlCode && css === cssCode && js === jsCode ? upcoming : null
   const documentText = useMemo(
-    () =>
-      upcoming !== null && html === htmlCode && css === cssCode && js === jsCode
-        ? upcoming
-        : buildPreviewDocument(html, css, js, activeLibraries, fonts),
-    [upcoming, html, css, js, htmlCode, cssCode, jsCode, activeLibraries, fonts],
+    () => due?.text ?? buildPreviewDocument(html, css, js, activeLibraries, fonts),
+    [due, html, css, js, activeLibraries, fonts],
   )
 
   // The host ended the preview: the next document runs again, as a forced refresh does.
@@ -98,6 +100,7 @@ const PreviewSurface = memo(function PreviewSurface() {
     <PreviewArea
       target={target}
       documentText={documentText}
+      documentEdit={due?.edit ?? null}
       upcoming={upcoming}
       sandbox={sandboxTokens[previewSandbox]}
       background={previewBackground}

@@ -153,6 +153,37 @@ describe('the host page bridge', () => {
     expect(bridge.batches().flatMap(bridge.texts)).toEqual(['first', 'before', '[Alert] hi', 'after'])
   })
 
+  // The spare loader holds the text sent ahead under its token: only a show that names that token, in its
+  // sandbox, runs it; any other asks the host, which sends the text whole.
+  it.each([
+    ['the token it holds', [['prepare', 'allow-scripts', 1]], 1, true],
+    ['no token at all', [], 1, false],
+    ['another token', [['prepare', 'allow-scripts', 1]], 2, false],
+    ['a token of another sandbox', [['prepare', 'allow-scripts allow-modals', 1]], 1, false],
+    ['a token a later prepare replaced', [['prepare', 'allow-scripts', 1], ['prepare', 'allow-scripts', 2]], 1, false],
+    ['the token that replaced another', [['prepare', 'allow-scripts', 1], ['prepare', 'allow-scripts', 2]], 2, true],
+    ['a token a whole document spent', [['prepare', 'allow-scripts', 1], ['show', 'allow-scripts', 0]], 1, false],
+  ] as const)('a show naming %s', async (_, before, token, runs) => {
+    const bridge = startBridge()
+    let generation = 0
+    for (const [type, sandbox, n] of before) {
+      if (type === 'prepare') await bridge.say({ type, sandbox, text: `<p>${n}</p>`, token: n })
+      else await bridge.say({ type, generation: ++generation, sandbox, source: { text: '<p>whole</p>' } })
+    }
+    // The last loader says it is ready, and is handed what it is to hold, or run.
+    const loader = bridge.frame()
+    const handed: unknown[] = []
+    if (loader) {
+      loader.contentWindow!.postMessage = (message: unknown) => void handed.push(message)
+      window.dispatchEvent(new MessageEvent('message', { data: 'quillpane-loader', source: loader.contentWindow }))
+    }
+    const earlier = handed.length
+    await bridge.say({ type: 'show', generation: ++generation, sandbox: 'allow-scripts', source: { token } })
+    expect(bridge.posts.filter((p) => p.type === 'resend')).toEqual(runs ? [] : [{ type: 'resend', token }])
+    expect(handed.slice(earlier)).toEqual(runs ? [{ run: true }] : [])
+    if (runs) expect(handed).toEqual([{ text: `<p>${token}</p>`, run: false }, { run: true }])
+  })
+
   // A dialog holds the page's thread: once it wakes, the frame's next line can get here before the answers that
   // carry the host's word of the dialogs, which the host sent or queued before it closed each dialog.
   it.each([

@@ -3,7 +3,8 @@ import { listen } from '../host/event'
 import { useAppStore } from '../store'
 import type { PreviewReports, PreviewStyle, PreviewTarget } from './previewTarget'
 import {
-  previewCommands, previewEvents, type ConsoleBatch, type LastEnd, type LoadArgs, type PreviewEnded, type PreviewLayout, type PreviewRect,
+  previewCommands, previewEvents, type AheadToken, type ConsoleBatch, type LastEnd, type LoadArgs, type PrepareArgs, type PreviewEnded,
+  type PreviewLayout, type PreviewRect,
 } from './protocol'
 
 // The desktop preview: a web view of the host's own, in a web process of its own, laid over the preview area,
@@ -133,25 +134,22 @@ function track(area: HTMLElement, style: () => PreviewStyle, layout: (next: Prev
 export const AHEAD_LIMIT = 4 * 1024 * 1024
 
 export interface NativePreview extends PreviewTarget {
-  // Once per page (per shell): listens to the host and asks whether the last session's preview ended badly, in
-  // which case this start holds the preview paused before any of the stored page runs.
+  // Once per page: listens to the host and asks whether the last session's preview ended badly, in which case
+  // this start holds the preview paused before any of the stored page runs.
   start(): Promise<void>
 }
 
 // One per page: the host has one preview view, whose documents' generations run on across the areas shown.
 export function createNativePreview(): NativePreview {
   let generation = 0
-  const starts = new WeakMap<object, Promise<void>>()
+  let started: Promise<void> | null = null
   // Those of the last area attached: a preview that ends after its area went (its document, none, is still the
   // current one) says so all the same.
   let reports: PreviewReports | null = null
 
   function start(): Promise<void> {
-    const shell = shellGlobal()
-    if (!shell) return Promise.reject(new Error('no desktop shell'))
-    let started = starts.get(shell)
-    if (started) return started
-    started = (async () => {
+    if (!shellGlobal()) return Promise.reject(new Error('no desktop shell'))
+    started ??= (async () => {
       // All in one round trip: no document goes out before every answer is in, so their order does not matter.
       const [, , , { held }] = await Promise.all([
         listen<ConsoleBatch>(previewEvents.console, ({ payload }) => {
@@ -165,33 +163,42 @@ export function createNativePreview(): NativePreview {
       ])
       if (held) useAppStore.setState({ previewPaused: true, previewHalt: { reason: held, atStart: true } })
     })()
-    starts.set(shell, started)
     return started
   }
 
   // The document sent ahead, while its delay runs: at its load the host has it at hand and it is only named, so
   // not even a large one crosses two processes after its delay. A text typed on may be sent ahead at each pause
   // and never run; past AHEAD_LIMIT (several megabytes), sending it in vain would cost the typing more than it
-  // saves, so it goes with its load.
-  let ahead: { html: string; sandbox: string } | null = null
+  // saves, so it goes with its load. Of it the page keeps what names it, not its text: the edit it came from
+  // (the same edit, the same text), its sandbox, and once the host has answered, the host's token for it.
+  let ahead: { edit: number; sandbox: string; token: AheadToken | null } | null = null
 
-  function prepare(html: string, sandbox: string) {
-    if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.html === html && ahead.sandbox === sandbox)) return
-    const sent = { html, sandbox }
+  function prepare(html: string, sandbox: string, edit: number) {
+    if (html.length > AHEAD_LIMIT || (ahead !== null && ahead.edit === edit && ahead.sandbox === sandbox)) return
+    const sent = { edit, sandbox, token: null as AheadToken | null }
     ahead = sent
-    void invoke(previewCommands.prepare, sent).catch(() => {
-      if (ahead === sent) ahead = null
-    })
+    void invoke<AheadToken>(previewCommands.prepare, { html, sandbox } satisfies PrepareArgs).then(
+      (token) => {
+        sent.token = token
+      },
+      () => {
+        if (ahead === sent) ahead = null
+      },
+    )
   }
 
   // A new document (or none): everything of the one before it is over, its late console lines included.
-  function load(html: string | null, sandbox: string) {
-    generation += 1
-    const named = html !== null && ahead !== null && ahead.html === html && ahead.sandbox === sandbox
+  function load(html: string | null, sandbox: string, edit: number | null) {
+    const current = ++generation
+    // Named only once the host has answered with its token; until then it goes whole.
+    const token = html !== null && edit !== null && ahead?.edit === edit && ahead.sandbox === sandbox ? ahead.token : null
     ahead = null
-    const send = () => invoke(previewCommands.load, { generation, sandbox, html } satisfies LoadArgs)
-    // A host that no longer holds the document sent ahead is sent it whole after all.
-    void (named ? invoke(previewCommands.load, { generation, sandbox, ahead: true } satisfies LoadArgs).catch(send) : send()).catch(() => {})
+    const send = () => invoke(previewCommands.load, { generation: current, sandbox, html } satisfies LoadArgs)
+    // A host that no longer holds the document sent ahead is sent it whole after all, unless a later document
+    // went meanwhile: this one would run in its place.
+    const named = (token: AheadToken) =>
+      invoke(previewCommands.load, { generation: current, sandbox, token } satisfies LoadArgs).catch(() => (current === generation ? send() : undefined))
+    void (token !== null ? named(token) : send()).catch(() => {})
   }
 
   let lastLayout = ''
@@ -229,15 +236,15 @@ export function createNativePreview(): NativePreview {
         if (attached === current) attached = null
         // The view goes with this element: the page in it stops, and nothing is shown.
         shown = null
-        load(null, 'allow-scripts')
+        load(null, 'allow-scripts', null)
         layout({ area: null, covers: [], background: 'white', viewport: null })
       }
     },
-    show(text, sandbox, identity) {
+    show(text, sandbox, identity, edit) {
       // The sandbox tokens take effect with the next document, as a frame's attribute does.
       if (shown && shown.text === text && shown.identity === identity) return
       shown = { text, identity }
-      load(text, sandbox)
+      load(text, sandbox, edit)
     },
     prepare,
     place(style) {

@@ -28,6 +28,14 @@ export interface PreviewReports {
   escape(): void
 }
 
+// The document one state of the code makes, ahead of its delay. Each state has an edit number of its own,
+// never given again: a document shown with that edit is this same text, which a target that took it ahead then
+// knows without comparing texts.
+export interface Upcoming {
+  text: string
+  edit: number
+}
+
 export interface PreviewTarget {
   // Whether it takes the document that is due next while its delay runs (prepare).
   readonly takesAhead: boolean
@@ -36,9 +44,10 @@ export interface PreviewTarget {
   attach(area: HTMLElement, style: PreviewStyle, reports: PreviewReports): () => void
   // The document that runs now, or none. The same document and identity again only take the sandbox tokens,
   // which apply from its next load, as a frame's attribute does; a new identity runs the document afresh.
-  show(documentText: string | null, sandbox: string, identity: string): void
-  // The document that the current code makes, due once its delay has run.
-  prepare(documentText: string, sandbox: string): void
+  // `edit`: the edit of the upcoming document this is, when it is one.
+  show(documentText: string | null, sandbox: string, identity: string, edit: number | null): void
+  // The upcoming document, of the current code (`edit`), due once its delay has run.
+  prepare(documentText: string, sandbox: string, edit: number): void
   // The area's style changed.
   place(style: PreviewStyle): void
   // The classes of the area's element.

@@ -65,14 +65,16 @@ export interface PreviewLayout {
   pageWidth?: number
 }
 
-// prepare: the document due next.
+// prepare: the document due next. The host answers with the token that names it in its load: opaque to the
+// page, and never given twice.
 export interface PrepareArgs {
   html: string
   sandbox: string
 }
+export type AheadToken = number
 
-// load: the document that runs now, whole, none (null), or named when it was sent ahead.
-export type LoadArgs = { generation: number; sandbox: string } & ({ html: string | null } | { ahead: true })
+// load: the document that runs now, whole, none (null), or named by its token when it was sent ahead.
+export type LoadArgs = { generation: number; sandbox: string } & ({ html: string | null } | { token: AheadToken })
 
 export interface ConsoleLine {
   method: string

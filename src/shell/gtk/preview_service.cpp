@@ -27,8 +27,7 @@ public:
         } else if (command == command_name::prepare) {
             auto next = preview::parse_prepare(call.args);
             if (!next) return call.reply->reject(next.error()), true;
-            preview->prepare(std::move(*next));
-            call.reply->resolve(nullptr);
+            call.reply->resolve(preview->prepare(std::move(*next)));
         } else if (command == command_name::load) {
             auto load = preview::parse_load(call.args);
             if (!load) return call.reply->reject(load.error()), true;

@@ -131,11 +131,8 @@ PreviewView::~PreviewView() {
 }
 
 void PreviewView::load_host_page() {
-    ++host_page_loads_;
+    session_.host_page_loading();
     channel_.reset();
-    session_.drop_console();
-    host_ready_ = false;
-    host_loading_ = true;
     webkit_web_view_load_uri(view_.get(), std::string(preview::host_page_url).c_str());
 }
 
@@ -171,25 +168,22 @@ void PreviewView::layout(preview::Layout next) {
     if (style_changed) send_style();
 }
 
-void PreviewView::prepare(preview::Load next) {
-    session_.prepare(std::move(next));
-    const auto& ahead = *session_.ahead();
-    // A document of its own origin is served when it runs; one with an opaque origin waits in the host page.
-    if (host_ready_ && !ahead.same_origin())
-        channel_.send({{"type", to_page::prepare}, {"sandbox", ahead.sandbox}, {"text", *ahead.html}});
+preview::Session::Token PreviewView::prepare(preview::Load next) {
+    auto prepared = session_.prepare(std::move(next));
+    if (prepared.message) channel_.send(std::move(*prepared.message));
+    return prepared.token;
 }
 
 bool PreviewView::load(preview::Load next) {
-    bool named = next.ahead;
     if (!session_.load(std::move(next))) return false;
     if (session_.running()) {
         // A document runs now (the user acted, or the page changed): the last one's hang no longer holds a start.
         remove_marker();
         if (!tick_source_) tick_source_ = g_timeout_add(tick_ms, &PreviewView::on_tick, this);
     }
-    if (host_ready_)
-        send_document(named);
-    else if (!host_loading_)
+    if (session_.host_ready())
+        send_document(session_.show_message());
+    else if (session_.host_page_wanted())
         load_host_page();
     return true;
 }
@@ -199,22 +193,21 @@ void PreviewView::reset() {
     load(session_.blank());
 }
 
-void PreviewView::send_document(bool named) {
-    if (auto message = session_.show_message(named)) channel_.send(*message);
+void PreviewView::send_document(std::optional<Json> message) {
+    if (message) channel_.send(std::move(*message));
 }
 
 void PreviewView::send_style() {
-    if (!host_ready_) return;
+    if (!session_.host_ready()) return;
     channel_.send({{"type", to_page::style},
                    {"background", layout_.background},
                    {"viewport", layout_.viewport ? Json(*layout_.viewport) : Json(nullptr)}});
 }
 
 void PreviewView::on_host_page_ready() {
-    host_ready_ = true;
-    host_loading_ = false;
+    auto document = session_.host_page_ready();
     send_style();
-    send_document(false);
+    send_document(std::move(document));
 }
 
 void PreviewView::serve(WebKitURISchemeRequest* request) {
@@ -325,7 +318,7 @@ void PreviewView::receive(std::string_view text) {
         case Type::Pong:
             if (session_.pong(message->serial)) remove_marker();
             return;
-        case Type::Resend: return send_document(false);
+        case Type::Resend: return send_document(session_.resend(message->token));
         case Type::Console:
             if (message->batch.is_null()) return channel_.send({{"type", to_page::taken}});
             session_.console(std::move(message->batch));
@@ -347,10 +340,10 @@ void PreviewView::deliver_console() {
     }
     if (!turn.batch) return;
     // The bridge sends its next batch once the app page has taken this one.
-    wiring_.deliver(preview::protocol::event::console, *turn.batch, [alive = alive_, page = host_page_loads_] {
+    wiring_.deliver(preview::protocol::event::console, *turn.batch, [alive = alive_, page = session_.host_page_load()] {
         if (PreviewView* self = *alive) {
             self->session_.console_taken();
-            if (self->host_page_loads_ == page) self->channel_.send({{"type", to_page::taken}});
+            if (self->session_.host_page_load() == page) self->channel_.send({{"type", to_page::taken}});
             self->deliver_console();
         }
     });
@@ -358,12 +351,7 @@ void PreviewView::deliver_console() {
 
 gboolean PreviewView::on_tick(gpointer data) {
     auto* self = static_cast<PreviewView*>(data);
-    // A host page still on its way has nothing to answer with yet.
-    if (!self->host_ready_) {
-        self->session_.watchdog().answered();
-        return G_SOURCE_CONTINUE;
-    }
-    switch (self->session_.watchdog().tick(g_get_monotonic_time() / 1000)) {
+    switch (self->session_.tick(g_get_monotonic_time() / 1000)) {
         case preview::Watchdog::Action::Ping:
             self->channel_.send({{"type", to_page::ping}, {"serial", self->session_.ping()}});
             break;
@@ -373,7 +361,6 @@ gboolean PreviewView::on_tick(gpointer data) {
             break;
         case preview::Watchdog::Action::End:
             log::target(log_target)->warn("the preview stopped answering: ending its web process");
-            self->ending_ = true;
             webkit_web_view_terminate_web_process(self->view_.get());
             break;
         case preview::Watchdog::Action::None: break;
@@ -388,15 +375,12 @@ void PreviewView::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
     auto why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? preview::EndReason::Memory
                : reason == WEBKIT_WEB_PROCESS_CRASHED             ? preview::EndReason::Crashed
                                                                   : preview::EndReason::Unresponsive;
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !self->ending_) return;  // the view is going away
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && !self->session_.ending()) return;  // the view is going away
     self->ended(why);
 }
 
 void PreviewView::ended(preview::EndReason reason) {
-    ending_ = false;
     channel_.reset();
-    host_ready_ = false;
-    host_loading_ = false;
     auto end = session_.ended();
     auto tell = [&] {
         wiring_.deliver(preview::protocol::event::ended,

@@ -55,9 +55,10 @@ public:
     // How the last run's preview ended, when it ended badly: {held: reason | null}.
     Json last_end() const;
     void layout(preview::Layout layout);
-    // False when the load names the document sent ahead and this view holds none (the page then sends it).
+    // False when the load names a token of no document this view holds ahead (the page then sends it whole).
     bool load(preview::Load load);
-    void prepare(preview::Load next);
+    // The token that names the document in its load.
+    preview::Session::Token prepare(preview::Load next);
     // The app page went away (reload, navigation): no document, nothing shown.
     void reset();
 
@@ -76,8 +77,8 @@ private:
     void receive(std::string_view message);
     void load_host_page();
     void on_host_page_ready();
-    // `named`: the load named the document sent ahead, which the host page holds unless it says otherwise.
-    void send_document(bool named);
+    // Hands the host page the session's message that shows the current document, if there is one.
+    void send_document(std::optional<Json> message);
     void send_style();
     void update_shape();
     // Widget pixels per CSS pixel of the app page.
@@ -109,10 +110,6 @@ private:
 
     preview::Layout layout_;
     preview::Session session_;
-    bool host_ready_ = false;                 // the host page has loaded and its bridge answered
-    bool host_loading_ = false;
-    std::uint64_t host_page_loads_ = 0;       // each load of the host page starts its channel afresh
-    bool ending_ = false;                     // the host itself ends the web process
 
     guint console_source_ = 0;  // the console's next batch waits for its frame
     guint tick_source_ = 0;

@@ -123,7 +123,9 @@
   // and the new document's start. All frames lie on top of each other, so a hidden one has the size it shows at.
   var HOLD_MS = 500;
   var HIDDEN = 'visibility:hidden';
-  var spare = null; // the loader kept ready, perhaps holding the text sent ahead
+  // The loader kept ready, perhaps holding a text sent ahead under its token: a cache of one, as the host holds
+  // one document ahead and a later prepare spends the one before it.
+  var spare = null;
   var shown = null; // the loader frame of the document shown now
   var retiring = []; // replaced frames, still in the page until the next document shows
   var hold = 0;
@@ -138,7 +140,7 @@
     return f;
   }
   function loader(sandbox) {
-    var entry = { frame: newFrame(sandbox, LOADER, true), sandbox: sandbox, ready: false, text: null, sent: false, run: false, loads: 0 };
+    var entry = { frame: newFrame(sandbox, LOADER, true), sandbox: sandbox, ready: false, token: null, text: null, sent: false, run: false, loads: 0 };
     // The first load is the loader page's (which says it is ready only once loaded), the second its document's.
     entry.frame.addEventListener('load', function () {
       if (++entry.loads !== 2 || shown !== entry) return;
@@ -186,20 +188,22 @@
     deliver(entry);
   });
 
-  // The text of the opaque document that is to run next; it waits in the spare loader.
-  function prepare(sandbox, text) {
+  // The text of the opaque document that is to run next; it waits in the spare loader under its token.
+  function prepare(sandbox, text, token) {
     if (spare && spare.sandbox !== sandbox) {
       spare.frame.remove();
       spare = null;
     }
     if (!spare) spare = loader(sandbox);
+    spare.token = token;
     spare.text = text;
     spare.sent = false;
     spare.run = false;
     deliver(spare);
   }
-  // source: {text} of a document with an opaque origin, {ahead: true} for the one handed over by prepare,
-  // {url} of one of the preview's own origin, or null for none.
+  // source: {text} of a document with an opaque origin, {token} of one handed over by prepare, {url} of one of
+  // the preview's own origin, or null for none. A token the spare loader does not hold is the host's to answer:
+  // it sends the text whole.
   function show(nextGeneration, sandbox, source) {
     clearTimeout(timer);
     timer = 0;
@@ -214,12 +218,13 @@
       frame = newFrame(sandbox, source.url, false);
       return showFrame(true);
     }
-    var usable = spare && spare.sandbox === sandbox && (!source.ahead || spare.text !== null);
-    if (source.ahead && !usable) return post({ type: fromPage.resend });
+    var named = source.token !== undefined;
+    var usable = spare && spare.sandbox === sandbox && (!named || spare.token === source.token);
+    if (named && !usable) return post({ type: fromPage.resend, token: source.token });
     var entry = usable ? spare : loader(sandbox);
     if (spare && spare !== entry) spare.frame.remove();
     spare = null;
-    if (!source.ahead) {
+    if (!named) {
       entry.text = source.text;
       entry.sent = false;
     }
@@ -241,7 +246,7 @@
 
   function handle(m) {
     if (m.type === toPage.show) show(m.generation, m.sandbox, m.source);
-    else if (m.type === toPage.prepare) prepare(m.sandbox, m.text);
+    else if (m.type === toPage.prepare) prepare(m.sandbox, m.text, m.token);
     else if (m.type === toPage.style) style(m.background, m.viewport);
     else if (m.type === toPage.dialog && m.generation === generation)
       add(consoleBounds.boundedEntry({ method: 'log', args: m.args, timestamp: m.at }, limits), m.at);
