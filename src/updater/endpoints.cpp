@@ -167,10 +167,7 @@ bool is_beta_channel(std::string_view channel) {
 }
 
 shell::Result<util::Url> latest_beta_manifest_url(const Network& network, std::stop_token stop) {
-    HttpRequest request;
-    request.url = releases_list_address(network);
-    request.timeouts = request_timeouts(network);
-    request.ca_file = network.ca_file;
+    auto request = request_over(network, releases_list_address(network));
     request.body_limit = kFeedBodyLimit;
     request.stop = std::move(stop);
     auto response = http_get(request);

@@ -78,6 +78,14 @@ HttpError stopped() { return error(HttpError::Kind::Stopped, "the request was st
 
 }  // namespace
 
+HttpRequest request_over(const Network& network, std::string url) {
+    HttpRequest request;
+    request.url = std::move(url);
+    request.timeouts = request_timeouts(network);
+    request.ca_file = network.ca_file;
+    return request;
+}
+
 std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request) {
     static std::once_flag global_init;
     std::call_once(global_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });

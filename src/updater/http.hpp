@@ -42,6 +42,9 @@ struct HttpRequest {
     std::stop_token stop;
 };
 
+// A feed or manifest request for `url` over `network`: its time-outs and the roots it trusts.
+HttpRequest request_over(const Network& network, std::string url);
+
 std::expected<HttpResponse, HttpError> http_get(const HttpRequest& request);
 
 }  // namespace updater

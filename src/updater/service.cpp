@@ -139,10 +139,7 @@ shell::Result<std::optional<Update>> Updater::check(std::stop_token stop) const 
     std::string last_reason = "no endpoint";
     for (const auto& endpoint : endpoints_) {
         if (stop.stop_requested()) return shell::fail("the check was stopped");
-        HttpRequest request;
-        request.url = endpoint;
-        request.timeouts = request_timeouts(network_);
-        request.ca_file = network_.ca_file;
+        auto request = request_over(network_, endpoint);
         request.stop = stop;
         auto response = http_get(request);
         if (!response) {
@@ -195,12 +192,10 @@ shell::Status Updater::download_and_install(const Update& update, const Progress
         return shell::fail("this copy of the program was installed neither from its .deb package nor as an "
                            "AppImage, so it cannot install updates itself");
 
-    HttpRequest request;
-    request.url = package_url->href();
+    auto request = request_over(network_, package_url->href());
     request.body_limit = kPackageBodyLimit;
     request.timeouts = package_timeouts(network_);
     request.size_bound = package_size_bound(network_);
-    request.ca_file = network_.ca_file;
     request.on_chunk = on_chunk;
     request.stop = stop;
     auto response = http_get(request);
