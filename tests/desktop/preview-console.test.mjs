@@ -4,7 +4,7 @@ import { test } from 'node:test'
 import assert from 'node:assert/strict'
 import { waitFor, withDesktop } from './harness.mjs'
 import { clickButtonStartingWith } from './ui-support.mjs'
-import { LONG, consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
+import { consoleRows, openConsole, replacePane, rowMatching } from './preview-support.mjs'
 
 const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms))
 
